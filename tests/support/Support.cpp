@@ -1,0 +1,3 @@
+// Keeps the support library non-empty; fixture builders live beside it.
+namespace quorvenda::testing {
+}
