@@ -2,6 +2,9 @@
 // the embedding and reading of the mark in pixels.
 #pragma once
 
+#include "core/Bitmap.h"
+#include "mark/MarkPayload.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -35,5 +38,20 @@ std::uint32_t textHash28(std::string_view text);
 
 /// CRC-16/CCITT-FALSE: polynomial 0x1021, initial 0xFFFF, no reflection, no final xor.
 std::uint16_t crc16(std::span<const std::uint8_t> bytes);
+
+/// Side of a mark cell in pixels.
+inline constexpr int cell = 4;
+/// Brightness shift of a cell, in 8-bit levels per channel.
+inline constexpr int amplitude = 3;
+/// Secret mixed into every cell's generator seed; fixed at build time.
+extern const std::uint32_t key;
+
+/// A new opaque bitmap of the same size carrying the payload's word; a
+/// transparent image is laid on white first. Throws EngineFailure.
+Bitmap embed(const Bitmap& image, const MarkPayload& payload);
+
+/// The payload in the image, or nothing (no mark, wrong key, damaged word, or
+/// a day later than today + 1).
+std::optional<MarkPayload> read(const Bitmap& image, std::int64_t today);
 
 } // namespace quorvenda::InvisibleMark

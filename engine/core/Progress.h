@@ -1,0 +1,10 @@
+#pragma once
+
+#include <functional>
+
+namespace quorvenda {
+
+/// Progress report (steps done, step count), called on the working thread.
+using Progress = std::function<void(int done, int total)>;
+
+} // namespace quorvenda
