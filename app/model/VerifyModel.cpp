@@ -174,7 +174,7 @@ void VerifyModel::verify(const QUrl& url, int droppedCount) {
         self->setState(Finished{name, *result});
       } else {
         const auto& failure = std::get<Failure>(outcome);
-        const char* key = failure.refused ? "verify.refused" : "verify.failed";
+        const char* key = failure.refused ? trKey("verify.refused") : trKey("verify.failed");
         self->setState(Failed{localized(key, {{QStringLiteral("name"), name}}), failure.message});
       }
     });
