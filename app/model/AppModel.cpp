@@ -270,9 +270,10 @@ void AppModel::presentImporter() {
 }
 
 void AppModel::select(const DocumentItem& document) {
-  if (selectedID_ == document.id)
+  const QUuid id = document.id;
+  if (selectedID_ == id)
     return;
-  setSelectedID(document.id);
+  setSelectedID(id);
   if (pageIndex_ != 0)
     setPageIndex(0);
 }
@@ -286,7 +287,8 @@ void AppModel::selectID(const QString& id) {
     }
 }
 
-void AppModel::removeDocument(const QUuid& id) {
+void AppModel::removeDocument(const QUuid& documentID) {
+  const QUuid id = documentID; // the argument may live in the list about to change
   if (phase_ == Phase::processing)
     return;
   qsizetype index = -1;

@@ -49,6 +49,8 @@ struct PreviewKey {
 class AppModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
+  // The application makes the one instance and hands it to the views.
+  QML_UNCREATABLE("Created by the application")
   Q_PROPERTY(QString section READ sectionName WRITE setSectionName NOTIFY sectionChanged)
   Q_PROPERTY(quorvenda::VerifyModel* verification READ verification CONSTANT)
   Q_PROPERTY(QVariantList documents READ documentList NOTIFY documentsChanged)
@@ -83,9 +85,10 @@ class AppModel : public QObject {
   Q_PROPERTY(bool hasSavedResults READ hasSavedResults NOTIFY resultsChanged)
 
 public:
-  /// The real engine, and the history at its default place.
-  explicit AppModel(QObject* parent = nullptr);
   AppModel(EngineServices engine, RegistryStore store, QObject* parent = nullptr);
+  /// The model of the application: the real engine, and the history at its default place.
+  /// (No default constructor: programs built on fakes then link no engine road.)
+  static AppModel* create(QObject* parent = nullptr);
   ~AppModel() override;
 
   // Documents and import.

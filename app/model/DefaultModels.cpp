@@ -1,14 +1,11 @@
-// The models on the real engine and the history at its default place. Kept apart so
-// that programs built on fakes link neither.
+// The model on the real engine and the history at its default place. Kept apart so
+// that programs built on fakes link no engine road.
 #include "model/AppModel.h"
-#include "model/VerifyModel.h"
 
 namespace quorvenda {
 
-AppModel::AppModel(QObject* parent)
-    : AppModel(EngineServices::real(), RegistryStore{RegistryStore::defaultURL()}, parent) {}
-
-VerifyModel::VerifyModel(QObject* parent)
-    : VerifyModel(EngineServices::real(), RegistryStore{RegistryStore::defaultURL()}, parent) {}
+AppModel* AppModel::create(QObject* parent) {
+  return new AppModel(EngineServices::real(), RegistryStore{RegistryStore::defaultURL()}, parent);
+}
 
 } // namespace quorvenda

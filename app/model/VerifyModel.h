@@ -73,8 +73,6 @@ public:
 
   enum class TestMatch { match, noMatch };
 
-  /// The real verifier on the history at its default place.
-  explicit VerifyModel(QObject* parent = nullptr);
   /// Loads the history of the store at once.
   VerifyModel(EngineServices engine, RegistryStore store, QObject* parent = nullptr);
   ~VerifyModel() override;

@@ -86,6 +86,11 @@ EngineServices FakeEngine::services() {
     if (const auto name = word(text, "wait"))
       self.gate(*name)->wait();
   };
+  auto roadWait = [self = *this, waitFor](const std::string& text) mutable {
+    waitFor(text);
+    if (const auto name = word(text, "roadwait"))
+      self.gate(*name)->wait();
+  };
   EngineServices e;
   e.pageCount = [waitFor](Bytes data, DocumentKind kind) mutable {
     const std::string text = textOf(data);
@@ -111,10 +116,10 @@ EngineServices FakeEngine::services() {
     log->composedOpacities.push_back(options.opacity);
     return base;
   };
-  e.watermarkImage = [log, waitFor](Bytes data, DocumentKind, std::string_view fileName,
-                                    const WatermarkOptions& options, std::stop_token stop) mutable {
+  e.watermarkImage = [log, roadWait](Bytes data, DocumentKind, std::string_view fileName,
+                                     const WatermarkOptions& options, std::stop_token stop) mutable {
     const std::string text = textOf(data);
-    waitFor(text);
+    roadWait(text);
     {
       std::lock_guard lock(log->mutex);
       log->processed.emplace_back(fileName);
@@ -125,16 +130,16 @@ EngineServices FakeEngine::services() {
       throw EngineFailure(EngineError::unreadable);
     return outputFor(fileName, options);
   };
-  e.watermarkPDF = [log, waitFor](Bytes data, std::string_view fileName, const WatermarkOptions& options,
+  e.watermarkPDF = [log, roadWait](Bytes data, std::string_view fileName, const WatermarkOptions& options,
                                   const Progress& progress, std::stop_token stop) mutable {
     const std::string text = textOf(data);
     {
       std::lock_guard lock(log->mutex);
       log->processed.emplace_back(fileName);
-      log->keptProgress = progress;
+      log->progressOf[std::string(fileName)] = progress;
     }
-    waitFor(text);
-    if (has(text, "locked"))
+    roadWait(text);
+    if (has(text, "locked") || has(text, "sealed"))
       throw EngineFailure(EngineError::passwordProtected);
     const int pages = pagesOf(text);
     for (int page = 1; page <= pages; ++page) {

@@ -1,9 +1,11 @@
 // A scriptable stand-in for the engine. What each operation does is written in
 // the document bytes themselves, as words:
 //   pages=N        page count N (default 1)
-//   locked         page counting, previews and the PDF road fail with passwordProtected
+//   locked         page counting, previews, the PDF road and the verifier fail with passwordProtected
+//   sealed         only the PDF road fails with passwordProtected
 //   broken         previews fail with unreadable
 //   wait=NAME      page counting, the roads and the verifier block until gate NAME opens
+//   roadwait=NAME  only the roads block until gate NAME opens
 //   mark=TEXT@DAY  the verifier finds a mark of TEXT issued on day DAY (a day number)
 // The roads return "watermarked <name>" followed by a mark= word for their options,
 // so that an output can be verified again.
@@ -45,7 +47,7 @@ struct FakeLog {
   std::vector<double> composedOpacities;
   std::vector<std::string> processed; ///< file names, in call order
   std::vector<bool> stopSeen;         ///< per verify call: whether its stop token was set when it returned
-  Progress keptProgress;              ///< the last PDF road's progress callback
+  std::map<std::string, Progress> progressOf; ///< the PDF road's progress callback, per file name
 };
 
 class FakeEngine {
