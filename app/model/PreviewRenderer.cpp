@@ -7,6 +7,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <future>
 
 namespace quorvenda {
 
@@ -66,7 +67,11 @@ void PreviewRenderer::clear() {
 }
 
 std::vector<PreviewRenderer::CacheKey> PreviewRenderer::cachedKeys() {
-  return QtConcurrent::run(&worker_, [this] { return order_; }).result();
+  // Not QFuture::result(): it may run a queued task on the calling thread, out of turn.
+  auto keys = std::make_shared<std::promise<std::vector<CacheKey>>>();
+  auto answer = keys->get_future();
+  (void)QtConcurrent::run(&worker_, [this, keys] { keys->set_value(order_); });
+  return answer.get();
 }
 
 } // namespace quorvenda
