@@ -3,10 +3,7 @@
 #include "RegistryTesting.h"
 #include "mark/InvisibleMark.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 namespace quorvenda {
 namespace {
@@ -14,7 +11,6 @@ namespace {
 using testing::entry;
 using testing::hashes;
 using testing::history;
-using ::testing::ElementsAre;
 using Files = std::vector<std::string>;
 
 constexpr auto reinforced = ProtectionMode::reinforced;
