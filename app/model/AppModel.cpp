@@ -8,7 +8,9 @@
 #include "model/Reveal.h"
 #include "watermark/WatermarkText.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTextBoundaryFinder>
@@ -77,6 +79,7 @@ void AppModel::setDocuments(QList<DocumentItem> documents) {
     return;
   documents_ = std::move(documents);
   emit documentsChanged();
+  emit selectedDocumentChanged();
   emit inputsChanged();
   announcePreviewKey();
 }
@@ -93,6 +96,7 @@ void AppModel::setSelectedID(std::optional<QUuid> id) {
     return;
   selectedID_ = id;
   emit selectedIDChanged();
+  emit selectedDocumentChanged();
   announcePreviewKey();
 }
 
@@ -846,6 +850,18 @@ void AppModel::showResultsInFinder() {
     revealer_(urls);
 }
 
+void AppModel::revealResult(const QString& resultID) {
+  const QUuid id(resultID);
+  for (const ResultItem& result : results_)
+    if (result.id == id && result.savedURL && revealer_)
+      revealer_({*result.savedURL});
+}
+
+int AppModel::readyResultCount() const {
+  return static_cast<int>(
+      std::count_if(results_.begin(), results_.end(), [](const ResultItem& r) { return r.data.has_value(); }));
+}
+
 // ----- QML faces -----
 
 QString AppModel::sectionName() const {
@@ -884,10 +900,9 @@ QString AppModel::phaseName() const {
   return QStringLiteral("editing");
 }
 
-QVariantList AppModel::documentList() const {
-  QVariantList list;
-  for (const DocumentItem& item : documents_)
-    list << QVariantMap{{QStringLiteral("id"), item.id.toString(QUuid::WithoutBraces)},
+namespace {
+QVariantMap documentMap(const DocumentItem& item, bool selected) {
+  return QVariantMap{{QStringLiteral("id"), item.id.toString(QUuid::WithoutBraces)},
                         {QStringLiteral("name"), item.name},
                         {QStringLiteral("size"), static_cast<qlonglong>(item.size)},
                         {QStringLiteral("sizeText"), byteSizeText(item.size)},
@@ -896,8 +911,20 @@ QVariantList AppModel::documentList() const {
                         {QStringLiteral("pageCount"), item.pageCount ? QVariant(*item.pageCount) : QVariant()},
                         {QStringLiteral("error"), item.error ? QVariant(*item.error) : QVariant()},
                         {QStringLiteral("isReady"), item.isReady()},
-                        {QStringLiteral("isSelected"), selectedID_ == item.id}};
+                        {QStringLiteral("isSelected"), selected}};
+}
+} // namespace
+
+QVariantList AppModel::documentList() const {
+  QVariantList list;
+  for (const DocumentItem& item : documents_)
+    list << documentMap(item, selectedID_ == item.id);
   return list;
+}
+
+QVariantMap AppModel::selectedDocumentMap() const {
+  const DocumentItem* selected = selectedDocument();
+  return selected ? documentMap(*selected, true) : QVariantMap();
 }
 
 QVariantList AppModel::rejectedList() const {
@@ -919,7 +946,9 @@ QVariantList AppModel::resultList() const {
                         {QStringLiteral("size"), result.data ? QVariant(static_cast<qlonglong>(result.data->size()))
                                                              : QVariant()},
                         {QStringLiteral("error"), result.error ? QVariant(*result.error) : QVariant()},
-                        {QStringLiteral("savedURL"), result.savedURL ? QVariant(*result.savedURL) : QVariant()}};
+                        {QStringLiteral("savedURL"), result.savedURL ? QVariant(*result.savedURL) : QVariant()},
+                        {QStringLiteral("savedFolder"),
+                         result.savedURL ? QFileInfo(result.savedURL->toLocalFile()).dir().dirName() : QString()}};
   return list;
 }
 

@@ -83,6 +83,8 @@ class AppModel : public QObject {
   Q_PROPERTY(bool canProcess READ canProcess NOTIFY inputsChanged)
   Q_PROPERTY(QString processHint READ processHintText NOTIFY inputsChanged)
   Q_PROPERTY(bool hasSavedResults READ hasSavedResults NOTIFY resultsChanged)
+  Q_PROPERTY(int readyResultCount READ readyResultCount NOTIFY resultsChanged)
+  Q_PROPERTY(QVariantMap selectedDocument READ selectedDocumentMap NOTIFY selectedDocumentChanged)
 
 public:
   AppModel(EngineServices engine, RegistryStore store, QObject* parent = nullptr);
@@ -178,7 +180,11 @@ public:
   /// Writes every output into the folder, each under a free name: an existing file is never replaced.
   Q_INVOKABLE void saveAllTo(const QUrl& folder);
   Q_INVOKABLE void showResultsInFinder();
+  /// Reveals the saved file of one result.
+  Q_INVOKABLE void revealResult(const QString& resultID);
   bool hasSavedResults() const;
+  /// Results that have data.
+  int readyResultCount() const;
 
   // Seams for tests: how free names are checked, and how saved files are revealed.
   void setExistsCheck(OutputNaming::ExistsFunction exists) { exists_ = std::move(exists); }
@@ -202,12 +208,16 @@ public:
   QVariantList documentList() const;
   QVariantList rejectedList() const;
   QVariantList resultList() const;
+  /// The selected document as in documentList, empty when none is selected.
+  QVariantMap selectedDocumentMap() const;
 
 signals:
   void sectionChanged();
   void documentsChanged();
   void rejectedChanged();
   void selectedIDChanged();
+  /// The selected document, or its page count or error, changed.
+  void selectedDocumentChanged();
   void isImporterPresentedChanged();
   void isImportingChanged();
   void baseTextChanged();

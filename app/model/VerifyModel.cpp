@@ -248,6 +248,11 @@ QString VerifyModel::foundIssuedOn() const {
   return p ? QString::fromStdString(p->issuedOn()) : QString();
 }
 
+QString VerifyModel::foundHash() const {
+  const MarkPayload* p = foundPayload();
+  return p ? QStringLiteral("%1").arg(p->textHash28, 7, 16, QLatin1Char('0')) : QString();
+}
+
 QVariantList VerifyModel::foundPages() const {
   QVariantList pages;
   if (const auto* finished = std::get_if<Finished>(&state_))

@@ -36,6 +36,7 @@ class VerifyModel : public QObject {
   Q_PROPERTY(bool found READ isFound NOTIFY stateChanged)
   Q_PROPERTY(QString foundMode READ foundMode NOTIFY stateChanged)
   Q_PROPERTY(QString foundIssuedOn READ foundIssuedOn NOTIFY stateChanged)
+  Q_PROPERTY(QString foundHash READ foundHash NOTIFY stateChanged)
   Q_PROPERTY(QVariantList foundPages READ foundPages NOTIFY stateChanged)
   Q_PROPERTY(int pageCount READ resultPageCount NOTIFY stateChanged)
   Q_PROPERTY(QString failedTitle READ failedTitle NOTIFY stateChanged)
@@ -105,6 +106,8 @@ public:
   bool isFound() const;
   QString foundMode() const;
   QString foundIssuedOn() const;
+  /// The text hash of the mark found, as exactly 7 lower-case hexadecimal digits.
+  QString foundHash() const;
   QVariantList foundPages() const;
   int resultPageCount() const;
   QString failedTitle() const;
