@@ -257,8 +257,8 @@ QVariantList VerifyModel::foundPages() const {
   QVariantList pages;
   if (const auto* finished = std::get_if<Finished>(&state_))
     if (const auto* found = finished->result.foundValue())
-      for (int page : found->pages)
-        pages << page;
+      for (int index : found->pages)
+        pages << index + 1; // shown to people: numbered from 1
   return pages;
 }
 

@@ -108,6 +108,7 @@ public:
   QString foundIssuedOn() const;
   /// The text hash of the mark found, as exactly 7 lower-case hexadecimal digits.
   QString foundHash() const;
+  /// The pages that carry the mark, numbered from 1 (the verifier gives 0-based indices).
   QVariantList foundPages() const;
   int resultPageCount() const;
   QString failedTitle() const;

@@ -54,21 +54,11 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: !area.processing
         spacing: 12
-        Button {
+        ProminentButton {
             objectName: "processButton"
             text: L10n.localized("process.go")
-            icon.source: "qrc:/quorvenda/icons/wand.and.stars.svg"
-            icon.color: enabled ? "#ffffff" : Theme.tint(Theme.secondary, 0.6)
-            icon.width: 16
-            icon.height: 16
-            highlighted: true
+            iconName: "wand.and.stars"
             enabled: area.model.canProcess
-            font.pixelSize: Theme.body
-            font.weight: Font.DemiBold
-            leftPadding: 16
-            rightPadding: 16
-            topPadding: 8
-            bottomPadding: 8
             onClicked: area.model.process()
         }
         Label {

@@ -23,6 +23,7 @@ Item {
     Component {
         id: watermarkSection
         SplitView {
+            id: split
             objectName: "watermarkSplit"
             orientation: Qt.Horizontal
 
@@ -30,7 +31,8 @@ Item {
                 id: left
                 objectName: "leftPane"
                 SplitView.minimumWidth: 400
-                SplitView.preferredWidth: 460
+                // 460 when the window allows it, never less than 400 nor more than leaves 520 to the preview
+                SplitView.preferredWidth: Math.max(400, Math.min(460, split.width - 520))
                 SplitView.maximumWidth: 600
                 contentWidth: availableWidth
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff

@@ -52,14 +52,15 @@ ColumnLayout {
             color: Theme.secondary
             font.pixelSize: Theme.caption
         }
-        ColumnLayout {
+        // A positioner, not a layout: the rows are all replaced whenever the list changes.
+        Column {
             Layout.fillWidth: true
             spacing: 4
             Repeater {
                 model: step.model.documents
                 DocumentRow {
                     required property var modelData
-                    Layout.fillWidth: true
+                    width: parent.width
                     document: modelData
                     isSelected: modelData.id === step.model.selectedID
                     removeEnabled: step.model.phase !== "processing"

@@ -54,7 +54,7 @@ ColumnLayout {
         color: Theme.secondary
         font.pixelSize: Theme.body
     }
-    ColumnLayout {
+    Column {
         objectName: "historyList"
         Layout.fillWidth: true
         visible: section.verification.history.length > 0
@@ -63,7 +63,7 @@ ColumnLayout {
             model: section.verification.history
             Rectangle {
                 required property var modelData
-                Layout.fillWidth: true
+                width: parent.width
                 implicitHeight: entry.implicitHeight + 20
                 radius: 8
                 color: Theme.tint(Theme.secondary, 0.07)

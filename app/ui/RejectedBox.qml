@@ -44,28 +44,32 @@ Rectangle {
                 onClicked: box.hideRequested()
             }
         }
-        Repeater {
-            model: box.files
-            ColumnLayout {
-                required property var modelData
-                Layout.fillWidth: true
-                spacing: 1
-                Accessible.role: Accessible.StaticText
-                Accessible.name: modelData.name + ", " + modelData.message
-                Label {
-                    Layout.fillWidth: true
-                    text: modelData.name
-                    color: Theme.text
-                    font.pixelSize: Theme.callout
-                    font.weight: Font.Medium
-                    elide: Text.ElideMiddle
-                }
-                Label {
-                    Layout.fillWidth: true
-                    text: modelData.message
-                    color: Theme.red
-                    font.pixelSize: Theme.caption
-                    wrapMode: Text.WordWrap
+        Column {
+            Layout.fillWidth: true
+            spacing: 6
+            Repeater {
+                model: box.files
+                ColumnLayout {
+                    required property var modelData
+                    width: parent.width
+                    spacing: 1
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: modelData.name + ", " + modelData.message
+                    Label {
+                        Layout.fillWidth: true
+                        text: modelData.name
+                        color: Theme.text
+                        font.pixelSize: Theme.callout
+                        font.weight: Font.Medium
+                        elide: Text.ElideMiddle
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: modelData.message
+                        color: Theme.red
+                        font.pixelSize: Theme.caption
+                        wrapMode: Text.WordWrap
+                    }
                 }
             }
         }

@@ -32,7 +32,7 @@ ColumnLayout {
         Layout.preferredHeight: Math.min(list.implicitHeight, 220)
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        ColumnLayout {
+        Column {
             id: list
             width: scroll.availableWidth
             spacing: 6
@@ -40,7 +40,7 @@ ColumnLayout {
                 model: results.model.results
                 ResultRow {
                     required property var modelData
-                    Layout.fillWidth: true
+                    width: parent.width
                     result: modelData
                     onSaveRequested: results.model.save(modelData.id)
                     onRevealRequested: results.model.revealResult(modelData.id)
