@@ -249,8 +249,8 @@
     <message id="drop.hint" numerus="yes">
         <source>%2 · up to %1 documents of at most %3 each</source>
         <translation>
-            <numerusform>%2 · up to %1 document of at most %3</numerusform>
-            <numerusform>%2 · up to %1 documents of at most %3 each</numerusform>
+            <numerusform>%2 · up to %1 document, %3 at most</numerusform>
+            <numerusform>%2 · up to %1 documents, %3 each</numerusform>
         </translation>
     </message>
     <message id="mac.drop.a11y">

@@ -249,8 +249,8 @@
     <message id="drop.hint" numerus="yes">
         <source>%2 · up to %1 documents of at most %3 each</source>
         <translation>
-            <numerusform>%2 · jusqu’à %1 document de %3 au maximum</numerusform>
-            <numerusform>%2 · jusqu’à %1 documents de %3 au maximum chacun</numerusform>
+            <numerusform>%2 · %1 document au plus, %3 au maximum</numerusform>
+            <numerusform>%2 · %1 documents au plus, %3 chacun</numerusform>
         </translation>
     </message>
     <message id="mac.drop.a11y">
@@ -546,7 +546,7 @@
     </message>
     <message id="verify.issuedOn">
         <source>Marked on</source>
-        <translation>Marqué le</translation>
+        <translation>Date du marquage</translation>
     </message>
     <message id="verify.filesLabel">
         <source>Files</source>

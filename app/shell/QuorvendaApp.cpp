@@ -40,6 +40,8 @@ QuorvendaApp::Options QuorvendaApp::parse(const QStringList& arguments) {
         options.error = QStringLiteral("--size takes WIDTHxHEIGHT, at least 960x640");
       else
         options.size = QSize(w, h);
+    } else if (argument == QLatin1String("--process")) {
+      options.process = true;
     } else if (argument.startsWith(QLatin1String("--"))) {
       options.error = QStringLiteral("unknown option %1").arg(argument);
     } else {
@@ -108,7 +110,10 @@ bool QuorvendaApp::isSettled() const {
       return false;
   if (model_->documents().isEmpty())
     return options_.files.isEmpty() || !model_->rejected().isEmpty();
-  return !model_->isPreviewLoading() && (model_->hasPreviewImage() || model_->previewError());
+  const bool previewed = !model_->isPreviewLoading() && (model_->hasPreviewImage() || model_->previewError());
+  if (!options_.process || !previewed)
+    return previewed;
+  return model_->phase() == Phase::done;
 }
 
 QImage QuorvendaApp::grab() {
@@ -117,6 +122,9 @@ QImage QuorvendaApp::grab() {
 }
 
 void QuorvendaApp::takeScreenshotWhenSettled() {
+  if (options_.process && model_->phase() == Phase::editing && model_->canProcess() && !model_->isPreviewLoading() &&
+      model_->hasPreviewImage())
+    model_->process();
   if (!isSettled() && ++settledChecks_ < settleLimit) {
     QTimer::singleShot(settleInterval, this, &QuorvendaApp::takeScreenshotWhenSettled);
     return;
@@ -139,7 +147,7 @@ int runQuorvenda(int argc, char** argv, AppModel* (*makeModel)(QObject* parent))
   if (!options.error.isEmpty()) {
     std::fprintf(stderr,
                  "quorvenda: %s\nusage: quorvenda [FILE...]\n"
-                 "       quorvenda --screenshot OUT.png [--section watermark|verify] [--size WxH] [FILE...]\n",
+                 "       quorvenda --screenshot OUT.png [--section watermark|verify] [--size WxH] [--process] [FILE...]\n",
                  qPrintable(options.error));
     return 2;
   }

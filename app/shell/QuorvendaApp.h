@@ -28,12 +28,13 @@ public:
     QString section = QStringLiteral("watermark");
     QSize size{1180, 780};
     QList<QUrl> files;
+    bool process = false; ///< --process: the watermark section runs once the preview is ready
     QString error; ///< set when the arguments could not be read
   };
 
   static constexpr const char* appName = "Quorvenda";
 
-  /// Reads "--screenshot OUT.png [--section watermark|verify] [--size WxH] [FILE...]".
+  /// Reads "--screenshot OUT.png [--section watermark|verify] [--size WxH] [--process] [FILE...]".
   static Options parse(const QStringList& arguments);
   /// Before the QGuiApplication exists: the style, and the software renderer offscreen.
   static void prepare(bool offscreen);

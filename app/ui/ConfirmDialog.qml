@@ -17,8 +17,10 @@ Dialog {
     width: Math.min(420, parent ? parent.width - 40 : 420)
     modal: true
     padding: 20
+    contentHeight: messageLabel.implicitHeight
 
     contentItem: Label {
+        id: messageLabel
         text: dialog.message
         color: Theme.text
         font.pixelSize: Theme.body

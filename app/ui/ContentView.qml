@@ -36,6 +36,7 @@ Item {
                 SplitView.maximumWidth: 600
                 contentWidth: availableWidth
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
                 Item {
                     implicitWidth: left.availableWidth

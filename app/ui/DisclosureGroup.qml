@@ -19,6 +19,7 @@ ColumnLayout {
         objectName: "disclosureToggle"
         Layout.fillWidth: true
         padding: 2
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
         text: group.title
         Accessible.role: Accessible.Button
         Accessible.checked: group.expanded

@@ -61,17 +61,29 @@ ColumnLayout {
     }
 
     // Without one.
-    Flow {
+    RowLayout {
         objectName: "hashLine"
         Layout.fillWidth: true
         visible: !details.matched
-        SelectableText { text: details.hashParts[0] }
+        spacing: 0
+        SelectableText {
+            Layout.alignment: Qt.AlignBaseline
+            wrapMode: TextEdit.NoWrap
+            text: details.hashParts[0]
+        }
         SelectableText {
             objectName: "hashValue"
+            Layout.alignment: Qt.AlignBaseline
+            wrapMode: TextEdit.NoWrap
             text: details.verification.foundHash
             font.family: Theme.monospace
+            font.pixelSize: Theme.body - 1
         }
-        SelectableText { text: details.hashParts.length > 1 ? details.hashParts[1] : "" }
+        SelectableText {
+            Layout.alignment: Qt.AlignBaseline
+            Layout.fillWidth: true
+            text: details.hashParts.length > 1 ? details.hashParts[1] : ""
+        }
     }
     Label {
         Layout.fillWidth: true
@@ -93,13 +105,11 @@ ColumnLayout {
             font.pixelSize: Theme.callout
             font.weight: Font.Medium
         }
-        TextArea {
+        FramedTextArea {
             objectName: "testField"
             Layout.fillWidth: true
             text: details.verification.testText
             placeholderText: L10n.localized("verify.test.placeholder")
-            wrapMode: TextEdit.Wrap
-            font.pixelSize: Theme.body
             Accessible.name: L10n.localized("verify.test.label")
             onTextChanged: if (text !== details.verification.testText) details.verification.testText = text
         }

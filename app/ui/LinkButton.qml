@@ -6,6 +6,8 @@ import QtQuick.Controls
 AbstractButton {
     id: link
     padding: 2
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     font.pixelSize: Theme.caption
     Accessible.role: Accessible.Button
     contentItem: Label {

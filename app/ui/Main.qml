@@ -42,6 +42,7 @@ ApplicationWindow {
             objectName: "sectionPicker"
             anchors.centerIn: parent
             accessibleName: L10n.localized("mac.view.picker")
+            minimumSegmentWidth: 110
             options: [{ value: "watermark", label: L10n.localized("nav.watermark") },
                       { value: "verify", label: L10n.localized("nav.verify") }]
             value: window.model.section

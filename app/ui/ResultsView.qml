@@ -32,6 +32,8 @@ ColumnLayout {
         Layout.preferredHeight: Math.min(list.implicitHeight, 220)
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        contentHeight: list.implicitHeight
+        ScrollBar.vertical.policy: list.implicitHeight > 220 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         Column {
             id: list
             width: scroll.availableWidth

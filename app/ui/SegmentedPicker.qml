@@ -9,6 +9,7 @@ Rectangle {
     property var options: []
     property string value
     property string accessibleName
+    property real minimumSegmentWidth: 0
     signal activated(string value)
 
     implicitHeight: 28
@@ -34,6 +35,8 @@ Rectangle {
                 Layout.fillHeight: true
                 Layout.preferredWidth: implicitWidth
                 checked: modelData.value === picker.value
+                implicitWidth: Math.max(picker.minimumSegmentWidth, implicitContentWidth + leftPadding + rightPadding)
+                implicitHeight: implicitContentHeight + topPadding + bottomPadding
                 leftPadding: 14
                 rightPadding: 14
                 text: modelData.label

@@ -30,21 +30,15 @@ ColumnLayout {
             font.pixelSize: Theme.callout
             font.weight: Font.Medium
         }
-        TextArea {
-            id: field
+        FramedTextArea {
             objectName: "textField"
-            readonly property real lineHeight: fontMetrics.lineSpacing
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(Math.max(contentHeight, 2 * lineHeight), 4 * lineHeight)
-                                    + topPadding + bottomPadding
-            clip: true
+            minLines: 2
+            maxLines: 4
             text: step.model.baseText
             placeholderText: L10n.localized("text.placeholder")
-            wrapMode: TextEdit.Wrap
-            font.pixelSize: Theme.body
             Accessible.name: L10n.localized("step2.title")
             onTextChanged: if (text !== step.model.baseText) step.model.baseText = text
-            FontMetrics { id: fontMetrics; font: field.font }
         }
         RowLayout {
             Layout.fillWidth: true

@@ -14,6 +14,7 @@ ScrollView {
     objectName: "verifyView"
     contentWidth: availableWidth
     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+    ScrollBar.vertical.policy: ScrollBar.vertical.size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
     Item {
         implicitWidth: view.availableWidth
