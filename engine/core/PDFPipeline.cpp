@@ -52,7 +52,10 @@ using OwnedBuffer = Owned<fz_buffer, fz_drop_buffer>;
 using OwnedObject = Owned<pdf_obj, pdf_drop_obj>;
 using OwnedPdf = Owned<pdf_document, pdf_drop_document>;
 
-void quiet(void*, const char*) {}
+// Counts MuPDF's warnings instead of printing them: a library stays silent,
+// and the count tells whether a damaged file drew cleanly.
+void countWarning(void* counter, const char*) { ++*static_cast<int*>(counter); }
+void ignoreError(void*, const char*) {}
 
 // Shortest text that reads back as the same float (MuPDF keeps boxes as floats).
 std::string number(double value) {
@@ -67,6 +70,14 @@ struct Document::Impl {
   fz_context* ctx = nullptr;
   pdf_document* pdf = nullptr;
   int pages = 0;
+  int warnings = 0;
+
+  /// Warnings so far, with MuPDF's buffered repeats flushed so that the next
+  /// warning is reported even when it repeats the last one.
+  int warningsSoFar() {
+    fz_flush_warnings(ctx);
+    return warnings;
+  }
   ~Impl() {
     if (pdf) pdf_drop_document(ctx, pdf);
     if (ctx) fz_drop_context(ctx);
@@ -76,6 +87,7 @@ struct Document::Impl {
 struct Page::Impl {
   std::shared_ptr<Document::Impl> document;
   fz_page* page = nullptr;
+  int warningsBefore = 0; ///< the document's warning count before this page was loaded
   ~Impl() {
     if (page) fz_drop_page(document->ctx, page);
   }
@@ -92,10 +104,18 @@ Page Document::page(int index) const {
   if (index < 0 || index >= impl_->pages) fail(EngineError::unreadable);
   auto page = std::make_shared<Page::Impl>();
   page->document = impl_;
+  page->warningsBefore = impl_->warningsSoFar();
   fz_context* ctx = impl_->ctx;
   pdf_document* pdf = impl_->pdf;
   fz_page*& loaded = page->page;
-  if (!attempt(ctx, [&] { loaded = fz_load_page(ctx, &pdf->super, index); }) || !loaded)
+  int isPage = 0;
+  if (!attempt(ctx, [&] {
+        // A page tree entry whose object is gone (a truncated file) would
+        // otherwise load as an empty default page.
+        isPage = pdf_is_dict(ctx, pdf_lookup_page_obj(ctx, pdf, index));
+        if (isPage) loaded = fz_load_page(ctx, &pdf->super, index);
+      }) ||
+      !isPage || !loaded)
     fail(EngineError::unreadable);
   return Page(std::move(page));
 }
@@ -106,9 +126,8 @@ Document open(std::span<const std::uint8_t> data) {
   impl->ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
   fz_context* ctx = impl->ctx;
   if (!ctx) fail(EngineError::unreadable);
-  // Damaged files make MuPDF talk on stderr; a library stays silent.
-  fz_set_warning_callback(ctx, quiet, nullptr);
-  fz_set_error_callback(ctx, quiet, nullptr);
+  fz_set_warning_callback(ctx, countWarning, &impl->warnings);
+  fz_set_error_callback(ctx, ignoreError, nullptr);
 
   pdf_document*& pdf = impl->pdf;
   // MuPDF loads objects lazily for as long as the document lives, so it gets
@@ -160,6 +179,7 @@ Bitmap render(const Page& page, double scale) {
   unsigned char* samples = bitmap->mutableData();
   Owned<fz_pixmap, fz_drop_pixmap> pixmap(ctx);
   Owned<fz_device, fz_drop_device> device(ctx);
+  fz_cookie cookie{};
   const bool ok = attempt(ctx, [&] {
     const fz_rect bounds = fz_bound_page(ctx, impl.page);
     // The page's displayed area fills the bitmap exactly, whatever the rounding.
@@ -170,10 +190,18 @@ Bitmap render(const Page& page, double scale) {
                                                   nullptr, 1, samples);
     fz_clear_pixmap_with_value(ctx, pixmap.ptr, 255);
     device.ptr = fz_new_draw_device(ctx, fz_identity, pixmap.ptr);
-    fz_run_page(ctx, impl.page, device.ptr, ctm, nullptr);
+    fz_run_page(ctx, impl.page, device.ptr, ctm, &cookie);
     fz_close_device(ctx, device.ptr);
   });
-  if (!ok) fail(EngineError::unreadable);
+  if (!ok || cookie.errors > 0 || cookie.incomplete) fail(EngineError::unreadable);
+  // MuPDF rebuilds a file whose cross-reference table is broken (always so
+  // when it was cut short) and then draws whatever it finds, so a truncated
+  // page would come out silently incomplete. A rebuilt file is therefore
+  // accepted only for pages that load and draw without a single complaint;
+  // files with intact tables keep MuPDF's usual tolerance.
+  int repaired = 0;
+  attempt(ctx, [&] { repaired = pdf_was_repaired(ctx, impl.document->pdf); });
+  if (repaired && impl.document->warningsSoFar() > impl.warningsBefore) fail(EngineError::unreadable);
   return std::move(*bitmap);
 }
 
