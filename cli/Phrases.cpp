@@ -1,0 +1,68 @@
+#include "Phrases.h"
+
+#include <cstdlib>
+
+namespace quorvenda::cli {
+
+namespace {
+std::string firstSet(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    if (value && *value) return value;
+  }
+  return {};
+}
+
+// "fr_CA.UTF-8@euro" -> "fr_CA"; "C" and "POSIX" name no language.
+std::string localeId(std::string raw) {
+  raw = raw.substr(0, raw.find_first_of(".@"));
+  if (raw == "C" || raw == "POSIX") return {};
+  return raw;
+}
+} // namespace
+
+Language userLanguage() {
+  // LANGUAGE is a priority list ("fr:en"); its first entry wins when set.
+  std::string id = localeId(firstSet({"LC_ALL", "LC_MESSAGES", "LANG"}));
+  const std::string languages = firstSet({"LANGUAGE"});
+  if (!languages.empty() && !id.empty()) id = languages.substr(0, languages.find(':'));
+  return id.rfind("fr", 0) == 0 ? Language::french : Language::english;
+}
+
+std::string dateLocale(Language language) {
+  const std::string id = localeId(firstSet({"LC_ALL", "LC_TIME", "LANG"}));
+  const std::string lang = language == Language::french ? "fr" : "en";
+  const auto underscore = id.find('_');
+  if (underscore != std::string::npos && underscore + 1 < id.size())
+    return lang + "_" + id.substr(underscore + 1);
+  return language == Language::french ? "fr_FR" : "en_US";
+}
+
+std::string_view withDatePhrase(Language language) {
+  return language == Language::french ? "%2 \xE2\x80\x94 %1" : "%2 \xE2\x80\x94 %1";
+}
+
+std::string formatPositional(std::string_view format, const std::vector<std::string>& arguments) {
+  std::string out;
+  for (std::size_t k = 0; k < format.size(); ++k) {
+    const char c = format[k];
+    if (c == '%' && k + 1 < format.size()) {
+      const char next = format[k + 1];
+      if (next == '%') {
+        out += '%';
+        ++k;
+        continue;
+      }
+      if (next >= '1' && next <= '9') {
+        const auto index = static_cast<std::size_t>(next - '1');
+        if (index < arguments.size()) out += arguments[index];
+        ++k;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+} // namespace quorvenda::cli

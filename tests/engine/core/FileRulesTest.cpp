@@ -1,0 +1,172 @@
+#include "core/FileRules.h"
+#include "core/OutputNaming.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+
+namespace quorvenda {
+namespace {
+
+namespace fs = std::filesystem;
+using FileRules::SizeUnit;
+
+TEST(FileRulesTest, DetectKind) {
+  const struct {
+    const char* name;
+    std::optional<std::string_view> type;
+    std::optional<DocumentKind> expected;
+  } kCases[] = {
+      // The recognised extension wins over any content type.
+      {"Report.PDF", std::nullopt, DocumentKind::pdf},
+      {"Report.PDF", "image/png", DocumentKind::pdf},
+      {"scan.JPEG", "application/pdf", DocumentKind::jpeg},
+      {"photo.Jfif", std::nullopt, DocumentKind::jpeg},
+      {"photo.jpe", std::nullopt, DocumentKind::jpeg},
+      {"a.jpg", std::nullopt, DocumentKind::jpeg},
+      {"image.HIF", "image/png", DocumentKind::heic},
+      {"image.heif", std::nullopt, DocumentKind::heic},
+      {"IMG.heic", std::nullopt, DocumentKind::heic},
+      {"shot.png", std::nullopt, DocumentKind::png},
+      // Without a known extension the content type decides.
+      {"scan", std::nullopt, std::nullopt},
+      {"scan", "image/png", DocumentKind::png},
+      {"data.bin", "application/pdf", DocumentKind::pdf},
+      {"data.bin", "IMAGE/JPEG", DocumentKind::jpeg},
+      {"data.bin", "image/heif", DocumentKind::heic},
+      {"data.bin", "image/heic", DocumentKind::heic},
+      {"data.bin", "text/plain", std::nullopt},
+      {"notes.txt", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      // Only the last path component carries the extension.
+      {"folder.pdf/notes", std::nullopt, std::nullopt},
+      {"dir/x.png", std::nullopt, DocumentKind::png},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(FileRules::detectKind(c.name, c.type), c.expected)
+        << c.name << " / " << (c.type ? *c.type : "no type");
+}
+
+TEST(FileRulesTest, ValidateChecksKindThenEmptinessThenSize) {
+  const struct {
+    const char* name;
+    std::int64_t size;
+    std::optional<EngineError> expected;
+  } kCases[] = {
+      {"notes.txt", 0, EngineError::unsupported}, // unsupported before empty
+      {"notes.txt", 5'000'000'000, EngineError::unsupported},
+      {"a.pdf", 0, EngineError::empty},
+      {"a.pdf", 20'971'521, EngineError::tooLarge},
+      {"a.pdf", 20'971'520, std::nullopt},
+      {"a.png", 1, std::nullopt},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(FileRules::validate(c.name, c.size), c.expected) << c.name << " " << c.size;
+}
+
+TEST(FileRulesTest, AcceptedTypesInOrder) {
+  EXPECT_EQ(FileRules::acceptedTypes[0], "application/pdf");
+  EXPECT_EQ(FileRules::acceptedTypes[4], "image/heif");
+  for (std::string_view type : FileRules::acceptedTypes)
+    EXPECT_TRUE(FileRules::detectKind("x", type)) << type;
+  for (std::string_view ext : FileRules::acceptedExtensions)
+    EXPECT_TRUE(FileRules::detectKind("x." + std::string(ext))) << ext;
+}
+
+TEST(FileRulesTest, SizeParts) {
+  const struct {
+    std::int64_t bytes;
+    double value;
+    SizeUnit unit;
+  } kCases[] = {
+      {0, 0, SizeUnit::bytes},
+      {1023, 1023, SizeUnit::bytes},
+      {1024, 1, SizeUnit::kilobytes},
+      {1536, 2, SizeUnit::kilobytes}, // halves round away from zero
+      {1'048'575, 1024, SizeUnit::kilobytes},
+      {1'048'576, 1, SizeUnit::megabytes},
+      {1'572'864, 1.5, SizeUnit::megabytes},
+      {20'971'520, 20, SizeUnit::megabytes},
+  };
+  for (const auto& c : kCases) {
+    const auto parts = FileRules::sizeParts(c.bytes);
+    ASSERT_TRUE(parts) << c.bytes;
+    EXPECT_EQ(parts->value, c.value) << c.bytes;
+    EXPECT_EQ(parts->unit, c.unit) << c.bytes;
+  }
+  EXPECT_FALSE(FileRules::sizeParts(-1));
+}
+
+TEST(OutputNamingTest, BaseNameAndOutputFileName) {
+  const struct {
+    const char* original;
+    DocumentKind kind;
+    const char* base;
+    const char* output;
+  } kCases[] = {
+      {"Payslip March.PDF", DocumentKind::pdf, "Payslip March", "Payslip March-filigrane.pdf"},
+      {"IMG_0042.heic", DocumentKind::heic, "IMG_0042", "IMG_0042-filigrane.jpg"},
+      {"   .pdf", DocumentKind::pdf, "document", "document-filigrane.pdf"},
+      {" \tscan 2 ", DocumentKind::png, "scan 2", "scan 2-filigrane.png"},
+      {"\xC2\xA0id card\xE2\x80\x83.jpeg", DocumentKind::jpeg, "id card", "id card-filigrane.jpg"},
+      {"archive.tar.gz", DocumentKind::pdf, "archive.tar", "archive.tar-filigrane.pdf"},
+      {"", DocumentKind::pdf, "document", "document-filigrane.pdf"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(OutputNaming::baseName(c.original), c.base) << c.original;
+    EXPECT_EQ(OutputNaming::outputFileName(c.original, c.kind), c.output) << c.original;
+  }
+  // Line breaks are not trimmed: only spaces and tabs are.
+  EXPECT_EQ(OutputNaming::baseName("\nx\n.pdf"), "\nx\n");
+  EXPECT_EQ(OutputNaming::outputFileName("a.pdf", DocumentKind::pdf, "copy"), "a-copy.pdf");
+}
+
+class UniqueURLTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("qv-unique-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  void touch(const char* name) { std::ofstream(folder_ / name) << "x"; }
+  fs::path folder_;
+};
+
+TEST_F(UniqueURLTest, SkipsTakenNames) {
+  touch("a.pdf");
+  touch("a (2).pdf");
+  EXPECT_EQ(OutputNaming::uniqueURL(folder_, "a.pdf"), folder_ / "a (3).pdf");
+  touch("notes");
+  EXPECT_EQ(OutputNaming::uniqueURL(folder_, "notes"), folder_ / "notes (2)");
+  EXPECT_EQ(OutputNaming::uniqueURL(folder_, "free.jpg"), folder_ / "free.jpg");
+}
+
+TEST_F(UniqueURLTest, FoldersAndDanglingLinksCountAsTaken) {
+  fs::create_directory(folder_ / "b.png");
+  fs::create_symlink(folder_ / "nowhere", folder_ / "b (2).png");
+  EXPECT_EQ(OutputNaming::uniqueURL(folder_, "b.png"), folder_ / "b (3).png");
+}
+
+TEST_F(UniqueURLTest, MissingFolderGivesThePlainName) {
+  EXPECT_EQ(OutputNaming::uniqueURL(folder_ / "missing", "a.pdf"), folder_ / "missing" / "a.pdf");
+}
+
+TEST_F(UniqueURLTest, NameCannotEscapeTheFolder) {
+  EXPECT_EQ(OutputNaming::uniqueURL(folder_, "../../etc/passwd"), folder_ / "passwd");
+  EXPECT_EQ(OutputNaming::uniqueURL(folder_, "/tmp/x.pdf"), folder_ / "x.pdf");
+}
+
+TEST(UniqueURLFileManagerTest, UsesTheGivenExistenceCheck) {
+  const std::set<fs::path> taken = {"/f/c.jpg", "/f/c (2).jpg", "/f/c (3).jpg"};
+  const auto exists = [&](const fs::path& p) { return taken.count(p) > 0; };
+  EXPECT_EQ(OutputNaming::uniqueURL("/f", "c.jpg", exists), fs::path("/f/c (4).jpg"));
+}
+
+} // namespace
+} // namespace quorvenda

@@ -1,0 +1,430 @@
+#include "registry/RegistryStore.h"
+
+#include "RegistryTesting.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <set>
+#include <thread>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quorvenda {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::entry;
+using testing::hashes;
+using testing::history;
+using testing::readFile;
+using testing::snapshot;
+using testing::TempFolder;
+using testing::writeFile;
+using ::testing::ElementsAre;
+
+/// Names in the folder other than the history and its lock file.
+std::vector<std::string> strayFiles(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& item : fs::directory_iterator(folder)) {
+    const std::string name = item.path().filename().string();
+    if (name != "registry.v1.json" && name != "registry.v1.json.lock") out.push_back(name);
+  }
+  return out;
+}
+
+/// Runs body in a child process and returns its exit status.
+template <class Body> int inChild(Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(RegistryStore, MissingFile) {
+  TempFolder tmp;
+  const RegistryStore store{tmp / "Quorvenda" / "registry.v1.json"};
+  EXPECT_TRUE(store.load().empty());
+  EXPECT_NO_THROW(store.clear());
+  EXPECT_FALSE(fs::exists(tmp / "Quorvenda")) << "clear must create nothing";
+}
+
+TEST(RegistryStore, FirstRecordCreatesTheFoldersAndACompactFile) {
+  TempFolder tmp;
+  const RegistryStore store{tmp / "data" / "Quorvenda" / "registry.v1.json"};
+  const RegistryEntry first = entry(0x0123456, "2024-05-01", {"a-quorvenda.pdf", "b/c.jpg"}, "Bail", ProtectionMode::invisible);
+  store.record(first);
+
+  EXPECT_EQ(store.load(), std::vector{first});
+  const std::string bytes = readFile(store.url);
+  EXPECT_EQ(bytes, Registry::encodeHistory(std::vector{first}));
+  const nlohmann::json parsed = nlohmann::json::parse(bytes);
+  ASSERT_TRUE(parsed.is_array());
+  ASSERT_EQ(parsed.size(), 1u);
+  std::set<std::string> keys;
+  for (const auto& [key, value] : parsed[0].items()) keys.insert(key);
+  EXPECT_EQ(keys, (std::set<std::string>{"textHash28", "text", "issuedOn", "mode", "files"}));
+  EXPECT_EQ(bytes.find_first_of("\n\r\t "), std::string::npos) << "compact: " << bytes;
+}
+
+TEST(RegistryStore, RecordsMergeAndStackMostRecentFirst) {
+  TempFolder tmp;
+  const RegistryStore store{tmp / "registry.v1.json"};
+  store.record(entry(1, "2024-05-01", {"a.pdf", "b.pdf"}, "Old", ProtectionMode::reinforced));
+  store.record(entry(2, "2024-05-01", {"x.pdf"}));
+  store.record(entry(1, "2024-05-01", {"b.pdf", "c.pdf"}, "New", ProtectionMode::legible));
+  store.record(entry(1, "2024-05-02", {"d.pdf"}));
+  EXPECT_EQ(store.load(), (std::vector{entry(1, "2024-05-02", {"d.pdf"}),
+                                       entry(1, "2024-05-01", {"a.pdf", "b.pdf", "c.pdf"}, "New"),
+                                       entry(2, "2024-05-01", {"x.pdf"})}));
+}
+
+TEST(RegistryStore, NamesThatAreNotUTF8MergeAsTheyAreStored) {
+  TempFolder tmp;
+  const RegistryStore store{tmp / "registry.v1.json"};
+  store.record(entry(1, "2024-05-01", {"caf\xE9.pdf"}, "T\xFF"));
+  store.record(entry(1, "2024-05-01", {"caf\xE9.pdf", "b.pdf"}, "T\xFF"));
+  EXPECT_EQ(store.load(), std::vector{entry(1, "2024-05-01", {"caf\uFFFD.pdf", "b.pdf"}, "T\uFFFD")});
+}
+
+struct ExistingFileCase {
+  const char* name;
+  std::string content;
+  std::vector<std::uint32_t> loaded;
+  std::vector<std::uint32_t> afterRecord; ///< after recording hash 99
+};
+
+TEST(RegistryStore, ExistingFiles) {
+  const auto record = [](std::uint32_t hash) { return Registry::encodeEntry(entry(hash, "2024-05-01", {"a.pdf"})); };
+  const std::string noFiles = R"({"textHash28":2,"text":"T","issuedOn":"2024-05-01","mode":"legible"})";
+  const ExistingFileCase cases[] = {
+      {"readable", "[" + record(1) + "," + record(2) + "]", {1, 2}, {99, 1, 2}},
+      {"the second of three lacks files, and is dropped from the file",
+       "[" + record(1) + "," + noFiles + "," + record(3) + "]", {1, 3}, {99, 1, 3}},
+      {"an object instead of an array is replaced", record(1), {}, {99}},
+      {"not JSON is replaced", "{{{ not json", {}, {99}},
+      {"an empty file is replaced", "", {}, {99}},
+  };
+  for (const ExistingFileCase& c : cases) {
+    TempFolder tmp;
+    const RegistryStore store{tmp / "registry.v1.json"};
+    writeFile(store.url, c.content);
+    EXPECT_EQ(hashes(store.load()), c.loaded) << c.name;
+    store.record(entry(99, "2024-05-01", {"new.pdf"}));
+    EXPECT_EQ(hashes(Registry::decodeHistory(readFile(store.url))), c.afterRecord) << c.name;
+  }
+}
+
+TEST(RegistryStore, LoadKeepsTheFirst500AndRecordKeeps500) {
+  TempFolder tmp;
+  const RegistryStore store{tmp / "registry.v1.json"};
+  const std::vector<RegistryEntry> all = history(600);
+  writeFile(store.url, Registry::encodeHistory(all));
+  EXPECT_EQ(store.load(), std::vector(all.begin(), all.begin() + 500));
+
+  store.record(entry(1000, "2024-05-01", {"new.pdf"}));
+  const std::vector<RegistryEntry> stored = Registry::decodeHistory(readFile(store.url));
+  ASSERT_EQ(stored.size(), 500u);
+  EXPECT_EQ(stored.front().textHash28, 1000u);
+  EXPECT_EQ(stored.back(), all[498]);
+}
+
+TEST(RegistryStore, ClearRemovesTheFileAndKeepsTheFolder) {
+  TempFolder tmp;
+  const RegistryStore store{tmp / "Quorvenda" / "registry.v1.json"};
+  store.record(entry(1, "2024-05-01", {"a.pdf"}));
+  store.clear();
+  EXPECT_FALSE(fs::exists(store.url));
+  EXPECT_TRUE(fs::is_directory(tmp / "Quorvenda"));
+  EXPECT_TRUE(store.load().empty());
+  EXPECT_NO_THROW(store.clear());
+  store.record(entry(2, "2024-05-01", {"b.pdf"}));
+  EXPECT_EQ(hashes(store.load()), std::vector<std::uint32_t>{2});
+}
+
+TEST(RegistryStore, ClearFailsWithTheUnderlyingError) {
+  TempFolder tmp;
+  const RegistryStore store{tmp / "registry.v1.json"};
+  fs::create_directories(store.url);
+  writeFile(store.url / "inside", "x");
+  try {
+    store.clear();
+    FAIL() << "clear removed a folder";
+  } catch (const fs::filesystem_error& error) {
+    EXPECT_EQ(error.code(), std::errc::is_a_directory) << error.what();
+  }
+  EXPECT_EQ(readFile(store.url / "inside"), "x");
+}
+
+struct FaultCase {
+  const char* name;
+  fs::path url;                                   ///< below the test folder
+  std::vector<std::pair<fs::path, std::string>> files; ///< made first; "" content with a trailing '/' makes a folder
+  std::errc expected;
+};
+
+TEST(RegistryStore, RecordFailsWithTheUnderlyingErrorAndChangesNothing) {
+  const FaultCase cases[] = {
+      {"the folder is a regular file", "Quorvenda/registry.v1.json", {{"Quorvenda", "not a folder"}},
+       std::errc::not_a_directory},
+      {"a parent of the folder is a regular file", "share/Quorvenda/registry.v1.json", {{"share", "not a folder"}},
+       std::errc::not_a_directory},
+      {"the file is a folder", "Quorvenda/registry.v1.json",
+       {{"Quorvenda/registry.v1.json/", ""}, {"Quorvenda/registry.v1.json/kept", "x"}}, std::errc::is_a_directory},
+  };
+  for (const FaultCase& c : cases) {
+    TempFolder tmp;
+    for (const auto& [path, content] : c.files) {
+      if (path.string().ends_with("/"))
+        fs::create_directories(tmp / path);
+      else
+        writeFile(tmp / path, content);
+    }
+    const auto before = snapshot(tmp.path());
+    const RegistryStore store{tmp / c.url};
+    try {
+      store.record(entry(1, "2024-05-01", {"a.pdf"}));
+      ADD_FAILURE() << c.name << ": record succeeded";
+    } catch (const fs::filesystem_error& error) {
+      EXPECT_EQ(error.code(), c.expected) << c.name << ": " << error.what();
+    }
+    EXPECT_EQ(snapshot(tmp.path()), before) << c.name;
+  }
+}
+
+TEST(RegistryStore, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  TempFolder tmp;
+  const RegistryStore store{tmp / "registry.v1.json"};
+  writeFile(store.url, Registry::encodeHistory(history(100)));
+  const std::string old = readFile(store.url);
+  ASSERT_GT(old.size(), 4096u);
+
+  // A file size limit makes write fail with EFBIG part way through the new file.
+  const int status = inChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    try {
+      store.record(entry(1000, "2024-05-01", {"new.pdf"}));
+    } catch (const fs::filesystem_error& error) {
+      return error.code() == std::errc::file_too_large ? 0 : 3;
+    }
+    return 1;
+  });
+  EXPECT_EQ(status, 0) << "1: record succeeded, 2: no limit, 3: another error";
+  EXPECT_TRUE(readFile(store.url) == old) << "the old history changed";
+  EXPECT_THAT(strayFiles(tmp.path()), ::testing::IsEmpty());
+}
+
+TEST(RegistryStore, RecordRemovesTemporaryFilesOfDeadWriters) {
+  TempFolder tmp;
+  const RegistryStore store{tmp / "registry.v1.json"};
+  writeFile(tmp / ".registry.v1.json.a1B2c3", "[{\"half");
+  writeFile(tmp / ".registry.v1.json.notours", "x");
+  writeFile(tmp / "notes.txt", "x");
+  store.record(entry(1, "2024-05-01", {"a.pdf"}));
+  std::vector<std::string> left = strayFiles(tmp.path());
+  std::sort(left.begin(), left.end());
+  EXPECT_THAT(left, ElementsAre(".registry.v1.json.notours", "notes.txt"));
+}
+
+TEST(RegistryStore, AKilledRecordLeavesTheOldOrTheNewFile) {
+  TempFolder tmp;
+  const RegistryStore store{tmp / "registry.v1.json"};
+  // About a megabyte, so that a kill often lands in the middle of the write.
+  writeFile(store.url, Registry::encodeHistory(history(499, 1, 20)));
+  const auto started = std::chrono::steady_clock::now();
+  store.record(entry(5000, "2024-05-01", {"timing.pdf"}));
+  const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+
+  std::mt19937 random(20240501);
+  std::uniform_int_distribution<long> delay(0, 2 * duration.count() + 200);
+  int kept = 0, replaced = 0;
+  for (std::uint32_t round = 0; round < 60; ++round) {
+    const std::string before = readFile(store.url);
+    const RegistryEntry added = entry(6000 + round % 7, "2024-05-01", {"file-" + std::to_string(round) + ".pdf"});
+    const std::string after = Registry::encodeHistory(Registry::adding(added, Registry::decodeHistory(before)));
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      try {
+        store.record(added);
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "record failed in round " << round;
+
+    const std::string now = readFile(store.url);
+    if (now == before)
+      ++kept;
+    else if (now == after)
+      ++replaced;
+    else
+      FAIL() << "round " << round << ": a file of " << now.size() << " bytes is neither the old nor the new one";
+  }
+  ::testing::Test::RecordProperty("kept", kept);
+  ::testing::Test::RecordProperty("replaced", replaced);
+
+  store.record(entry(7000, "2024-05-01", {"last.pdf"}));
+  EXPECT_THAT(strayFiles(tmp.path()), ::testing::IsEmpty());
+  EXPECT_EQ(store.load().size(), 500u);
+}
+
+// Writers start together on one file; without the lock most updates would be lost.
+struct ConcurrencyCase {
+  const char* name;
+  bool processes;
+  bool sameRecord; ///< all writers add files to one record instead of records of their own
+};
+
+TEST(RegistryStore, ConcurrentRecordsLoseNothing) {
+  constexpr int writers = 6;
+  constexpr int recordsEach = 25;
+  const ConcurrencyCase cases[] = {
+      {"processes, own records", true, false},
+      {"processes, one merged record", true, true},
+      {"threads, own records", false, false},
+      {"threads, one merged record", false, true},
+  };
+  for (const ConcurrencyCase& c : cases) {
+    TempFolder tmp;
+    const RegistryStore store{tmp / "registry.v1.json"};
+    // A larger file makes each read-merge-write slower and the race wider.
+    writeFile(store.url, Registry::encodeHistory(history(200, 100000, 5)));
+
+    const auto added = [&](int writer, int i) {
+      const std::string file = "w" + std::to_string(writer) + "-" + std::to_string(i) + ".pdf";
+      return c.sameRecord ? entry(1, "2024-05-01", {file})
+                          : entry(static_cast<std::uint32_t>(1 + writer * recordsEach + i), "2024-05-01", {file});
+    };
+    const auto write = [&](int writer) {
+      for (int i = 0; i < recordsEach; ++i) store.record(added(writer, i));
+    };
+
+    if (c.processes) {
+      int gate[2];
+      ASSERT_EQ(::pipe(gate), 0);
+      std::vector<pid_t> children;
+      for (int w = 0; w < writers; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+          ::close(gate[1]);
+          char byte;
+          if (::read(gate[0], &byte, 1) != 0) ::_exit(2);
+          try {
+            write(w);
+          } catch (...) {
+            ::_exit(1);
+          }
+          ::_exit(0);
+        }
+        children.push_back(pid);
+      }
+      ::close(gate[0]);
+      ::close(gate[1]); // every child starts now
+      for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+      }
+    } else {
+      std::atomic<bool> go{false};
+      std::vector<std::thread> threads;
+      for (int w = 0; w < writers; ++w)
+        threads.emplace_back([&, w] {
+          while (!go) std::this_thread::yield();
+          write(w);
+        });
+      go = true;
+      for (std::thread& t : threads) t.join();
+    }
+
+    const std::vector<RegistryEntry> stored = store.load();
+    std::set<std::string> expectedFiles, storedFiles;
+    for (int w = 0; w < writers; ++w)
+      for (int i = 0; i < recordsEach; ++i) expectedFiles.insert(added(w, i).files.front());
+    for (const RegistryEntry& e : stored)
+      if (e.textHash28 < 100000) storedFiles.insert(e.files.begin(), e.files.end());
+    EXPECT_EQ(storedFiles, expectedFiles) << c.name;
+    EXPECT_EQ(stored.size(), c.sameRecord ? 201u : 200u + writers * recordsEach) << c.name;
+    EXPECT_THAT(strayFiles(tmp.path()), ::testing::IsEmpty()) << c.name;
+  }
+}
+
+// Sets or unsets environment variables for one scope.
+class Environment {
+public:
+  void set(const char* name, const std::optional<std::string>& value) {
+    if (!saved_.contains(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~Environment() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+  }
+
+private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+struct DefaultURLCase {
+  const char* name;
+  std::optional<std::string> dataHome, home;
+  std::string expected; ///< "<passwd>" stands for the user database's home folder
+};
+
+TEST(RegistryStore, DefaultURL) {
+  const passwd* user = ::getpwuid(::getuid());
+  ASSERT_NE(user, nullptr);
+  const std::string passwdHome = user->pw_dir;
+  const DefaultURLCase cases[] = {
+      {"XDG_DATA_HOME set", "/data/alice", "/home/alice", "/data/alice/Quorvenda/registry.v1.json"},
+      {"XDG_DATA_HOME empty", "", "/home/alice", "/home/alice/.local/share/Quorvenda/registry.v1.json"},
+      {"XDG_DATA_HOME unset", std::nullopt, "/home/alice", "/home/alice/.local/share/Quorvenda/registry.v1.json"},
+      {"XDG_DATA_HOME relative is ignored", "data", "/home/alice",
+       "/home/alice/.local/share/Quorvenda/registry.v1.json"},
+      {"HOME unset", std::nullopt, std::nullopt, "<passwd>/.local/share/Quorvenda/registry.v1.json"},
+      {"HOME empty", std::nullopt, "", "<passwd>/.local/share/Quorvenda/registry.v1.json"},
+  };
+  for (const DefaultURLCase& c : cases) {
+    Environment environment;
+    environment.set("XDG_DATA_HOME", c.dataHome);
+    environment.set("HOME", c.home);
+    std::string expected = c.expected;
+    if (expected.starts_with("<passwd>")) expected = passwdHome + expected.substr(8);
+    EXPECT_EQ(RegistryStore::defaultURL(), fs::path(expected)) << c.name;
+  }
+}
+
+} // namespace
+} // namespace quorvenda
