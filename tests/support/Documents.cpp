@@ -231,11 +231,16 @@ Bytes makeJpeg(const Bitmap& image, std::optional<int> orientation, int quality)
   Bytes jpeg(buffer, buffer + size);
   tjFree(buffer);
   if (!orientation) return jpeg;
+  // The APP1 segment goes after the JFIF APP0 segment that libjpeg writes,
+  // as in files that passed through an editor, so readers must skip APP0.
+  std::size_t at = 2;
+  if (jpeg.size() > 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0) at = 4 + ((std::size_t(jpeg[4]) << 8) | jpeg[5]);
   const Bytes exif = exifBlock(*orientation);
-  Bytes out = {0xFF, 0xD8, 0xFF, 0xE1, static_cast<std::uint8_t>((exif.size() + 2) >> 8),
-               static_cast<std::uint8_t>((exif.size() + 2) & 0xFF)};
+  Bytes out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(at));
+  out.insert(out.end(), {0xFF, 0xE1, static_cast<std::uint8_t>((exif.size() + 2) >> 8),
+                         static_cast<std::uint8_t>((exif.size() + 2) & 0xFF)});
   out.insert(out.end(), exif.begin(), exif.end());
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(at), jpeg.end());
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <stop_token>
+#include <thread>
 
 using namespace quorvenda;
 using namespace quorvenda::testing;
@@ -167,4 +168,30 @@ TEST(DocumentEngineProcess, PdfReportsPerPageAndHonoursCancellation) {
   EXPECT_THROW(DocumentEngine::process(makePng(quadrants(50, 50)), DocumentKind::png, "a.png", sampleOptions(), {},
                                        stop.get_token()),
                Cancelled);
+}
+
+// The application counts pages and renders previews on parallel tasks: calls
+// share no state, so concurrent runs give exactly the sequential bytes.
+TEST(DocumentEngineProcess, ConcurrentCallsGiveTheSequentialResults) {
+  PdfPageSpec pictured = textPage();
+  pictured.image = true;
+  const std::vector<std::pair<Bytes, DocumentKind>> inputs = {
+      {makePdf({pictured, textPage()}), DocumentKind::pdf},
+      {makeJpeg(gradient(900, 600), 6), DocumentKind::jpeg},
+      {makePng(gradient(700, 500)), DocumentKind::png},
+      {makePdf({sized(842, 595)}), DocumentKind::pdf},
+  };
+  const WatermarkOptions options = sampleOptions(ProtectionMode::reinforced, true);
+  std::vector<Bytes> sequential;
+  for (const auto& [bytes, kind] : inputs) sequential.push_back(DocumentEngine::process(bytes, kind, "doc", options));
+  std::vector<Bytes> concurrent(inputs.size());
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      threads.emplace_back([&, i] {
+        DocumentEngine::pageCount(inputs[i].first, inputs[i].second);
+        concurrent[i] = DocumentEngine::process(inputs[i].first, inputs[i].second, "doc", options);
+      });
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) EXPECT_TRUE(concurrent[i] == sequential[i]) << "input " << i;
 }
