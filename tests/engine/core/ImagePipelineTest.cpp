@@ -1,6 +1,7 @@
 #include "core/ImagePipeline.h"
 
 #include "core/EngineError.h"
+#include "mark/InvisibleMark.h"
 #include "support/Documents.h"
 
 #include <gtest/gtest.h>
@@ -298,4 +299,14 @@ TEST(ImagePipelineWatermark, CancellationIsNoticedAfterDecoding) {
 TEST(ImagePipelineWatermark, PdfKindIsAProgrammingError) {
   EXPECT_THROW(ImagePipeline::watermark(makePdf({textPage()}), DocumentKind::pdf, "a.pdf", sampleOptions()),
                std::invalid_argument);
+}
+
+TEST(ImagePipelineWatermark, TheMarkSurvivesEncodingOfEveryOutputFormat) {
+  const Bitmap picture = gradient(800, 600);
+  const WatermarkOptions options = sampleOptions(ProtectionMode::invisible);
+  for (const auto& [kind, input] : {std::pair{DocumentKind::jpeg, makeJpeg(picture)}, {DocumentKind::png, makePng(picture)}}) {
+    SCOPED_TRACE(std::string(DocumentKinds::rawValue(kind)));
+    const Bytes out = ImagePipeline::watermark(input, kind, "photo", options);
+    EXPECT_EQ(InvisibleMark::read(ImagePipeline::decode(out, 4000), MarkPayload::maxDay), options.markPayload());
+  }
 }

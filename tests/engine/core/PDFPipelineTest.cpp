@@ -372,3 +372,21 @@ TEST(PDFPipelineWatermark, OutputPassesQpdfAndListsOneJpegPerPage) {
     EXPECT_EQ(rows[i].height, expected[i][1]);
   }
 }
+
+TEST(PDFPipelineWatermark, EveryPageCarriesTheMarkOnlyWhenAsked) {
+  const Bytes input = makePdf({textPage(), page(842, 595, 90)});
+  const struct {
+    ProtectionMode mode;
+    bool mark;
+  } cases[] = {{ProtectionMode::invisible, false}, {ProtectionMode::legible, true}, {ProtectionMode::reinforced, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(ProtectionModes::rawValue(c.mode)) + (c.mark ? " with mark" : ""));
+    const WatermarkOptions options = sampleOptions(c.mode, c.mark);
+    const PdfInfo info = inspectPdf(process(input, options));
+    ASSERT_EQ(info.pages.size(), 2u);
+    for (const PdfPageInfo& p : info.pages) {
+      const auto payload = InvisibleMark::read(ImagePipeline::decode(p.images.at(0).raw, 4000), MarkPayload::maxDay);
+      EXPECT_EQ(payload, options.addsInvisibleMark() ? std::optional(options.markPayload()) : std::nullopt);
+    }
+  }
+}
