@@ -400,16 +400,23 @@ std::optional<Bitmap> renderOverlay(int width, int height, const WatermarkOption
   if (!geometry) return std::nullopt;
   if (options.mode == ProtectionMode::invisible) return out;
 
-  Surface surface = wrap(out->mutableData(), AlphaKind::premultiplied, pixelWidth, pixelHeight);
-  if (!usable(surface.get())) return std::nullopt;
-  Context context(cairo_create(surface.get()));
-  if (!usable(context.get())) return std::nullopt;
+  // Painted exactly as composite paints its overlay, so that the two agree to the bit.
   Mulberry32 fx = WatermarkLayout::fxGenerator(pageSeed);
-  drawTiles(context.get(), width, height, geometry->tiles, options, fx, geometry->fontPx);
-  if (options.mode == ProtectionMode::reinforced && includeSpeckles)
+  Surface overlay = paintOverlay(pixelWidth, pixelHeight, width, height, *geometry, options, fx);
+  if (!overlay) return std::nullopt;
+  if (options.mode == ProtectionMode::reinforced && includeSpeckles) {
+    Context context(cairo_create(overlay.get()));
+    if (!usable(context.get())) return std::nullopt;
     GlyphPaths::drawSpeckles(context.get(), width, height, geometry->mask, options, fx, geometry->fontPx);
-  context.reset();
-  cairo_surface_finish(surface.get());
+    context.reset();
+    cairo_surface_flush(overlay.get());
+  }
+  const unsigned char* from = cairo_image_surface_get_data(overlay.get());
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(overlay.get()));
+  std::uint8_t* to = out->mutableData();
+  for (int y = 0; y < pixelHeight; ++y)
+    std::memcpy(to + static_cast<std::size_t>(y) * out->stride(), from + static_cast<std::size_t>(y) * stride,
+                static_cast<std::size_t>(out->stride()));
   return out;
 }
 
