@@ -17,8 +17,8 @@ inline Bitmap samplePage(int width, int height) {
   std::optional<Bitmap> made = Bitmap::create(width, height, AlphaKind::opaque);
   if (!made) throw std::runtime_error("no bitmap");
   Bitmap page = std::move(*made);
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(page.mutableData(), CAIRO_FORMAT_RGB24, width, height, page.stride());
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(page.mutableData(), CAIRO_FORMAT_RGB24,
+                                                                 width, height, page.stride());
   cairo_t* cr = cairo_create(surface);
   const double u = width / 1240.0; // layout unit: one pixel of the A4 page at 150 dpi
 
@@ -33,8 +33,9 @@ inline Bitmap samplePage(int width, int height) {
 
   cairo_select_font_face(cr, "Noto Serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 17 * u);
-  const char* words[] = {"The undersigned", "certifies that", "the holder of", "this document", "has resided at",
-                         "the address below", "since the date", "of issue and", "is registered", "with the office"};
+  const char* words[] = {"The undersigned", "certifies that",    "the holder of",  "this document",
+                         "has resided at",  "the address below", "since the date", "of issue and",
+                         "is registered",   "with the office"};
   double y = 230 * u;
   for (int line = 0; line < 14; ++line, y += 30 * u) {
     std::string text;
@@ -77,7 +78,8 @@ inline Bitmap samplePage(int width, int height) {
   cairo_set_source(cr, sky);
   cairo_paint(cr);
   cairo_pattern_destroy(sky);
-  cairo_pattern_t* sun = cairo_pattern_create_radial(px + 450 * u, py + 150 * u, 5 * u, px + 450 * u, py + 150 * u, 90 * u);
+  cairo_pattern_t* sun =
+      cairo_pattern_create_radial(px + 450 * u, py + 150 * u, 5 * u, px + 450 * u, py + 150 * u, 90 * u);
   cairo_pattern_add_color_stop_rgba(sun, 0, 1, 0.95, 0.7, 1);
   cairo_pattern_add_color_stop_rgba(sun, 1, 1, 0.8, 0.4, 0);
   cairo_set_source(cr, sun);

@@ -17,10 +17,18 @@ int main(int argc, char** argv) {
   const Bitmap page = bench::samplePage(1240, 1754);
   for (ProtectionMode mode : {ProtectionMode::reinforced, ProtectionMode::legible}) {
     for (const PresetColor& colour : PresetColor::all) {
-      const WatermarkOptions options{text, 7, std::string(colour.hex), WatermarkOptions::defaultOpacity,
-                                     WatermarkSizes::fontScale(WatermarkSize::medium), -30,
-                                     WatermarkDensities::spacing(WatermarkDensity::normal), mode, false, "2025-03-12"};
-      Bitmap out = WatermarkRenderer::composite(page, options, options.pageSeed("sample.pdf", 123456, 0), false);
+      const WatermarkOptions options{text,
+                                     7,
+                                     std::string(colour.hex),
+                                     WatermarkOptions::defaultOpacity,
+                                     WatermarkSizes::fontScale(WatermarkSize::medium),
+                                     -30,
+                                     WatermarkDensities::spacing(WatermarkDensity::normal),
+                                     mode,
+                                     false,
+                                     "2025-03-12"};
+      Bitmap out =
+          WatermarkRenderer::composite(page, options, options.pageSeed("sample.pdf", 123456, 0), false);
       cairo_surface_t* surface = cairo_image_surface_create_for_data(out.mutableData(), CAIRO_FORMAT_RGB24,
                                                                      out.width(), out.height(), out.stride());
       const std::string name = folder + "/" + std::string(ProtectionModes::rawValue(mode)) + "-" +

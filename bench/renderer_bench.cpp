@@ -56,8 +56,8 @@ void BM_JpegEncode(benchmark::State& state) {
   unsigned char* jpeg = nullptr;
   unsigned long jpegSize = 0;
   for (auto _ : state) {
-    if (tjCompress2(encoder, page.data(), page.width(), page.stride(), page.height(), TJPF_BGRX, &jpeg, &jpegSize,
-                    TJSAMP_420, 85, 0) != 0) {
+    if (tjCompress2(encoder, page.data(), page.width(), page.stride(), page.height(), TJPF_BGRX, &jpeg,
+                    &jpegSize, TJSAMP_420, 85, 0) != 0) {
       state.SkipWithError(tjGetErrorStr2(encoder));
       break;
     }
@@ -70,9 +70,7 @@ void BM_JpegEncode(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Composite)
-    ->ArgsProduct({{0, 1}, {0, 1, 2}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Composite)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

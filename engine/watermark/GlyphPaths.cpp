@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -167,12 +167,14 @@ private:
     std::vector<FcChar32> needed;
     for (int32_t i = 0; i < text.length(); i += U16_LENGTH(text.char32At(i))) {
       const UChar32 c = text.char32At(i);
-      if (!u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) needed.push_back(static_cast<FcChar32>(c));
+      if (!u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+        needed.push_back(static_cast<FcChar32>(c));
     }
     if (needed.empty()) return nullptr;
     const auto covers = [](const Candidate& c, FcChar32 ch) {
       FcCharSet* set = nullptr;
-      return FcPatternGetCharSet(c.pattern, FC_CHARSET, 0, &set) == FcResultMatch && FcCharSetHasChar(set, ch);
+      return FcPatternGetCharSet(c.pattern, FC_CHARSET, 0, &set) == FcResultMatch &&
+             FcCharSetHasChar(set, ch);
     };
     const auto coversAll = [&](const Candidate& c) {
       return std::all_of(needed.begin(), needed.end(), [&](FcChar32 ch) { return covers(c, ch); });
@@ -238,7 +240,8 @@ private:
       return 0;
     };
     funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* user) {
-      static_cast<Path*>(user)->quadTo({double(control->x), double(control->y)}, {double(to->x), double(to->y)});
+      static_cast<Path*>(user)->quadTo({double(control->x), double(control->y)},
+                                       {double(to->x), double(to->y)});
       return 0;
     };
     funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
@@ -284,7 +287,8 @@ std::vector<std::string> characters(std::string_view line) {
   const icu::UnicodeString text =
       icu::UnicodeString::fromUTF8(icu::StringPiece(line.data(), static_cast<int32_t>(line.size())));
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status) || !it) {
     // Without break rules, one character per code point still draws the text.
     for (int32_t i = 0; i < text.length(); i += U16_LENGTH(text.char32At(i))) {
@@ -295,7 +299,8 @@ std::vector<std::string> characters(std::string_view line) {
     return out;
   }
   it->setText(text);
-  for (int32_t start = it->first(), end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+  for (int32_t start = it->first(), end = it->next(); end != icu::BreakIterator::DONE;
+       start = end, end = it->next()) {
     std::string piece;
     text.tempSubStringBetween(start, end).toUTF8String(piece);
     out.push_back(std::move(piece));
@@ -348,14 +353,15 @@ double speckRadius(double fontPx) { return std::max(0.06 * fontPx, 3.0); }
 
 long long speckleCount(int width, int height, double fontPx) {
   const double r = speckRadius(fontPx);
-  const double count =
-      std::round((static_cast<double>(height) * (static_cast<double>(width) * 0.4307829160924542)) / (r * (r * pi)));
+  const double count = std::round(
+      (static_cast<double>(height) * (static_cast<double>(width) * 0.4307829160924542)) / (r * (r * pi)));
   // Also false for NaN.
   if (!(count >= 1)) return 0;
   return static_cast<long long>(count);
 }
 
-std::vector<std::uint8_t> speckleCoverage(int width, int height, WatermarkLayout::Mulberry32& fx, double fontPx) {
+std::vector<std::uint8_t> speckleCoverage(int width, int height, WatermarkLayout::Mulberry32& fx,
+                                          double fontPx) {
   const long long count = speckleCount(width, height, fontPx);
   if (count < 1) return {};
   std::vector<std::uint8_t> coverage(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);

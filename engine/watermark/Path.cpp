@@ -13,8 +13,8 @@ AffineTransform AffineTransform::rotation(double radians) {
 }
 
 AffineTransform AffineTransform::then(const AffineTransform& n) const {
-  return {a * n.a + b * n.c,         a * n.b + b * n.d,         c * n.a + d * n.c,
-          c * n.b + d * n.d,         tx * n.a + ty * n.c + n.tx, tx * n.b + ty * n.d + n.ty};
+  return {a * n.a + b * n.c, a * n.b + b * n.d,          c * n.a + d * n.c,
+          c * n.b + d * n.d, tx * n.a + ty * n.c + n.tx, tx * n.b + ty * n.d + n.ty};
 }
 
 void Path::moveTo(Point p) {
@@ -86,7 +86,8 @@ void Path::appendTo(cairo_t* context) const {
       const Point q = points_[k], e = points_[k + 1];
       k += 2;
       // The cubic with control points 2/3 of the way to the quadratic's control point.
-      const Point c1{current.x + (q.x - current.x) * (2.0 / 3.0), current.y + (q.y - current.y) * (2.0 / 3.0)};
+      const Point c1{current.x + (q.x - current.x) * (2.0 / 3.0),
+                     current.y + (q.y - current.y) * (2.0 / 3.0)};
       const Point c2{e.x + (q.x - e.x) * (2.0 / 3.0), e.y + (q.y - e.y) * (2.0 / 3.0)};
       cairo_curve_to(context, c1.x, c1.y, c2.x, c2.y, e.x, e.y);
       current = e;

@@ -127,8 +127,8 @@ void drawShiftedCopy(cairo_t* context, cairo_surface_t* copy, double width, doub
 }
 
 /// The tiles on a transparent surface of the given pixel size, or nothing.
-Surface paintOverlay(int pixelWidth, int pixelHeight, double width, double height, const PageGeometry& geometry,
-                     const WatermarkOptions& options, Mulberry32& fx) {
+Surface paintOverlay(int pixelWidth, int pixelHeight, double width, double height,
+                     const PageGeometry& geometry, const WatermarkOptions& options, Mulberry32& fx) {
   Surface overlay(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight));
   if (!usable(overlay.get())) return nullptr;
   Context context(cairo_create(overlay.get()));
@@ -148,7 +148,8 @@ GrainLevels grainLevels(ProtectionMode mode) {
   return {0.25, 0.15};
 }
 
-void drawGrain(cairo_t* context, double width, double height, ProtectionMode mode, Mulberry32& fx, double fontPx) {
+void drawGrain(cairo_t* context, double width, double height, ProtectionMode mode, Mulberry32& fx,
+               double fontPx) {
   const double cell = std::max(0.05 * fontPx, 1.0);
   const int columns = std::max(static_cast<int>(std::ceil(width / cell)), 1);
   const int rows = std::max(static_cast<int>(std::ceil(height / cell)), 1);
@@ -198,20 +199,21 @@ bool finite(double v) { return std::isfinite(v); }
 
 } // namespace
 
-std::optional<PageGeometry> pageGeometry(const WatermarkOptions& options, std::uint32_t pageSeed, double width,
-                                         double height) {
+std::optional<PageGeometry> pageGeometry(const WatermarkOptions& options, std::uint32_t pageSeed,
+                                         double width, double height) {
   const std::vector<std::string> lines = WatermarkLayout::parseLines(options.text);
-  if (lines.empty() || !(width > 0) || !(height > 0) || !finite(width) || !finite(height)) return std::nullopt;
+  if (lines.empty() || !(width > 0) || !(height > 0) || !finite(width) || !finite(height))
+    return std::nullopt;
 
   GlyphPaths::TextBlock block = GlyphPaths::textBlock(lines, width, height, options.fontScale);
   // The layout's arithmetic is defined for finite sizes only.
-  if (!finite(block.fontPx) || !finite(block.textWidth) || !finite(block.textHeight) || !finite(options.angle) ||
-      !finite(options.spacing))
+  if (!finite(block.fontPx) || !finite(block.textWidth) || !finite(block.textHeight) ||
+      !finite(options.angle) || !finite(options.spacing))
     return std::nullopt;
 
-  const WatermarkLayout::Layout layout = WatermarkLayout::compute({width, height, block.textWidth, block.textHeight,
-                                                                   block.fontPx, options.angle, options.spacing,
-                                                                   pageSeed});
+  const WatermarkLayout::Layout layout =
+      WatermarkLayout::compute({width, height, block.textWidth, block.textHeight, block.fontPx, options.angle,
+                                options.spacing, pageSeed});
   // NaN becomes 0 too.
   const double opacity = options.opacity > 0 ? std::min(options.opacity, 1.0) : 0.0;
 
@@ -223,15 +225,16 @@ std::optional<PageGeometry> pageGeometry(const WatermarkOptions& options, std::u
     TilePath t;
     t.path = tilePath(block.items, tile, layout.angleRad, block.fontPx);
     geometry.mask.addPath(t.path);
-    t.alpha = std::min(std::max(tile.opacityFactor * opacity, WatermarkLayout::minAlpha), WatermarkLayout::maxAlpha);
+    t.alpha = std::min(std::max(tile.opacityFactor * opacity, WatermarkLayout::minAlpha),
+                       WatermarkLayout::maxAlpha);
     t.strokeWidth = std::max(tile.scale * (0.12 * block.fontPx), 1.0);
     geometry.tiles.push_back(std::move(t));
   }
   return geometry;
 }
 
-Path tilePath(const std::vector<GlyphPaths::GlyphItem>& items, const WatermarkLayout::Tile& tile, double angleRad,
-              double fontPx) {
+Path tilePath(const std::vector<GlyphPaths::GlyphItem>& items, const WatermarkLayout::Tile& tile,
+              double angleRad, double fontPx) {
   const AffineTransform place =
       AffineTransform::rotation(tile.dAngle + angleRad).then(AffineTransform::translation(tile.x, tile.y));
   const AffineTransform scale = AffineTransform::scale(tile.scale, tile.scale);
@@ -287,7 +290,8 @@ void drawTiles(cairo_t* context, double width, double height, const std::vector<
   drawGrain(context, width, height, options.mode, fx, fontPx);
 }
 
-Bitmap composite(const Bitmap& image, const WatermarkOptions& options, std::uint32_t pageSeed, bool keepAlpha) {
+Bitmap composite(const Bitmap& image, const WatermarkOptions& options, std::uint32_t pageSeed,
+                 bool keepAlpha) {
   const int width = std::max(image.width(), 1);
   const int height = std::max(image.height(), 1);
   if (!fitsSurface(width, height)) throw EngineFailure(EngineError::unreadable);
@@ -325,10 +329,12 @@ Bitmap composite(const Bitmap& image, const WatermarkOptions& options, std::uint
       cairo_paint(cr);
     }
     if (!image.isEmpty()) {
-      Surface source = wrap(const_cast<std::uint8_t*>(image.data()), image.alphaKind(), image.width(), image.height());
+      Surface source =
+          wrap(const_cast<std::uint8_t*>(image.data()), image.alphaKind(), image.width(), image.height());
       if (!usable(source.get())) throw EngineFailure(EngineError::unreadable);
       cairo_save(cr);
-      cairo_scale(cr, static_cast<double>(width) / image.width(), static_cast<double>(height) / image.height());
+      cairo_scale(cr, static_cast<double>(width) / image.width(),
+                  static_cast<double>(height) / image.height());
       cairo_set_source_surface(cr, source.get(), 0, 0);
       cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
       cairo_paint(cr);
@@ -388,8 +394,8 @@ Bitmap composite(const Bitmap& image, const WatermarkOptions& options, std::uint
   return out;
 }
 
-std::optional<Bitmap> renderOverlay(int width, int height, const WatermarkOptions& options, std::uint32_t pageSeed,
-                                    bool includeSpeckles) {
+std::optional<Bitmap> renderOverlay(int width, int height, const WatermarkOptions& options,
+                                    std::uint32_t pageSeed, bool includeSpeckles) {
   const int pixelWidth = std::max(width, 1);
   const int pixelHeight = std::max(height, 1);
   if (!fitsSurface(pixelWidth, pixelHeight)) return std::nullopt;
@@ -420,7 +426,8 @@ std::optional<Bitmap> renderOverlay(int width, int height, const WatermarkOption
   return out;
 }
 
-void draw(cairo_t* context, double width, double height, const WatermarkOptions& options, std::uint32_t pageSeed) {
+void draw(cairo_t* context, double width, double height, const WatermarkOptions& options,
+          std::uint32_t pageSeed) {
   if (!usable(context) || options.mode == ProtectionMode::invisible) return;
   // Beyond a drawing surface's size no overlay can be made; the sides must be finite.
   if (!(width > 0) || !(height > 0) || !(width <= maxSurfaceSide) || !(height <= maxSurfaceSide)) return;

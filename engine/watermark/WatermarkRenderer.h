@@ -58,14 +58,14 @@ struct PageGeometry {
 
 /// Nothing without a line of text, for a page side <= 0, or when the sizes
 /// derived from the options are not finite.
-std::optional<PageGeometry> pageGeometry(const WatermarkOptions& options, std::uint32_t pageSeed, double width,
-                                         double height);
+std::optional<PageGeometry> pageGeometry(const WatermarkOptions& options, std::uint32_t pageSeed,
+                                         double width, double height);
 
 /// The letters of one tile: each turned about its own middle and moved up or
 /// down by two draws of the tile's generator (also for letters without ink),
 /// then scaled, turned and placed with the tile.
-Path tilePath(const std::vector<GlyphPaths::GlyphItem>& items, const WatermarkLayout::Tile& tile, double angleRad,
-              double fontPx);
+Path tilePath(const std::vector<GlyphPaths::GlyphItem>& items, const WatermarkLayout::Tile& tile,
+              double angleRad, double fontPx);
 
 /// Halo and fill of every tile, then the grain on them; draws two numbers from
 /// fx per grain cell.

@@ -24,7 +24,8 @@ Bitmap coordinatePage(int width, int height) {
   Bitmap b = make(width, height, AlphaKind::opaque);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      b.mutableRow(y)[x] = Pixels::argb(0xFF, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 128);
+      b.mutableRow(y)[x] =
+          Pixels::argb(0xFF, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 128);
   return b;
 }
 
@@ -36,7 +37,8 @@ Bitmap documentPage(int width, int height) {
       const bool textLine = (y / 6) % 3 == 0 && (x / 9) % 7 != 0 && x > width / 10 && x < width * 9 / 10;
       const bool photo = y > height / 2 && y < height * 4 / 5 && x > width / 8 && x < width / 2;
       if (photo)
-        row[x] = Pixels::argb(0xFF, static_cast<std::uint8_t>(x * 255 / width), static_cast<std::uint8_t>(y * 255 / height), 90);
+        row[x] = Pixels::argb(0xFF, static_cast<std::uint8_t>(x * 255 / width),
+                              static_cast<std::uint8_t>(y * 255 / height), 90);
       else if (textLine)
         row[x] = Pixels::argb(0xFF, 30, 30, 40);
     }

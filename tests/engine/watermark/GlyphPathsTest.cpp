@@ -39,11 +39,12 @@ TEST(GlyphPathsCharacters, AreUserPerceivedCharacters) {
     std::vector<std::string> expected;
   } const cases[] = {
       {"ab", {"a", "b"}},
-      {"e\u0301x", {"e\u0301", "x"}},                                      // base and combining accent
-      {"\U0001F44D\U0001F3FD!", {"\U0001F44D\U0001F3FD", "!"}},            // emoji with skin tone
-      {"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA", {"\U0001F1EB\U0001F1F7", "\U0001F1E9\U0001F1EA"}}, // two flags
-      {"\U0001F469\u200D\U0001F467", {"\U0001F469\u200D\U0001F467"}},      // joined family
-      {"a\xFF", {"a", "\uFFFD"}},                                          // invalid byte
+      {"e\u0301x", {"e\u0301", "x"}},                           // base and combining accent
+      {"\U0001F44D\U0001F3FD!", {"\U0001F44D\U0001F3FD", "!"}}, // emoji with skin tone
+      {"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA",
+       {"\U0001F1EB\U0001F1F7", "\U0001F1E9\U0001F1EA"}},             // two flags
+      {"\U0001F469\u200D\U0001F467", {"\U0001F469\u200D\U0001F467"}}, // joined family
+      {"a\xFF", {"a", "\uFFFD"}},                                     // invalid byte
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(GlyphPaths::characters(c.text), c.expected) << c.text;
@@ -101,7 +102,8 @@ struct Page {
 TEST(GlyphPathsTextBlock, TwoLinesAreCentredAtMinusAndPlusPointSixFontSizes) {
   const Page page{1000, 800, 0.05};
   const double base = 40; // 800 * 0.05
-  const GlyphPaths::TextBlock block = GlyphPaths::textBlock({"HH", "H"}, page.width, page.height, page.fontScale);
+  const GlyphPaths::TextBlock block =
+      GlyphPaths::textBlock({"HH", "H"}, page.width, page.height, page.fontScale);
   ASSERT_EQ(block.items.size(), 3u);
   EXPECT_EQ(block.fontPx, base);
   EXPECT_NEAR(block.items[0].cy, -0.6 * base, 1e-12);
@@ -159,10 +161,10 @@ TEST(GlyphPathsSpeckles, CountAndRadiusFollowPageAreaAndFontSize) {
     long long count;
     double radius;
   } const cases[] = {
-      {100, 100, 20, 152, 3},  // 152.36 rounded
-      {10, 10, 20, 2, 3},      // 1.52 rounded
-      {3, 3, 20, 0, 3},        // 0.14: none
-      {100, 100, 100, 38, 6},  // larger font, larger and fewer specks
+      {100, 100, 20, 152, 3}, // 152.36 rounded
+      {10, 10, 20, 2, 3},     // 1.52 rounded
+      {3, 3, 20, 0, 3},       // 0.14: none
+      {100, 100, 100, 38, 6}, // larger font, larger and fewer specks
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GlyphPaths::speckleCount(c.width, c.height, c.fontPx), c.count) << c.width << " " << c.fontPx;
@@ -187,7 +189,8 @@ TEST(GlyphPathsSpeckles, EachSpeckDrawsTwoNumbers) {
 TEST(GlyphPathsSpeckles, CoverAboutAThirdOfThePage) {
   Mulberry32 fx(5);
   const std::vector<std::uint8_t> coverage = GlyphPaths::speckleCoverage(400, 300, fx, 40);
-  const auto covered = std::count_if(coverage.begin(), coverage.end(), [](std::uint8_t q) { return q >= 128; });
+  const auto covered =
+      std::count_if(coverage.begin(), coverage.end(), [](std::uint8_t q) { return q >= 128; });
   EXPECT_NEAR(static_cast<double>(covered) / coverage.size(), 0.35, 0.05);
 }
 
@@ -273,7 +276,8 @@ TEST(GlyphPathsDrawSpeckles, StayInsideTheMask) {
   int left = 0, right = 0;
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
-      const bool inked = reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x] != 0;
+      const bool inked =
+          reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x] != 0;
       (x < size / 2 ? left : right) += inked;
     }
   EXPECT_GT(left, 200);

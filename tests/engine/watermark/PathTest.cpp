@@ -10,9 +10,11 @@ namespace quorvenda {
 namespace {
 
 TEST(AffineTransform, ThenAppliesTheReceiverFirst) {
-  const AffineTransform moveThenScale = AffineTransform::translation(1, 2).then(AffineTransform::scale(10, 100));
+  const AffineTransform moveThenScale =
+      AffineTransform::translation(1, 2).then(AffineTransform::scale(10, 100));
   EXPECT_EQ(moveThenScale.apply({0, 0}), (Point{10, 200}));
-  const AffineTransform scaleThenMove = AffineTransform::scale(10, 100).then(AffineTransform::translation(1, 2));
+  const AffineTransform scaleThenMove =
+      AffineTransform::scale(10, 100).then(AffineTransform::translation(1, 2));
   EXPECT_EQ(scaleThenMove.apply({0, 0}), (Point{1, 2}));
   EXPECT_EQ(scaleThenMove.apply({1, 1}), (Point{11, 102}));
 }
@@ -67,7 +69,8 @@ TEST(Path, QuadraticReachesCairoAsTheEquivalentCubic) {
   std::vector<double> curve;
   for (int i = 0; i < path->num_data; i += path->data[i].header.length)
     if (path->data[i].header.type == CAIRO_PATH_CURVE_TO)
-      for (int k = 1; k <= 3; ++k) curve.insert(curve.end(), {path->data[i + k].point.x, path->data[i + k].point.y});
+      for (int k = 1; k <= 3; ++k)
+        curve.insert(curve.end(), {path->data[i + k].point.x, path->data[i + k].point.y});
   cairo_path_destroy(path);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);

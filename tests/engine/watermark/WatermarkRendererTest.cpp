@@ -23,8 +23,8 @@ using namespace WatermarkRenderer;
 
 WatermarkOptions optionsWith(std::string text, ProtectionMode mode = ProtectionMode::reinforced,
                              std::string colour = "#1f2937", double opacity = 0.4, double fontScale = 0.08) {
-  return WatermarkOptions{std::move(text), 7, std::move(colour), opacity, fontScale, -30, 1.0, mode, false,
-                          "2025-03-12"};
+  return WatermarkOptions{std::move(text), 7,           std::move(colour), opacity, fontScale, -30, 1.0, mode,
+                          false,           "2025-03-12"};
 }
 
 const std::uint32_t seed = WatermarkLayout::pageSeed(7, "a.pdf", 1234, 0);
@@ -49,7 +49,8 @@ std::vector<std::uint8_t> rasterize(const Path& path, int width, int height, dou
   std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   for (int y = 0; y < height; ++y)
-    std::copy_n(data + y * cairo_image_surface_get_stride(surface), width, out.begin() + std::ptrdiff_t(y) * width);
+    std::copy_n(data + y * cairo_image_surface_get_stride(surface), width,
+                out.begin() + std::ptrdiff_t(y) * width);
   cairo_surface_destroy(surface);
   return out;
 }
@@ -68,9 +69,10 @@ std::vector<bool> interior(const std::vector<std::uint8_t>& coverage, int width,
 }
 
 cairo_surface_t* surfaceOf(Bitmap& bitmap) {
-  return cairo_image_surface_create_for_data(
-      bitmap.mutableData(), bitmap.alphaKind() == AlphaKind::opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-      bitmap.width(), bitmap.height(), bitmap.stride());
+  return cairo_image_surface_create_for_data(bitmap.mutableData(),
+                                             bitmap.alphaKind() == AlphaKind::opaque ? CAIRO_FORMAT_RGB24
+                                                                                     : CAIRO_FORMAT_ARGB32,
+                                             bitmap.width(), bitmap.height(), bitmap.stride());
 }
 
 double median(std::vector<double> values) {
@@ -105,8 +107,10 @@ TEST(WatermarkRendererComposite, SameInputsGiveIdenticalPixelsAlsoOnSeveralThrea
     const Bitmap first = WatermarkRenderer::composite(page, options, seed, false);
     std::vector<std::future<Bitmap>> others;
     for (int k = 0; k < 4; ++k)
-      others.push_back(std::async(std::launch::async, [&] { return WatermarkRenderer::composite(page, options, seed, false); }));
-    for (auto& other : others) EXPECT_EQ(firstDifference(first, other.get()), "") << ProtectionModes::rawValue(mode);
+      others.push_back(std::async(std::launch::async,
+                                  [&] { return WatermarkRenderer::composite(page, options, seed, false); }));
+    for (auto& other : others)
+      EXPECT_EQ(firstDifference(first, other.get()), "") << ProtectionModes::rawValue(mode);
   }
 }
 
@@ -159,7 +163,9 @@ Bitmap translucentPage() {
   Bitmap page = testing::uniformPage(64, 48, 0, AlphaKind::premultiplied);
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x)
-      page.mutableRow(y)[x] = x < 20 ? 0u : x < 40 ? Pixels::argb(128, 100, 20, 60) : Pixels::argb(255, 10, 200, 30);
+      page.mutableRow(y)[x] = x < 20   ? 0u
+                              : x < 40 ? Pixels::argb(128, 100, 20, 60)
+                                       : Pixels::argb(255, 10, 200, 30);
   return page;
 }
 
@@ -178,11 +184,13 @@ TEST(WatermarkRendererComposite, NoTextOrModeInvisibleGivesThePageFlattenedOrKep
     for (int x = 0; x < 64; ++x) {
       const std::uint32_t p = page.pixel(x, y);
       const int white = 255 - Pixels::alpha(p);
-      flattened.mutableRow(y)[x] = Pixels::argb(255, Pixels::red(p) + white, Pixels::green(p) + white, Pixels::blue(p) + white);
+      flattened.mutableRow(y)[x] =
+          Pixels::argb(255, Pixels::red(p) + white, Pixels::green(p) + white, Pixels::blue(p) + white);
     }
   for (const Case& c : cases) {
     const WatermarkOptions options = optionsWith(c.text, c.mode);
-    EXPECT_EQ(firstDifference(WatermarkRenderer::composite(page, options, seed, false), flattened), "") << c.text;
+    EXPECT_EQ(firstDifference(WatermarkRenderer::composite(page, options, seed, false), flattened), "")
+        << c.text;
     EXPECT_EQ(firstDifference(WatermarkRenderer::composite(page, options, seed, true), page), "") << c.text;
   }
 }
@@ -192,7 +200,8 @@ TEST(WatermarkRendererRenderOverlay, IsNothingWithoutTextAndTransparentInModeInv
   EXPECT_FALSE(renderOverlay(0, 80, optionsWith("X"), seed, true));
   EXPECT_FALSE(renderOverlay(maxSurfaceSide + 1, 10, optionsWith("X"), seed, true));
 
-  const std::optional<Bitmap> invisible = renderOverlay(100, 80, optionsWith("X", ProtectionMode::invisible), seed, true);
+  const std::optional<Bitmap> invisible =
+      renderOverlay(100, 80, optionsWith("X", ProtectionMode::invisible), seed, true);
   ASSERT_TRUE(invisible);
   EXPECT_EQ(firstDifference(*invisible, testing::uniformPage(100, 80, 0, AlphaKind::premultiplied)), "");
 
@@ -204,8 +213,11 @@ TEST(WatermarkRendererRenderOverlay, IsNothingWithoutTextAndTransparentInModeInv
 
 TEST(WatermarkRendererComposite, ACharacterNoFontHasAddsNothing) {
   const Bitmap page = testing::documentPage(120, 90);
-  const Bitmap plain = WatermarkRenderer::composite(page, optionsWith("", ProtectionMode::reinforced), seed, false);
-  EXPECT_EQ(firstDifference(WatermarkRenderer::composite(page, optionsWith("\u0378\U0010FFFD"), seed, false), plain), "");
+  const Bitmap plain =
+      WatermarkRenderer::composite(page, optionsWith("", ProtectionMode::reinforced), seed, false);
+  EXPECT_EQ(firstDifference(WatermarkRenderer::composite(page, optionsWith("\u0378\U0010FFFD"), seed, false),
+                            plain),
+            "");
 }
 
 // --- Colours and opacity ----------------------------------------------------------
@@ -228,15 +240,16 @@ TEST_P(WatermarkRendererHalo, ContrastsWithTheLetters) {
   const auto geometry = pageGeometry(options, seed, width, height);
   ASSERT_TRUE(geometry);
   // The tile nearest the centre, alone, so that nothing overlaps it.
-  const auto centre = std::min_element(geometry->tiles.begin(), geometry->tiles.end(), [](const auto& a, const auto& b) {
-    const auto box = [](const TilePath& t) {
-      double sx = 0, sy = 0;
-      for (const Point& p : t.path.points()) sx += p.x, sy += p.y;
-      const double n = double(t.path.points().size());
-      return std::hypot(sx / n - 200, sy / n - 150);
-    };
-    return box(a) < box(b);
-  });
+  const auto centre =
+      std::min_element(geometry->tiles.begin(), geometry->tiles.end(), [](const auto& a, const auto& b) {
+        const auto box = [](const TilePath& t) {
+          double sx = 0, sy = 0;
+          for (const Point& p : t.path.points()) sx += p.x, sy += p.y;
+          const double n = double(t.path.points().size());
+          return std::hypot(sx / n - 200, sy / n - 150);
+        };
+        return box(a) < box(b);
+      });
   const TilePath tile = *centre;
 
   Bitmap overlay = testing::uniformPage(width, height, 0, AlphaKind::premultiplied);
@@ -275,27 +288,29 @@ TEST_P(WatermarkRendererHalo, ContrastsWithTheLetters) {
   EXPECT_NEAR(median(blue), c.blue, 8) << c.colour;
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, WatermarkRendererHalo,
-                         ::testing::Values(HaloCase{"#ffffff", false, 255, 255, 255},
-                                           HaloCase{"#1f2937", true, 31, 41, 55},
-                                           HaloCase{"#b91c1c", true, 185, 28, 28},
-                                           HaloCase{"#8c8c8c", true, 140, 140, 140}, // luminance exactly 140: dark
-                                           HaloCase{"#8d8d8d", false, 141, 141, 141},
-                                           HaloCase{"no colour", true, 31, 41, 56})); // (0.12, 0.16, 0.22)
+INSTANTIATE_TEST_SUITE_P(
+    Colours, WatermarkRendererHalo,
+    ::testing::Values(HaloCase{"#ffffff", false, 255, 255, 255}, HaloCase{"#1f2937", true, 31, 41, 55},
+                      HaloCase{"#b91c1c", true, 185, 28, 28},
+                      HaloCase{"#8c8c8c", true, 140, 140, 140}, // luminance exactly 140: dark
+                      HaloCase{"#8d8d8d", false, 141, 141, 141},
+                      HaloCase{"no colour", true, 31, 41, 56})); // (0.12, 0.16, 0.22)
 
 TEST(WatermarkRendererComposite, OpacityIsClampedIntoZeroToOne) {
   const Bitmap page = testing::documentPage(160, 120);
   const auto compositeAt = [&](double opacity) {
-    return WatermarkRenderer::composite(page, optionsWith("SAMPLE", ProtectionMode::legible, "#1d4ed8", opacity), seed,
-                                        false);
+    return WatermarkRenderer::composite(
+        page, optionsWith("SAMPLE", ProtectionMode::legible, "#1d4ed8", opacity), seed, false);
   };
   EXPECT_EQ(firstDifference(compositeAt(2.0), compositeAt(1.0)), "");
   EXPECT_EQ(firstDifference(compositeAt(-1.0), compositeAt(0.0)), "");
   EXPECT_EQ(firstDifference(compositeAt(std::numeric_limits<double>::quiet_NaN()), compositeAt(0.0)), "");
   EXPECT_NE(firstDifference(compositeAt(1.0), compositeAt(0.0)), "");
 
-  const auto floor = pageGeometry(optionsWith("SAMPLE", ProtectionMode::legible, "#1d4ed8", -1), seed, 160, 120);
-  const auto ceiling = pageGeometry(optionsWith("SAMPLE", ProtectionMode::legible, "#1d4ed8", 2), seed, 160, 120);
+  const auto floor =
+      pageGeometry(optionsWith("SAMPLE", ProtectionMode::legible, "#1d4ed8", -1), seed, 160, 120);
+  const auto ceiling =
+      pageGeometry(optionsWith("SAMPLE", ProtectionMode::legible, "#1d4ed8", 2), seed, 160, 120);
   ASSERT_TRUE(floor && ceiling);
   for (const TilePath& t : floor->tiles) EXPECT_EQ(t.alpha, WatermarkLayout::minAlpha);
   for (const TilePath& t : ceiling->tiles) EXPECT_LE(t.alpha, WatermarkLayout::maxAlpha);
@@ -307,7 +322,8 @@ TEST(WatermarkRendererComposite, AOnePixelPageStillComposites) {
   const Bitmap page = testing::uniformPage(1, 1, 0xFF336699u);
   for (ProtectionMode mode : ProtectionModes::allCases)
     for (bool keepAlpha : {false, true}) {
-      const Bitmap out = WatermarkRenderer::composite(page, optionsWith("CONFIDENTIAL", mode), seed, keepAlpha);
+      const Bitmap out =
+          WatermarkRenderer::composite(page, optionsWith("CONFIDENTIAL", mode), seed, keepAlpha);
       EXPECT_EQ(out.width(), 1);
       EXPECT_EQ(out.height(), 1);
       EXPECT_EQ(Pixels::alpha(out.pixel(0, 0)), 255);
@@ -385,9 +401,12 @@ TEST(WatermarkRendererComposite, InReinforcedModeTheContentInsideTheLettersIsShi
     const WatermarkOptions options = optionsWith("HM", c.mode, "#1f2937", 0.3, 0.3);
     const auto geometry = pageGeometry(options, seed, size, size);
     ASSERT_TRUE(geometry);
-    const Bitmap black = WatermarkRenderer::composite(testing::uniformPage(size, size, 0xFF000000u), options, seed, false);
-    const Bitmap white = WatermarkRenderer::composite(testing::uniformPage(size, size, 0xFFFFFFFFu), options, seed, false);
-    const Bitmap coords = WatermarkRenderer::composite(testing::coordinatePage(size, size), options, seed, false);
+    const Bitmap black =
+        WatermarkRenderer::composite(testing::uniformPage(size, size, 0xFF000000u), options, seed, false);
+    const Bitmap white =
+        WatermarkRenderer::composite(testing::uniformPage(size, size, 0xFFFFFFFFu), options, seed, false);
+    const Bitmap coords =
+        WatermarkRenderer::composite(testing::coordinatePage(size, size), options, seed, false);
     const std::vector<bool> inside = interior(rasterize(geometry->mask, size, size), size, size, 2);
 
     std::vector<double> shiftX, shiftY;
@@ -398,7 +417,8 @@ TEST(WatermarkRendererComposite, InReinforcedModeTheContentInsideTheLettersIsShi
         const double kg = Pixels::green(white.pixel(x, y)) - Pixels::green(black.pixel(x, y));
         if (kr < 100 || kg < 100) continue;
         shiftX.push_back(x - (Pixels::red(coords.pixel(x, y)) - Pixels::red(black.pixel(x, y))) * 255 / kr);
-        shiftY.push_back(y - (Pixels::green(coords.pixel(x, y)) - Pixels::green(black.pixel(x, y))) * 255 / kg);
+        shiftY.push_back(y -
+                         (Pixels::green(coords.pixel(x, y)) - Pixels::green(black.pixel(x, y))) * 255 / kg);
       }
     ASSERT_GT(shiftX.size(), 500u);
     const WatermarkLayout::Displacement d = WatermarkLayout::displacement(seed, geometry->fontPx);
@@ -421,7 +441,8 @@ TEST(WatermarkRendererComposite, SpecklesAppearOnlyInReinforcedMode) {
     const Bitmap out = WatermarkRenderer::composite(page, options, seed, false);
     int dark = 0;
     for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 300; ++x) dark += inside[std::size_t(y) * 300 + x] && Pixels::green(out.pixel(x, y)) < 120;
+      for (int x = 0; x < 300; ++x)
+        dark += inside[std::size_t(y) * 300 + x] && Pixels::green(out.pixel(x, y)) < 120;
     return dark;
   };
   EXPECT_EQ(darkInsideLetters(ProtectionMode::legible), 0);
@@ -514,7 +535,8 @@ TEST(WatermarkRendererDraw, ShiftsAndSpecklesOnlyInsideTheLettersInModeReinforce
   int changedOutside = 0;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 240; ++x)
-      changedOutside += Pixels::alpha(overlay->pixel(x, y)) == 0 && (target.pixel(x, y) | 0xFF000000u) != page.pixel(x, y);
+      changedOutside +=
+          Pixels::alpha(overlay->pixel(x, y)) == 0 && (target.pixel(x, y) | 0xFF000000u) != page.pixel(x, y);
   EXPECT_EQ(changedOutside, 0);
   EXPECT_NE(firstDifference(target, paintedOver(page, *overlay)), "");
 }
@@ -522,7 +544,8 @@ TEST(WatermarkRendererDraw, ShiftsAndSpecklesOnlyInsideTheLettersInModeReinforce
 TEST(WatermarkRendererDraw, IgnoresSizesThatAreNotFiniteOrTooLarge) {
   const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
   const Bitmap page = testing::documentPage(50, 40);
-  for (auto [w, h] : {std::pair{nan, 40.0}, std::pair{50.0, inf}, std::pair{-5.0, 40.0}, std::pair{1e12, 40.0}}) {
+  for (auto [w, h] :
+       {std::pair{nan, 40.0}, std::pair{50.0, inf}, std::pair{-5.0, 40.0}, std::pair{1e12, 40.0}}) {
     Bitmap target = page;
     cairo_surface_t* surface = surfaceOf(target);
     cairo_t* cr = cairo_create(surface);
@@ -547,15 +570,15 @@ TEST(WatermarkRendererComposite, AnyTextOf120CharactersPaintsWithoutFailing) {
   std::string controls;
   for (int k = 1; k < 121; ++k) controls += static_cast<char>(k % 32 == 10 || k % 32 == 13 ? 'x' : k % 32);
   const std::string texts[] = {
-      repeatTo120("\u0645\u0631\u062D\u0628\u0627 "),               // Arabic
-      repeatTo120("\u4E2D\u6587\u6587\u4EF6"),                        // CJK (no installed face)
+      repeatTo120("\u0645\u0631\u062D\u0628\u0627 "), // Arabic
+      repeatTo120("\u4E2D\u6587\u6587\u4EF6"),        // CJK (no installed face)
       repeatTo120("\U0001F600\U0001F44D\U0001F3FD\U0001F1EB\U0001F1F7\U0001F469\u200D\U0001F467 "), // emoji
-      repeatTo120("Z\u0351\u0352\u0353\u0354\u0355\u0356\u0357\u0358\u0359\u035A"),              // stacked marks
-      repeatTo120("\xED\xA0\x80\xED\xBF\xBF"),                        // lone surrogates written as UTF-8
-      invalid,                                                        // bytes that are no UTF-8
-      repeatTo120("abc\u202Edef\u202C\u200F\u061C"),                  // bidirectional controls
+      repeatTo120("Z\u0351\u0352\u0353\u0354\u0355\u0356\u0357\u0358\u0359\u035A"), // stacked marks
+      repeatTo120("\xED\xA0\x80\xED\xBF\xBF"),       // lone surrogates written as UTF-8
+      invalid,                                       // bytes that are no UTF-8
+      repeatTo120("abc\u202Edef\u202C\u200F\u061C"), // bidirectional controls
       controls,
-      std::string("a\0b", 3) + repeatTo120("\u0E01\u0E34\u0E4D"),      // NUL and Thai
+      std::string("a\0b", 3) + repeatTo120("\u0E01\u0E34\u0E4D"), // NUL and Thai
   };
   const Bitmap page = testing::documentPage(200, 160);
   for (const std::string& text : texts) {
@@ -563,7 +586,8 @@ TEST(WatermarkRendererComposite, AnyTextOf120CharactersPaintsWithoutFailing) {
       const Bitmap out = WatermarkRenderer::composite(page, optionsWith(text, mode), seed, false);
       EXPECT_EQ(out.width(), 200);
     }
-    const GlyphPaths::TextBlock block = GlyphPaths::textBlock(WatermarkLayout::parseLines(text), 200, 160, 0.08);
+    const GlyphPaths::TextBlock block =
+        GlyphPaths::textBlock(WatermarkLayout::parseLines(text), 200, 160, 0.08);
     EXPECT_TRUE(std::isfinite(block.fontPx) && block.fontPx > 0);
     EXPECT_LE(block.textWidth, std::hypot(200, 160) * 0.9 + 1e-9);
   }
@@ -577,7 +601,8 @@ TEST(WatermarkRendererPageGeometry, OptionsThatGiveNoFiniteSizeGiveNoGeometry) {
   spacing.spacing = inf;
   WatermarkOptions size = optionsWith("X");
   size.fontScale = nan;
-  for (const WatermarkOptions& options : {angle, spacing, size}) EXPECT_FALSE(pageGeometry(options, seed, 100, 100));
+  for (const WatermarkOptions& options : {angle, spacing, size})
+    EXPECT_FALSE(pageGeometry(options, seed, 100, 100));
   EXPECT_FALSE(pageGeometry(optionsWith("X"), seed, nan, 100));
   EXPECT_FALSE(pageGeometry(optionsWith("X"), seed, 100, 0));
   // A negative or zero size keeps the minimum font size.
