@@ -23,7 +23,7 @@ namespace quorvenda::GlyphPaths {
 
 namespace {
 
-// An outline in font units with the shaper's advance, as the cache keeps it.
+// An outline and the shaper's advance in the main face's units, as the cache keeps them.
 struct UnitGlyph {
   Path path;
   double advance = 0;

@@ -443,6 +443,7 @@ void draw(cairo_t* context, double width, double height, const WatermarkOptions&
   Mulberry32 fx = WatermarkLayout::fxGenerator(pageSeed);
   if (Surface overlay = paintOverlay(pixelWidth, pixelHeight, width, height, *geometry, options, fx)) {
     cairo_save(context);
+    cairo_set_operator(context, CAIRO_OPERATOR_OVER);
     cairo_scale(context, width / pixelWidth, height / pixelHeight);
     cairo_set_source_surface(context, overlay.get(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(context), CAIRO_FILTER_GOOD);
