@@ -16,9 +16,19 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define QUORVENDA_MARK_SSE2 1
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUORVENDA_MARK_AVX2 1
+#endif
+#endif
 
 namespace quorvenda::InvisibleMark {
 
@@ -54,7 +64,17 @@ inline CellCode cellCode(std::size_t index, std::uint32_t markKey) {
   WatermarkLayout::Mulberry32 rng((static_cast<std::uint32_t>(index) * golden) ^ markKey);
   const double u1 = rng.next();
   const double u2 = rng.next();
-  return {static_cast<int>(u1 * wordBits), u2 < 0.5 ? -1 : 1};
+  return {static_cast<int>(u1 * wordBits), 1 - 2 * static_cast<int>(u2 < 0.5)};
+}
+
+// Into [-12, 12], without a branch where the instruction set allows.
+inline double clampResidual(double r) {
+#if QUORVENDA_MARK_SSE2
+  const __m128d clamped = _mm_min_sd(_mm_max_sd(_mm_set_sd(r), _mm_set_sd(-residualLimit)), _mm_set_sd(residualLimit));
+  return _mm_cvtsd_f64(clamped);
+#else
+  return std::clamp(r, -residualLimit, residualLimit);
+#endif
 }
 
 // Composited values run from 0 to 510 when a premultiplied colour exceeds its
@@ -111,6 +131,122 @@ bool validLayout(int width, int height, std::size_t bytesPerRow, int bytesPerPix
   return bytesPerRow / static_cast<std::size_t>(bytesPerPixel) >= static_cast<std::size_t>(width);
 }
 
+#if QUORVENDA_MARK_SSE2
+// Sixteen bytes at a time: the four pixels of one cell in one pixel row (embedding)
+// or one pixel of each of four neighbouring cells (reading). They compute exactly
+// what the scalar code beside them computes.
+
+// Broadcasts the alpha of each pixel to its four 16-bit lanes.
+template <ChannelOrder Order> inline __m128i alphaLanes(__m128i v) {
+  constexpr int lane = offsetsOf(Order).a;
+  constexpr int imm = lane * 0x55; // _MM_SHUFFLE(lane, lane, lane, lane)
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, imm), imm);
+}
+
+// clamp(T[min(c + 255 - a, 255)] + shift) for the eight 16-bit channels of two pixels,
+// where T[v] = (v * 247 + 127) / 255 + 4 and x / 255 = (x * 0x8081) >> 23 below 2^16.
+template <ChannelOrder Order, bool Premultiplied>
+inline __m128i levelLanes(__m128i v, __m128i offset) {
+  const __m128i c255 = _mm_set1_epi16(255);
+  if constexpr (Premultiplied)
+    v = _mm_min_epi16(_mm_add_epi16(v, _mm_sub_epi16(c255, alphaLanes<Order>(v))), c255);
+  const __m128i x = _mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(247)), _mm_set1_epi16(127));
+  const __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+  return _mm_add_epi16(quotient, offset); // 1...254: packing never saturates
+}
+
+template <ChannelOrder Order, bool Premultiplied>
+inline void levelCellRow(const std::uint8_t* s, std::uint8_t* t, __m128i offset) {
+  constexpr int a = offsetsOf(Order).a;
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFFu << (8 * a)));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i low = levelLanes<Order, Premultiplied>(_mm_unpacklo_epi8(v, zero), offset);
+  const __m128i high = levelLanes<Order, Premultiplied>(_mm_unpackhi_epi8(v, zero), offset);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(t), _mm_or_si128(_mm_packus_epi16(low, high), alphaMask));
+}
+
+// Channel at byte Offset of four 32-bit pixels, laid on white when premultiplied.
+template <ChannelOrder Order, bool Premultiplied, int Offset> inline __m128i channel(__m128i pixels) {
+  const __m128i mask = _mm_set1_epi32(0xFF);
+  __m128i c = _mm_and_si128(_mm_srli_epi32(pixels, 8 * Offset), mask);
+  if constexpr (Premultiplied) {
+    const __m128i alpha = _mm_and_si128(_mm_srli_epi32(pixels, 8 * offsetsOf(Order).a), mask);
+    c = _mm_min_epi16(_mm_add_epi32(c, _mm_sub_epi32(mask, alpha)), mask);
+  }
+  return c;
+}
+
+// kth[k] = the k-th pixel of each of four neighbouring cells in one pixel row
+// (a 4 x 4 transpose of 32-bit pixels), so that each lane follows one cell.
+inline void transposeFourCells(const std::uint8_t* p, __m128i kth[4]) {
+  const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+  const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+  const __m128i a = _mm_unpacklo_epi32(c0, c1), b = _mm_unpacklo_epi32(c2, c3);
+  const __m128i c = _mm_unpackhi_epi32(c0, c1), d = _mm_unpackhi_epi32(c2, c3);
+  kth[0] = _mm_unpacklo_epi64(a, b);
+  kth[1] = _mm_unpackhi_epi64(a, b);
+  kth[2] = _mm_unpacklo_epi64(c, d);
+  kth[3] = _mm_unpackhi_epi64(c, d);
+}
+
+// sums[c] += the luma of the four pixels of cell c in this pixel row, for the
+// first 4 * groups cells, adding pixel by pixel from the left as the scalar code does.
+template <ChannelOrder Order, bool Premultiplied>
+void addLumaRowSSE2(const std::uint8_t* p, double* sums, std::size_t groups) {
+  constexpr Offsets o = offsetsOf(Order);
+  const __m128d wr = _mm_set1_pd(0.299), wg = _mm_set1_pd(0.587), wb = _mm_set1_pd(0.114);
+  const auto luma = [&](__m128i r, __m128i g, __m128i b) {
+    return _mm_add_pd(_mm_add_pd(_mm_mul_pd(wr, _mm_cvtepi32_pd(r)), _mm_mul_pd(wg, _mm_cvtepi32_pd(g))),
+                      _mm_mul_pd(wb, _mm_cvtepi32_pd(b)));
+  };
+  for (std::size_t group = 0; group < groups; ++group, p += 64, sums += 4) {
+    __m128i kth[4];
+    transposeFourCells(p, kth);
+    __m128d low = _mm_loadu_pd(sums), high = _mm_loadu_pd(sums + 2);
+    for (const __m128i pixels : kth) {
+      const __m128i r = channel<Order, Premultiplied, o.r>(pixels);
+      const __m128i g = channel<Order, Premultiplied, o.g>(pixels);
+      const __m128i b = channel<Order, Premultiplied, o.b>(pixels);
+      low = _mm_add_pd(low, luma(r, g, b));
+      high = _mm_add_pd(high, luma(_mm_srli_si128(r, 8), _mm_srli_si128(g, 8), _mm_srli_si128(b, 8)));
+    }
+    _mm_storeu_pd(sums, low);
+    _mm_storeu_pd(sums + 2, high);
+  }
+}
+
+#if QUORVENDA_MARK_AVX2
+// The same with four doubles per operation. No FMA: products and sums are
+// rounded one by one, exactly as in the other paths.
+template <ChannelOrder Order, bool Premultiplied>
+__attribute__((target("avx2"))) void addLumaRowAVX2(const std::uint8_t* p, double* sums, std::size_t groups) {
+  constexpr Offsets o = offsetsOf(Order);
+  const __m256d wr = _mm256_set1_pd(0.299), wg = _mm256_set1_pd(0.587), wb = _mm256_set1_pd(0.114);
+  for (std::size_t group = 0; group < groups; ++group, p += 64, sums += 4) {
+    __m128i kth[4];
+    transposeFourCells(p, kth);
+    __m256d sum = _mm256_loadu_pd(sums);
+    for (const __m128i pixels : kth) {
+      const __m256d r = _mm256_cvtepi32_pd(channel<Order, Premultiplied, o.r>(pixels));
+      const __m256d g = _mm256_cvtepi32_pd(channel<Order, Premultiplied, o.g>(pixels));
+      const __m256d b = _mm256_cvtepi32_pd(channel<Order, Premultiplied, o.b>(pixels));
+      sum = _mm256_add_pd(
+          sum, _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(wr, r), _mm256_mul_pd(wg, g)), _mm256_mul_pd(wb, b)));
+    }
+    _mm256_storeu_pd(sums, sum);
+  }
+}
+
+bool hasAVX2() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+}
+#endif
+#endif
+
 template <ChannelOrder Order, bool Premultiplied, int Bpp>
 void embedLoop(const std::uint8_t* source, std::uint8_t* target, int width, int height,
                std::size_t bytesPerRow, std::uint64_t word, std::uint32_t markKey) {
@@ -145,10 +281,17 @@ void embedLoop(const std::uint8_t* source, std::uint8_t* target, int width, int 
           shiftOfCell[c] = static_cast<std::uint8_t>(1 + code.chip * b);
         }
       }
-      for (std::size_t c = 0; c < cols; ++c) {
-        const std::uint8_t* table = tables[shiftOfCell[c]].data();
-        for (int k = 0; k < cell; ++k, ++x) levelPixel(s + x * Bpp, t + x * Bpp, table);
-      }
+#if QUORVENDA_MARK_SSE2
+      if constexpr (Bpp == 4) {
+        const __m128i offsets[3] = {_mm_set1_epi16(4 - amplitude), _mm_set1_epi16(4), _mm_set1_epi16(4 + amplitude)};
+        for (std::size_t c = 0; c < cols; ++c, x += cell)
+          levelCellRow<Order, Premultiplied>(s + x * Bpp, t + x * Bpp, offsets[shiftOfCell[c]]);
+      } else
+#endif
+        for (std::size_t c = 0; c < cols; ++c) {
+          const std::uint8_t* table = tables[shiftOfCell[c]].data();
+          for (int k = 0; k < cell; ++k, ++x) levelPixel(s + x * Bpp, t + x * Bpp, table);
+        }
     }
     const std::uint8_t* plain = tables[1].data();
     for (; x < static_cast<std::size_t>(width); ++x) levelPixel(s + x * Bpp, t + x * Bpp, plain);
@@ -157,7 +300,7 @@ void embedLoop(const std::uint8_t* source, std::uint8_t* target, int width, int 
 
 template <ChannelOrder Order, bool Premultiplied, int Bpp>
 std::optional<std::uint64_t> readLoop(const std::uint8_t* pixels, int width, int height,
-                                      std::size_t bytesPerRow, std::uint32_t markKey) {
+                                      std::size_t bytesPerRow, std::uint32_t markKey, ReadKernel kernel) {
   constexpr Offsets o = offsetsOf(Order);
   const LumaTables& luma = lumaTables();
   const std::size_t cols = static_cast<std::size_t>(width / cell);
@@ -171,10 +314,31 @@ std::optional<std::uint64_t> readLoop(const std::uint8_t* pixels, int width, int
   }
 
   // Pass over the pixels: luma sums per cell, in row-major pixel order.
+  // Four cells at a time where the instruction set allows, the rest one by one.
+  [[maybe_unused]] const bool vectors = Bpp == 4 && kernel != ReadKernel::portable;
+#if QUORVENDA_MARK_AVX2
+  const bool avx2 = vectors && kernel == ReadKernel::best && hasAVX2();
+#endif
   for (std::size_t y = 0; y < rows * cell; ++y) {
     const std::uint8_t* p = pixels + y * bytesPerRow;
     double* sums = means.data() + (y / cell) * cols;
-    for (std::size_t c = 0; c < cols; ++c) {
+    std::size_t c = 0;
+#if QUORVENDA_MARK_SSE2
+    if constexpr (Bpp == 4) {
+      if (vectors) {
+        const std::size_t groups = cols / 4;
+#if QUORVENDA_MARK_AVX2
+        if (avx2)
+          addLumaRowAVX2<Order, Premultiplied>(p, sums, groups);
+        else
+#endif
+          addLumaRowSSE2<Order, Premultiplied>(p, sums, groups);
+        c = groups * 4;
+        p += groups * 4 * cell * Bpp;
+      }
+    }
+#endif
+    for (; c < cols; ++c) {
       double sum = sums[c];
       for (int k = 0; k < cell; ++k, p += Bpp) {
         const int add = Premultiplied ? 255 - p[o.a] : 0;
@@ -197,9 +361,15 @@ std::optional<std::uint64_t> readLoop(const std::uint8_t* pixels, int width, int
       if (r >= 1) neighbours += means[i - cols], ++n;
       if (r + 1 < rows) neighbours += means[i + cols], ++n;
       if (n == 0) continue;
-      const double residual = std::clamp(means[i] - neighbours / n, -residualLimit, residualLimit);
+      // Inside the grid n is 4, and dividing by 4 is exactly multiplying by 0.25.
+      const double average = n == 4 ? neighbours * 0.25 : neighbours / n;
+      const double residual = clampResidual(means[i] - average);
       const CellCode code = cellCode(i, markKey);
-      accumulators[static_cast<std::size_t>(code.slot)] += code.chip * residual;
+      // chip * residual as a sign flip: the chip is random, so a branch would
+      // be mispredicted every other cell.
+      const std::uint64_t flip = static_cast<std::uint64_t>(code.chip < 0) << 63;
+      accumulators[static_cast<std::size_t>(code.slot)] +=
+          std::bit_cast<double>(std::bit_cast<std::uint64_t>(residual) ^ flip);
     }
   }
 
@@ -249,12 +419,12 @@ void embedPixels(const std::uint8_t* source, std::uint8_t* target, int width, in
 
 std::optional<MarkPayload> readPixels(const std::uint8_t* pixels, int width, int height,
                                       std::size_t bytesPerRow, int bytesPerPixel, std::int64_t today,
-                                      PixelFormat format, std::uint32_t markKey) {
+                                      PixelFormat format, std::uint32_t markKey, ReadKernel kernel) {
   if (width < cell || height < cell) return std::nullopt;
   if (!pixels || !validLayout(width, height, bytesPerRow, bytesPerPixel, format)) return std::nullopt;
   const std::optional<std::uint64_t> word =
       dispatch(format, bytesPerPixel, [&]<ChannelOrder Order, bool Premultiplied, int Bpp>() {
-        return readLoop<Order, Premultiplied, Bpp>(pixels, width, height, bytesPerRow, markKey);
+        return readLoop<Order, Premultiplied, Bpp>(pixels, width, height, bytesPerRow, markKey, kernel);
       });
   if (!word) return std::nullopt;
   return MarkPayload::fromBits(*word, today);

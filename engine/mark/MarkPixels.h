@@ -62,11 +62,20 @@ inline void embedPixels(std::uint8_t* pixels, int width, int height, std::size_t
   embedPixels(pixels, pixels, width, height, bytesPerRow, bytesPerPixel, format, word, markKey);
 }
 
+/// Instruction sets of the reading loop. All give the same sums bit for bit;
+/// `best` picks the fastest the processor has, the others let tests check that.
+enum class ReadKernel {
+  best,     ///< AVX2 where available, else SSE2 where available, else portable
+  sse2,     ///< SSE2 where available, else portable
+  portable, ///< plain C++
+};
+
 /// The payload carried by the pixels, or nothing: below 4 x 4 pixels, a buffer
 /// that cannot hold the pixels, a wrong key, or a word that MarkPayload::fromBits
 /// rejects for `today`.
 std::optional<MarkPayload> readPixels(const std::uint8_t* pixels, int width, int height,
                                       std::size_t bytesPerRow, int bytesPerPixel, std::int64_t today,
-                                      PixelFormat format = {}, std::uint32_t markKey = key);
+                                      PixelFormat format = {}, std::uint32_t markKey = key,
+                                      ReadKernel kernel = ReadKernel::best);
 
 } // namespace quorvenda::InvisibleMark

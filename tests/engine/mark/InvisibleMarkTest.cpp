@@ -19,6 +19,9 @@ namespace {
 
 using InvisibleMark::ChannelOrder;
 using InvisibleMark::PixelFormat;
+using InvisibleMark::ReadKernel;
+
+constexpr ReadKernel allKernels[] = {ReadKernel::best, ReadKernel::sse2, ReadKernel::portable};
 using testing::greyBitmap;
 
 const MarkPayload payload{ProtectionMode::invisible, 74, 0x1234567};
@@ -64,36 +67,65 @@ TEST(InvisibleMarkLevels, MapOntoFourTo251WithRounding) {
 // The layout of the shifts is what other readers of the same documents rely on:
 // cell i is shifted by chip * 3 * (bit ? 1 : -1), with slot and chip the first two
 // draws of Mulberry32 seeded (i * 0x9E3779B1) ^ key; pixels outside whole cells
-// are only levelled. 258 x 257 leaves two stray columns and one stray row.
+// are only levelled. 258 x 257 leaves two stray columns and one stray row; noise
+// sends every level through the table.
 TEST(InvisibleMarkEmbed, ShiftsEveryWholeCellByItsKeyedBitAndLevelsTheRest) {
   const int width = 258, height = 257, cols = width / 4, rows = height / 4;
-  const std::uint8_t grey = 100;
-  const Bitmap marked = InvisibleMark::embed(greyBitmap(width, height, grey), payload);
+  const Bitmap image = testing::noiseBitmap(width, height, 9);
+  const Bitmap marked = InvisibleMark::embed(image, payload);
   ASSERT_EQ(marked.width(), width);
   ASSERT_EQ(marked.height(), height);
   EXPECT_EQ(marked.alphaKind(), AlphaKind::opaque);
 
-  const int base = InvisibleMark::level(grey);
   const std::uint64_t word = payload.bits();
   int mismatches = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      int expected = base;
+      int shift = 0;
       if (x < cols * 4 && y < rows * 4) {
         const std::uint32_t i = static_cast<std::uint32_t>((y / 4) * cols + x / 4);
         WatermarkLayout::Mulberry32 rng((i * 2654435761u) ^ InvisibleMark::key);
         const int slot = static_cast<int>(rng.next() * 64);
         const int chip = rng.next() < 0.5 ? -1 : 1;
-        expected += chip * 3 * (((word >> (63 - slot)) & 1) ? 1 : -1);
+        shift = chip * 3 * (((word >> (63 - slot)) & 1) ? 1 : -1);
       }
+      std::array<int, 4> expected{0, 0, 0, 0xFF};
+      const auto before = rgb(image, x, y);
+      for (std::size_t k = 0; k < 3; ++k) expected[k] = InvisibleMark::level(before[k]) + shift;
       const std::uint32_t p = marked.pixel(x, y);
       const std::array<int, 4> got = {Pixels::red(p), Pixels::green(p), Pixels::blue(p), Pixels::alpha(p)};
-      if (got != std::array{expected, expected, expected, 0xFF} && ++mismatches <= 5)
+      if (got != expected && ++mismatches <= 5)
         ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << got[0] << " " << got[1] << " " << got[2]
-                      << " alpha " << got[3] << ", expected " << expected;
+                      << " alpha " << got[3] << ", expected " << expected[0] << " " << expected[1] << " "
+                      << expected[2] << " alpha 255";
     }
   EXPECT_EQ(mismatches, 0);
-  EXPECT_EQ(InvisibleMark::read(marked, laterDay), payload);
+}
+
+// The same pixels come out in every byte order and pixel size, in place or not.
+TEST(InvisibleMarkEmbed, WritesTheSamePixelsInEveryByteOrder) {
+  const int width = 67, height = 41;
+  const Bitmap image = testing::noiseBitmap(width, height, 10);
+  const Bitmap marked = InvisibleMark::embed(image, payload);
+  const struct {
+    ChannelOrder order;
+    int bytesPerPixel;
+  } cases[] = {{ChannelOrder::rgba, 4}, {ChannelOrder::bgra, 4}, {ChannelOrder::argb, 4},
+               {ChannelOrder::rgba, 3}, {ChannelOrder::bgra, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "order " << static_cast<int>(c.order) << ", " << c.bytesPerPixel
+                                      << " bytes per pixel");
+    const std::vector<std::uint8_t> source = repack(image, c.order, c.bytesPerPixel);
+    std::vector<std::uint8_t> buffer = source;
+    InvisibleMark::embedPixels(buffer.data(), width, height, static_cast<std::size_t>(width * c.bytesPerPixel),
+                               c.bytesPerPixel, PixelFormat{c.order, AlphaKind::opaque}, payload.bits());
+    EXPECT_EQ(buffer, repack(marked, c.order, c.bytesPerPixel)) << "in place";
+    std::vector<std::uint8_t> target(source.size());
+    InvisibleMark::embedPixels(source.data(), target.data(), width, height,
+                               static_cast<std::size_t>(width * c.bytesPerPixel), c.bytesPerPixel,
+                               PixelFormat{c.order, AlphaKind::opaque}, payload.bits());
+    EXPECT_EQ(target, buffer) << "into another buffer";
+  }
 }
 
 TEST(InvisibleMarkEmbed, LeavesTheInputUnchanged) {
@@ -221,20 +253,24 @@ TEST(InvisibleMarkRead, WeighsTheRealRedGreenAndBlue) {
     return Pixels::argb(0xFF, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(base),
                         static_cast<std::uint8_t>(2 * base - m));
   });
-  const auto readAs = [&](const std::vector<std::uint8_t>& buffer, int bpp, ChannelOrder order) {
-    return InvisibleMark::readPixels(buffer.data(), width, height, static_cast<std::size_t>(width * bpp), bpp,
-                                     laterDay, PixelFormat{order, AlphaKind::opaque});
-  };
   EXPECT_EQ(InvisibleMark::read(split, laterDay), payload);
-  for (const int bpp : {4, 3}) {
-    const auto rgbBuffer = repack(split, ChannelOrder::rgba, bpp);
-    const auto bgrBuffer = repack(split, ChannelOrder::bgra, bpp);
-    EXPECT_EQ(readAs(rgbBuffer, bpp, ChannelOrder::rgba), payload) << bpp;
-    EXPECT_EQ(readAs(bgrBuffer, bpp, ChannelOrder::bgra), payload) << bpp;
-    EXPECT_EQ(readAs(rgbBuffer, bpp, ChannelOrder::bgra), std::nullopt) << bpp;
-    EXPECT_EQ(readAs(bgrBuffer, bpp, ChannelOrder::rgba), std::nullopt) << bpp;
+  for (const ReadKernel kernel : allKernels) {
+    SCOPED_TRACE(::testing::Message() << "kernel " << static_cast<int>(kernel));
+    const auto readAs = [&](const std::vector<std::uint8_t>& buffer, int bpp, ChannelOrder order) {
+      return InvisibleMark::readPixels(buffer.data(), width, height, static_cast<std::size_t>(width * bpp), bpp,
+                                       laterDay, PixelFormat{order, AlphaKind::opaque}, InvisibleMark::key,
+                                       kernel);
+    };
+    for (const int bpp : {4, 3}) {
+      const auto rgbBuffer = repack(split, ChannelOrder::rgba, bpp);
+      const auto bgrBuffer = repack(split, ChannelOrder::bgra, bpp);
+      EXPECT_EQ(readAs(rgbBuffer, bpp, ChannelOrder::rgba), payload) << bpp;
+      EXPECT_EQ(readAs(bgrBuffer, bpp, ChannelOrder::bgra), payload) << bpp;
+      EXPECT_EQ(readAs(rgbBuffer, bpp, ChannelOrder::bgra), std::nullopt) << bpp;
+      EXPECT_EQ(readAs(bgrBuffer, bpp, ChannelOrder::rgba), std::nullopt) << bpp;
+    }
+    EXPECT_EQ(readAs(repack(split, ChannelOrder::argb, 4), 4, ChannelOrder::argb), payload);
   }
-  EXPECT_EQ(readAs(repack(split, ChannelOrder::argb, 4), 4, ChannelOrder::argb), payload);
 }
 
 // Colours over alpha are laid on white: the raw channels here carry another word
@@ -252,22 +288,28 @@ TEST(InvisibleMarkRead, ReadsTransparentPixelsAsOnWhite) {
   });
   ASSERT_TRUE(testing::overWhite(transparent).samePixels(onWhite));
   EXPECT_EQ(InvisibleMark::read(transparent, laterDay), payload);
-  Bitmap ignoringAlpha = transparent;
-  ignoringAlpha.setAlphaKind(AlphaKind::opaque);
-  EXPECT_EQ(InvisibleMark::read(ignoringAlpha, laterDay), other);
+  for (const ReadKernel kernel : allKernels) {
+    const auto readAs = [&](AlphaKind alpha) {
+      return InvisibleMark::readPixels(transparent.data(), width, height,
+                                       static_cast<std::size_t>(transparent.stride()), 4, laterDay,
+                                       PixelFormat{InvisibleMark::bitmapOrder, alpha}, InvisibleMark::key, kernel);
+    };
+    EXPECT_EQ(readAs(AlphaKind::premultiplied), payload) << "kernel " << static_cast<int>(kernel);
+    EXPECT_EQ(readAs(AlphaKind::opaque), other) << "kernel " << static_cast<int>(kernel);
+  }
 }
 
 // A PNG-like image: fully transparent margins, a half-transparent gradient and
 // opaque shapes. Embedding gives the same opaque pixels as embedding the image
-// laid on white.
+// laid on white, in the cells and in the stray columns and row.
 TEST(InvisibleMarkEmbed, LaysTransparentPixelsOnWhite) {
-  Bitmap logo = *Bitmap::create(500, 400, AlphaKind::premultiplied);
+  Bitmap logo = *Bitmap::create(502, 401, AlphaKind::premultiplied);
   testing::paint(logo, [](cairo_t* cr) {
-    cairo_pattern_t* fade = cairo_pattern_create_linear(0, 0, 500, 0);
+    cairo_pattern_t* fade = cairo_pattern_create_linear(0, 0, 502, 0);
     cairo_pattern_add_color_stop_rgba(fade, 0, 0.8, 0.1, 0.1, 0.0);
     cairo_pattern_add_color_stop_rgba(fade, 1, 0.1, 0.2, 0.9, 0.9);
     cairo_set_source(cr, fade);
-    cairo_rectangle(cr, 40, 40, 420, 320);
+    cairo_rectangle(cr, 40, 40, 462, 361);
     cairo_fill(cr);
     cairo_pattern_destroy(fade);
     cairo_set_source_rgba(cr, 0.1, 0.6, 0.2, 1.0);
