@@ -1,6 +1,7 @@
 // Speed of the invisible mark on a 150 dpi A4 page and a 12-megapixel photo,
-// in megapixels per second, beside a plain memcpy of the same pixels as the
-// memory-speed reference. Both operations make one pass over the pixels.
+// in megapixels per second. References: a plain memcpy of the same pixels
+// (memory speed) and the creation of a new bitmap of that size (what embed of
+// a const bitmap pays before its pass; embed of an owned bitmap does not).
 //
 //   build/<dir>/bench/mark_bench --benchmark_min_time=1
 #include "mark/InvisibleMark.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -45,7 +47,7 @@ void embed(benchmark::State& state, const Bitmap& (*fixture)()) {
   countPixels(state, image);
 }
 
-// The pixel loop alone, in place on a buffer that is already allocated.
+// The pixel loop alone, in place: what embed(Bitmap&&) costs on a bitmap it owns.
 void embedInPlace(benchmark::State& state, const Bitmap& (*fixture)()) {
   Bitmap work = fixture();
   std::uint8_t* pixels = work.mutableData();
@@ -67,6 +69,16 @@ void read(benchmark::State& state, const Bitmap& (*fixture)()) {
   countPixels(state, marked);
 }
 
+// What any new bitmap of that size costs: allocation, zero fill, first touch.
+void newBitmapReference(benchmark::State& state, const Bitmap& (*fixture)()) {
+  const Bitmap& image = fixture();
+  for (auto _ : state) {
+    std::optional<Bitmap> fresh = Bitmap::create(image.width(), image.height(), AlphaKind::opaque);
+    benchmark::DoNotOptimize(fresh->data());
+  }
+  countPixels(state, image);
+}
+
 void memcpyReference(benchmark::State& state, const Bitmap& (*fixture)()) {
   const Bitmap& image = fixture();
   std::vector<std::uint8_t> target(image.byteCount());
@@ -81,10 +93,12 @@ BENCHMARK_CAPTURE(embed, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(embedInPlace, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(memcpyReference, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(newBitmapReference, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(embed, photo_4000x3000, photo)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(embedInPlace, photo_4000x3000, photo)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read, photo_4000x3000, photo)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(memcpyReference, photo_4000x3000, photo)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(newBitmapReference, photo_4000x3000, photo)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -32,7 +32,8 @@
 
 namespace quorvenda::InvisibleMark {
 
-const std::uint32_t key = QUORVENDA_MARK_KEY;
+// Braces make a build setting that does not fit 32 bits a compile error.
+const std::uint32_t key{QUORVENDA_MARK_KEY};
 
 namespace {
 
@@ -81,7 +82,7 @@ inline double clampResidual(double r) {
 // alpha (malformed input); everything above 255 counts as 255.
 constexpr int compositeRange = 511;
 
-// Levelled and shifted values: deltaTables[k][v] = clamp(T[min(v, 255)] + (k - 1) * 3).
+// Levelled and shifted values: shifted[k][v] = clamp(T[min(v, 255)] + (k - 1) * 3).
 struct LevelTables {
   std::array<std::array<std::uint8_t, compositeRange>, 3> shifted{};
   LevelTables() {
@@ -311,6 +312,8 @@ std::optional<std::uint64_t> readLoop(const std::uint8_t* pixels, int width, int
     means.assign(rows * cols, 0.0);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
+  } catch (const std::length_error&) {
+    return std::nullopt;
   }
 
   // Pass over the pixels: luma sums per cell, in row-major pixel order.
@@ -412,9 +415,13 @@ void embedPixels(const std::uint8_t* source, std::uint8_t* target, int width, in
                  std::uint32_t markKey) {
   if (!source || !target || !validLayout(width, height, bytesPerRow, bytesPerPixel, format))
     throw EngineFailure(EngineError::unreadable);
-  dispatch(format, bytesPerPixel, [&]<ChannelOrder Order, bool Premultiplied, int Bpp>() {
-    embedLoop<Order, Premultiplied, Bpp>(source, target, width, height, bytesPerRow, word, markKey);
-  });
+  try {
+    dispatch(format, bytesPerPixel, [&]<ChannelOrder Order, bool Premultiplied, int Bpp>() {
+      embedLoop<Order, Premultiplied, Bpp>(source, target, width, height, bytesPerRow, word, markKey);
+    });
+  } catch (const std::bad_alloc&) { // the row of cell shifts
+    throw EngineFailure(EngineError::unreadable);
+  }
 }
 
 std::optional<MarkPayload> readPixels(const std::uint8_t* pixels, int width, int height,
@@ -437,6 +444,21 @@ Bitmap embed(const Bitmap& image, const MarkPayload& payload) {
   embedPixels(image.data(), marked->mutableData(), image.width(), image.height(),
               static_cast<std::size_t>(image.stride()), 4, bitmapFormat(image), payload.bits());
   return *std::move(marked);
+}
+
+Bitmap embed(Bitmap&& image, const MarkPayload& payload) {
+  if (image.isEmpty()) throw EngineFailure(EngineError::unreadable);
+  const PixelFormat format = bitmapFormat(image);
+  std::uint8_t* pixels = nullptr;
+  try {
+    pixels = image.mutableData(); // copies only when the buffer is shared
+  } catch (const std::bad_alloc&) {
+    throw EngineFailure(EngineError::unreadable);
+  }
+  embedPixels(pixels, image.width(), image.height(), static_cast<std::size_t>(image.stride()), 4, format,
+              payload.bits());
+  image.setAlphaKind(AlphaKind::opaque);
+  return std::move(image);
 }
 
 std::optional<MarkPayload> read(const Bitmap& image, std::int64_t today) {

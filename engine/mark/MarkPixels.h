@@ -3,8 +3,9 @@
 // library and its verifier; InvisibleMark::embed and read are the public road.
 //
 // Both operations see a pixel with premultiplied alpha as laid on white
-// (c + 255 - a per channel), so transparent areas read as white. Both make one
-// pass over the pixels and run the cell generator once per cell.
+// (c + 255 - a per channel, at most 255 for malformed colours above their
+// alpha), so transparent areas read as white. Both make one pass over the
+// pixels and run the cell generator once per cell.
 #pragma once
 
 #include "core/Bitmap.h"

@@ -137,6 +137,26 @@ TEST(InvisibleMarkEmbed, LeavesTheInputUnchanged) {
   EXPECT_TRUE(page.samePixels(testing::documentPage(320, 452, 1)));
 }
 
+TEST(InvisibleMarkEmbed, MarksAnOwnedBitmapInPlace) {
+  for (const AlphaKind kind : {AlphaKind::opaque, AlphaKind::premultiplied}) {
+    SCOPED_TRACE(kind == AlphaKind::opaque ? "opaque" : "premultiplied");
+    const Bitmap image = testing::uniformBitmap(130, 97, 40, 90, 120, 200, kind);
+    const Bitmap expected = InvisibleMark::embed(image, payload);
+
+    Bitmap owned = image;
+    const std::uint8_t* buffer = owned.mutableData(); // detaches from image
+    const Bitmap marked = InvisibleMark::embed(std::move(owned), payload);
+    EXPECT_EQ(marked.data(), buffer);
+    EXPECT_TRUE(marked.samePixels(expected));
+
+    Bitmap shared = image;
+    const Bitmap markedCopy = InvisibleMark::embed(std::move(shared), payload);
+    EXPECT_FALSE(markedCopy.sharesBufferWith(image));
+    EXPECT_TRUE(markedCopy.samePixels(expected));
+    EXPECT_EQ(Pixels::red(image.pixel(0, 0)), 40) << "the other copy is left alone";
+  }
+}
+
 struct RoundTrip {
   std::string name;
   std::function<Bitmap()> image;
