@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,9 +19,9 @@ namespace {
 using InvisibleMark::ChannelOrder;
 using InvisibleMark::PixelFormat;
 using InvisibleMark::ReadKernel;
+using testing::greyBitmap;
 
 constexpr ReadKernel allKernels[] = {ReadKernel::best, ReadKernel::sse2, ReadKernel::portable};
-using testing::greyBitmap;
 
 const MarkPayload payload{ProtectionMode::invisible, 74, 0x1234567};
 constexpr std::int64_t laterDay = MarkPayload::maxDay + 1; // accepts every marked day
@@ -352,6 +351,18 @@ TEST(InvisibleMarkErrors, EmptyBitmapFailsToEmbedAndReadsNothing) {
     EXPECT_EQ(failure.error(), EngineError::unreadable);
   }
   EXPECT_EQ(InvisibleMark::read(Bitmap(), laterDay), std::nullopt);
+}
+
+// Colours above their alpha are no valid premultiplied pixels; laid on white
+// they saturate to white instead of running past the level table.
+TEST(InvisibleMarkErrors, MalformedPremultipliedPixelsCountAsWhite) {
+  const Bitmap malformed = testing::uniformBitmap(66, 65, 250, 200, 120, 100, AlphaKind::premultiplied);
+  const Bitmap white = greyBitmap(66, 65, 255);
+  EXPECT_TRUE(InvisibleMark::embed(malformed, payload).samePixels(InvisibleMark::embed(white, payload)));
+  for (const ReadKernel kernel : allKernels)
+    EXPECT_EQ(InvisibleMark::readPixels(malformed.data(), 66, 65, static_cast<std::size_t>(malformed.stride()), 4,
+                                        laterDay, InvisibleMark::bitmapFormat(malformed), InvisibleMark::key, kernel),
+              std::nullopt);
 }
 
 TEST(InvisibleMarkErrors, BuffersThatCannotHoldThePixelsAreRefused) {
