@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace quorvenda::ImagePipeline {
 
@@ -65,7 +66,7 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, Document
   const bool keepAlpha = kind == DocumentKind::png && image.alphaKind() != AlphaKind::opaque &&
                          options.mode != ProtectionMode::invisible && !options.invisibleMark;
   image = WatermarkRenderer::composite(image, options, pageSeed, keepAlpha);
-  if (options.addsInvisibleMark()) image = InvisibleMark::embed(image, options.markPayload());
+  if (options.addsInvisibleMark()) image = InvisibleMark::embed(std::move(image), options.markPayload());
   return encode(image, DocumentKinds::outputType(kind), jpegQuality);
 }
 

@@ -16,6 +16,7 @@ extern "C" {
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 // MuPDF's BGR-with-alpha pixmaps are B, G, R, A in memory, which is the
 // bitmap's native 0xAARRGGBB only on little-endian machines.
@@ -272,7 +273,7 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
       image = render(page, outputScale(size));
     }
     image = WatermarkRenderer::composite(image, options, options.pageSeed(fileName, fileSize, index), false);
-    if (options.addsInvisibleMark()) image = InvisibleMark::embed(image, options.markPayload());
+    if (options.addsInvisibleMark()) image = InvisibleMark::embed(std::move(image), options.markPayload());
     const int pixelWidth = image.width(), pixelHeight = image.height();
     std::vector<std::uint8_t> jpeg = ImagePipeline::encode(image, OutputType::jpeg, jpegQuality);
     image = Bitmap();
