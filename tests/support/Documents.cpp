@@ -316,10 +316,6 @@ Bytes withJpegFrameSize(Bytes jpeg, int width, int height) {
   throw std::runtime_error("no SOF marker");
 }
 
-// x265, which libheif encodes HEIC fixtures with, keeps a few static
-// allocations until the process ends; LeakSanitizer should not count them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
-
 bool canEncodeHeic() { return heif_have_encoder_for_format(heif_compression_HEVC) != 0; }
 
 std::optional<Bytes> makeHeic(const Bitmap& image) {
