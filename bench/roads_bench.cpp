@@ -26,11 +26,11 @@ constexpr int pageCount = 20;
 
 const testing::Bytes& document() {
   static const testing::Bytes pdf = [] {
-    testing::PdfPageSpec page;
+    testing::PdfPageLayout page;
     for (int line = 0; line < 18; ++line)
       page.lines.push_back("Line " + std::to_string(line + 1) + ": statement of account, balance carried forward");
     page.image = true;
-    return testing::makePdf(std::vector<testing::PdfPageSpec>(pageCount, page));
+    return testing::makePdf(std::vector<testing::PdfPageLayout>(pageCount, page));
   }();
   return pdf;
 }

@@ -41,7 +41,7 @@ int exifOrientation(const std::uint8_t* data, std::size_t size) {
   if (size == 0 || size > 0xFFFFFFFFu) return 1;
   ExifData* exif = exif_data_new();
   if (!exif) return 1;
-  // Following the specification would make libexif add default tags; we only read.
+  // That option makes libexif add the tags EXIF requires; we only read.
   exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
   exif_data_load_data(exif, data, static_cast<unsigned int>(size));
   int orientation = 1;

@@ -107,40 +107,40 @@ Bytes exifBlock(int orientation) {
 
 // ---------------------------------------------------------------- PDF input
 
-PdfPageSpec textPage(std::vector<std::string> lines) {
-  PdfPageSpec page;
+PdfPageLayout textPage(std::vector<std::string> lines) {
+  PdfPageLayout page;
   page.lines = std::move(lines);
   return page;
 }
 
-Bytes makePdf(const std::vector<PdfPageSpec>& pages, PdfEncryption encryption) {
+Bytes makePdf(const std::vector<PdfPageLayout>& pages, PdfEncryption encryption) {
   Context context;
   fz_context* ctx = context.ctx;
   pdf_document* doc = nullptr;
   mupdf(ctx, "create", [&] { doc = pdf_create_document(ctx); });
 
-  for (const PdfPageSpec& spec : pages) {
+  for (const PdfPageLayout& layout : pages) {
     std::string content;
-    if (spec.marker)
-      content += "0 0 0 rg 0 " + num(spec.height - spec.markerSize) + " " + num(spec.markerSize) + " " +
-                 num(spec.markerSize) + " re f\n";
-    if (spec.image) content += "q 300 0 0 200 150 120 cm /Im1 Do Q\n";
-    if (!spec.lines.empty()) {
-      content += "0 0 0 rg BT /F1 20 Tf 72 " + num(spec.height - 160) + " Td 28 TL\n";
-      for (const std::string& line : spec.lines) content += pdfString(line) + " Tj T*\n";
+    if (layout.marker)
+      content += "0 0 0 rg 0 " + num(layout.height - layout.markerSize) + " " + num(layout.markerSize) + " " +
+                 num(layout.markerSize) + " re f\n";
+    if (layout.image) content += "q 300 0 0 200 150 120 cm /Im1 Do Q\n";
+    if (!layout.lines.empty()) {
+      content += "0 0 0 rg BT /F1 20 Tf 72 " + num(layout.height - 160) + " Td 28 TL\n";
+      for (const std::string& line : layout.lines) content += pdfString(line) + " Tj T*\n";
       content += "ET\n";
     }
-    Bitmap picture = spec.image ? gradient(600, 400) : Bitmap();
+    Bitmap picture = layout.image ? gradient(600, 400) : Bitmap();
     mupdf(ctx, "page", [&] {
       pdf_obj* resources = pdf_new_dict(ctx, doc, 2);
-      if (!spec.lines.empty()) {
+      if (!layout.lines.empty()) {
         fz_font* font = fz_new_base14_font(ctx, "Helvetica");
         pdf_obj* fontRef = pdf_add_simple_font(ctx, doc, font, PDF_SIMPLE_ENCODING_LATIN);
         pdf_obj* fonts = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), 1);
         pdf_dict_puts_drop(ctx, fonts, "F1", fontRef);
         fz_drop_font(ctx, font);
       }
-      if (spec.image) {
+      if (layout.image) {
         fz_pixmap* pixmap = fz_new_pixmap(ctx, fz_device_rgb(ctx), picture.width(), picture.height(), nullptr, 0);
         unsigned char* samples = fz_pixmap_samples(ctx, pixmap);
         for (int y = 0; y < picture.height(); ++y)
@@ -160,10 +160,10 @@ Bytes makePdf(const std::vector<PdfPageSpec>& pages, PdfEncryption encryption) {
       }
       fz_buffer* contents =
           fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content.data()), content.size());
-      pdf_obj* page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, float(spec.width), float(spec.height)), spec.rotate,
+      pdf_obj* page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, float(layout.width), float(layout.height)), layout.rotate,
                                    resources, contents);
-      if (spec.cropBox) {
-        const auto& c = *spec.cropBox;
+      if (layout.cropBox) {
+        const auto& c = *layout.cropBox;
         pdf_dict_put_rect(ctx, page, PDF_NAME(CropBox), fz_make_rect(float(c[0]), float(c[1]), float(c[2]), float(c[3])));
       }
       // pdf_add_page keeps the rotation as given, negative values included.

@@ -20,7 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // ---------------------------------------------------------------- PDF input
 
-struct PdfPageSpec {
+struct PdfPageLayout {
   double width = 595.28; ///< media box [0 0 width height]
   double height = 841.89;
   int rotate = 0;
@@ -38,10 +38,10 @@ struct PdfPageSpec {
 enum class PdfEncryption { none, ownerPasswordOnly, userPassword };
 
 /// A PDF with the given pages (possibly none).
-Bytes makePdf(const std::vector<PdfPageSpec>& pages, PdfEncryption encryption = PdfEncryption::none);
+Bytes makePdf(const std::vector<PdfPageLayout>& pages, PdfEncryption encryption = PdfEncryption::none);
 
 /// An A4 page with a few lines of text.
-PdfPageSpec textPage(std::vector<std::string> lines = {"Confidential salary statement", "Quarterly balance"});
+PdfPageLayout textPage(std::vector<std::string> lines = {"Confidential salary statement", "Quarterly balance"});
 
 // ---------------------------------------------------------------- images
 

@@ -16,11 +16,11 @@ namespace {
 
 using Reports = std::vector<std::pair<int, int>>;
 
-PdfPageSpec sized(double width, double height) {
-  PdfPageSpec spec;
-  spec.width = width;
-  spec.height = height;
-  return spec;
+PdfPageLayout sized(double width, double height) {
+  PdfPageLayout layout;
+  layout.width = width;
+  layout.height = height;
+  return layout;
 }
 
 std::pair<int, int> sizeOf(const Bitmap& b) { return {b.width(), b.height()}; }
@@ -173,7 +173,7 @@ TEST(DocumentEngineProcess, PdfReportsPerPageAndHonoursCancellation) {
 // The application counts pages and renders previews on parallel tasks: calls
 // share no state, so concurrent runs give exactly the sequential bytes.
 TEST(DocumentEngineProcess, ConcurrentCallsGiveTheSequentialResults) {
-  PdfPageSpec pictured = textPage();
+  PdfPageLayout pictured = textPage();
   pictured.image = true;
   const std::vector<std::pair<Bytes, DocumentKind>> inputs = {
       {makePdf({pictured, textPage()}), DocumentKind::pdf},

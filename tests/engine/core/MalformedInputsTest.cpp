@@ -79,7 +79,7 @@ std::vector<Damaged> damagedDocuments() {
     add("heic coded data zeroed", fill(*heic, find(*heic, "mdat") + 4, 64, 0), DocumentKind::heic);
   }
 
-  PdfPageSpec pictured = textPage();
+  PdfPageLayout pictured = textPage();
   pictured.image = true;
   const Bytes pdf = makePdf({pictured, textPage({"Second page"})});
   for (double f : {0.05, 0.3, 0.5, 0.7, 0.9, 0.98}) add("pdf cut to " + std::to_string(f), cut(pdf, f), DocumentKind::pdf);
@@ -112,7 +112,7 @@ TEST(MalformedInputs, DamagedDocumentsOfEveryKindAreUnreadable) {
 // Random damage need not always be visible (a changed coefficient is still a
 // JPEG), but it must always end in either a result or a clean error.
 TEST(MalformedInputs, RandomDamageNeverEscapesAsAnythingButAnEngineError) {
-  PdfPageSpec small;
+  PdfPageLayout small;
   small.width = 200;
   small.height = 150;
   small.lines = {"Tiny"};

@@ -17,18 +17,18 @@ using namespace quorvenda::testing;
 
 namespace {
 
-PdfPageSpec page(double width, double height, int rotate = 0) {
-  PdfPageSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.rotate = rotate;
-  return spec;
+PdfPageLayout page(double width, double height, int rotate = 0) {
+  PdfPageLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.rotate = rotate;
+  return layout;
 }
 
-PdfPageSpec markedPage(double width, double height, int rotate) {
-  PdfPageSpec spec = page(width, height, rotate);
-  spec.marker = true;
-  return spec;
+PdfPageLayout markedPage(double width, double height, int rotate) {
+  PdfPageLayout layout = page(width, height, rotate);
+  layout.marker = true;
+  return layout;
 }
 
 // Where the black marker of the unrotated top-left corner shows.
@@ -119,7 +119,7 @@ TEST(PDFPipelineOpen, PagesAreCountedAndFetchedInRange) {
 TEST(PDFPipelineGeometry, PageSizeIsTheCropBoxWithRotation) {
   const struct {
     const char* name;
-    PdfPageSpec spec;
+    PdfPageLayout layout;
     double width, height;
   } cases[] = {
       {"A4 portrait", page(595.28, 841.89), 595.28, 841.89},
@@ -136,7 +136,7 @@ TEST(PDFPipelineGeometry, PageSizeIsTheCropBoxWithRotation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PDFPipeline::Document document = PDFPipeline::open(makePdf({c.spec}));
+    const PDFPipeline::Document document = PDFPipeline::open(makePdf({c.layout}));
     const PDFPipeline::Size size = PDFPipeline::pageSize(document.page(0));
     EXPECT_FLOAT_EQ(float(size.width), float(c.width));
     EXPECT_FLOAT_EQ(float(size.height), float(c.height));
@@ -163,7 +163,7 @@ TEST(PDFPipelineGeometry, OutputScaleIs150DpiUpTo4000Pixels) {
 TEST(PDFPipelineRender, PixelSizesRoundFromTheDisplayedSize) {
   const struct {
     const char* name;
-    PdfPageSpec spec;
+    PdfPageLayout layout;
     int width, height;
   } cases[] = {
       {"A4", page(595.28, 841.89), 1240, 1754},
@@ -173,7 +173,7 @@ TEST(PDFPipelineRender, PixelSizesRoundFromTheDisplayedSize) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PDFPipeline::Document document = PDFPipeline::open(makePdf({c.spec}));
+    const PDFPipeline::Document document = PDFPipeline::open(makePdf({c.layout}));
     const PDFPipeline::Page first = document.page(0);
     const Bitmap bitmap = PDFPipeline::render(first, PDFPipeline::outputScale(PDFPipeline::pageSize(first)));
     EXPECT_EQ(bitmap.width(), c.width);
@@ -183,9 +183,9 @@ TEST(PDFPipelineRender, PixelSizesRoundFromTheDisplayedSize) {
 }
 
 TEST(PDFPipelineRender, PageIsDrawnOpaqueOnWhite) {
-  PdfPageSpec spec = textPage();
-  spec.image = true;
-  const PDFPipeline::Document document = PDFPipeline::open(makePdf({spec}));
+  PdfPageLayout layout = textPage();
+  layout.image = true;
+  const PDFPipeline::Document document = PDFPipeline::open(makePdf({layout}));
   const Bitmap bitmap = PDFPipeline::render(document.page(0), 1.0);
   std::size_t dark = 0;
   for (int y = 0; y < bitmap.height(); ++y)
@@ -218,9 +218,9 @@ TEST(PDFPipelineRender, RotationTurnsTheContentAsDisplayed) {
 
 TEST(PDFPipelineRender, CropBoxIsWhatIsDrawn) {
   // Only the top-left 200 x 200 points, in which the 100-point marker fills a quarter.
-  PdfPageSpec spec = markedPage(595, 842, 0);
-  spec.cropBox = {{0, 642, 200, 842}};
-  const PDFPipeline::Document document = PDFPipeline::open(makePdf({spec}));
+  PdfPageLayout layout = markedPage(595, 842, 0);
+  layout.cropBox = {{0, 642, 200, 842}};
+  const PDFPipeline::Document document = PDFPipeline::open(makePdf({layout}));
   const Bitmap bitmap = PDFPipeline::render(document.page(0), 1.0);
   ASSERT_EQ(bitmap.width(), 200);
   ASSERT_EQ(bitmap.height(), 200);
@@ -342,9 +342,9 @@ TEST(PDFPipelineWatermark, CancellationBeforeThePageGivesNoOutput) {
 
 TEST(PDFPipelineWatermark, OutputCarriesNoTextOfTheInput) {
   const std::vector<std::string> words = {"Confidential", "salary", "statement", "Quarterly", "balance"};
-  PdfPageSpec spec = textPage({"Confidential salary statement", "Quarterly balance"});
-  spec.image = true;
-  const Bytes input = makePdf({spec, spec});
+  PdfPageLayout layout = textPage({"Confidential salary statement", "Quarterly balance"});
+  layout.image = true;
+  const Bytes input = makePdf({layout, layout});
   const std::string before = extractText(input);
   for (const std::string& word : words) ASSERT_NE(before.find(word), std::string::npos) << word;
   const std::string after = extractText(process(input));
@@ -353,7 +353,7 @@ TEST(PDFPipelineWatermark, OutputCarriesNoTextOfTheInput) {
 
 TEST(PDFPipelineWatermark, OutputPassesQpdfAndListsOneJpegPerPage) {
   if (!haveTool("qpdf") || !haveTool("pdfimages")) GTEST_SKIP() << "qpdf or pdfimages missing";
-  PdfPageSpec pictured = textPage();
+  PdfPageLayout pictured = textPage();
   pictured.image = true;
   const Bytes out = process(makePdf({pictured, page(842, 595, 90), page(3000, 1000)}));
   const ToolResult check = runTool("qpdf", {"--check"}, out);
