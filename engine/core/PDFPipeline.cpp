@@ -194,15 +194,17 @@ Bitmap render(const Page& page, double scale) {
     fz_run_page(ctx, impl.page, device.ptr, ctm, &cookie);
     fz_close_device(ctx, device.ptr);
   });
-  if (!ok || cookie.errors > 0 || cookie.incomplete) fail(EngineError::unreadable);
+  if (!ok || cookie.incomplete) fail(EngineError::unreadable);
   // MuPDF rebuilds a file whose cross-reference table is broken (always so
   // when it was cut short) and then draws whatever it finds, so a truncated
   // page would come out silently incomplete. A rebuilt file is therefore
-  // accepted only for pages that load and draw without a single complaint;
-  // files with intact tables keep MuPDF's usual tolerance.
+  // accepted only for pages that load and draw without a single complaint
+  // (no skipped operator, no warning); files with intact tables keep MuPDF's
+  // usual tolerance, as viewers show them.
   int repaired = 0;
   attempt(ctx, [&] { repaired = pdf_was_repaired(ctx, impl.document->pdf); });
-  if (repaired && impl.document->warningsSoFar() > impl.warningsBefore) fail(EngineError::unreadable);
+  if (repaired && (cookie.errors > 0 || impl.document->warningsSoFar() > impl.warningsBefore))
+    fail(EngineError::unreadable);
   return std::move(*bitmap);
 }
 

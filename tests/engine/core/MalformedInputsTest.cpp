@@ -162,3 +162,24 @@ TEST(MalformedInputs, EveryKeptFileIsRefusedCleanly) {
   }
   EXPECT_GT(files, 0);
 }
+
+// A broken cross-reference table alone loses nothing: MuPDF rebuilds it, and a
+// file whose every page then draws cleanly is processed as viewers show it.
+TEST(MalformedInputs, RebuiltPdfWithEveryObjectIntactIsProcessed) {
+  PdfPageLayout pictured = textPage();
+  pictured.image = true;
+  const Bytes pdf = makePdf({pictured, textPage({"Second page"})});
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"end-of-file marker cut", dropLast(pdf, 6)},
+      {"start of the table garbled", rename(pdf, "startxref\n", "startxref\n9")},
+      {"table keyword garbled", rename(pdf, "\nxref\n", "\nxrex\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(inspectPdf(DocumentEngine::process(c.bytes, DocumentKind::pdf, "rebuilt.pdf", sampleOptions())).pages.size(),
+              2u);
+  }
+}
