@@ -9,6 +9,7 @@
 // resident set while one 20-page document is processed in a fresh child.
 #include "core/ImagePipeline.h"
 #include "core/PDFPipeline.h"
+#include "StatementPdf.h"
 #include "support/Documents.h"
 
 #include <benchmark/benchmark.h>
@@ -24,16 +25,7 @@ namespace {
 
 constexpr int pageCount = 20;
 
-const testing::Bytes& document() {
-  static const testing::Bytes pdf = [] {
-    testing::PdfPageLayout page;
-    for (int line = 0; line < 18; ++line)
-      page.lines.push_back("Line " + std::to_string(line + 1) + ": statement of account, balance carried forward");
-    page.image = true;
-    return testing::makePdf(std::vector<testing::PdfPageLayout>(pageCount, page));
-  }();
-  return pdf;
-}
+const testing::Bytes& document() { return bench::statementPdf(); }
 
 std::vector<std::uint8_t> process(const testing::Bytes& pdf) {
   static const WatermarkOptions options = testing::sampleOptions(ProtectionMode::reinforced, true);
