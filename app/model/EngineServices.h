@@ -1,0 +1,44 @@
+// The engine operations the application models call, gathered as replaceable
+// functions. The application uses real(); tests put controllable fakes in their
+// place, which keeps timing-dependent cases (late results, cancellation) exact.
+// Every function may run on any thread and must not touch the models.
+#pragma once
+
+#include "core/Bitmap.h"
+#include "core/DocumentKind.h"
+#include "core/Progress.h"
+#include "mark/DocumentVerifier.h"
+#include "watermark/WatermarkOptions.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <stop_token>
+#include <string_view>
+#include <vector>
+
+namespace quorvenda {
+
+using Bytes = std::span<const std::uint8_t>;
+
+struct EngineServices {
+  std::function<int(Bytes data, DocumentKind kind)> pageCount;
+  std::function<Bitmap(Bytes data, DocumentKind kind, int pageIndex, int maxSide)> renderPreviewBase;
+  std::function<Bitmap(const Bitmap& base, const WatermarkOptions& options, std::string_view fileName,
+                       std::int64_t fileSize, int pageIndex)>
+      composePreview;
+  std::function<std::vector<std::uint8_t>(Bytes data, DocumentKind kind, std::string_view fileName,
+                                          const WatermarkOptions& options, std::stop_token stop)>
+      watermarkImage;
+  std::function<std::vector<std::uint8_t>(Bytes data, std::string_view fileName, const WatermarkOptions& options,
+                                          const Progress& progress, std::stop_token stop)>
+      watermarkPDF;
+  std::function<VerificationResult(Bytes data, DocumentKind kind, std::int64_t today, const Progress& progress,
+                                   std::stop_token stop)>
+      verify;
+
+  /// The engine library itself.
+  static EngineServices real();
+};
+
+} // namespace quorvenda

@@ -1,0 +1,317 @@
+#include "model/VerifyModel.h"
+
+#include "core/EngineError.h"
+#include "core/FileRules.h"
+#include "mark/InvisibleMark.h"
+#include "model/Documents.h"
+#include "model/Localization.h"
+#include "model/MainThread.h"
+#include "watermark/WatermarkLayout.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <chrono>
+
+namespace quorvenda {
+
+namespace {
+
+struct Failure {
+  bool refused = false;
+  QString message;
+};
+using CheckOutcome = std::variant<VerificationResult, Failure>;
+
+QString unsupportedText() {
+  return localized("error.unsupported", {{QStringLiteral("formats"), localized("mac.formats")}});
+}
+
+CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Progress& progress,
+                       std::stop_token stop) {
+  const QString path = url.toLocalFile();
+  const QFileInfo info(path);
+  const bool known = info.exists();
+  const std::string name = url.fileName().toStdString();
+  const auto contentType = known && !info.isDir() ? contentTypeOf(path) : std::nullopt;
+  const std::optional<std::string_view> type =
+      contentType ? std::optional<std::string_view>(*contentType) : std::nullopt;
+  const auto kind = FileRules::detectKind(name, type);
+  if ((known && info.isDir()) || !kind)
+    return Failure{true, unsupportedText()};
+  if (known && info.size() > DocumentVerifier::maxFileSize)
+    return Failure{true, localized("error.tooLarge", {{QStringLiteral("size"),
+                                                        byteSizeText(DocumentVerifier::maxFileSize)}})};
+
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return Failure{false, localized("error.unreadable")};
+  // Read at most one byte past the limit: a file of unknown size must not exhaust memory.
+  const QByteArray data = file.read(DocumentVerifier::maxFileSize + 1);
+  if (file.error() != QFileDevice::NoError)
+    return Failure{false, localized("error.unreadable")};
+  if (data.isEmpty())
+    return Failure{true, localized("error.empty")};
+  if (data.size() > DocumentVerifier::maxFileSize)
+    return Failure{true, localized("error.tooLarge", {{QStringLiteral("size"),
+                                                        byteSizeText(DocumentVerifier::maxFileSize)}})};
+
+  const auto now = std::chrono::system_clock::now();
+  const std::int64_t today = InvisibleMark::dayNumber(InvisibleMark::isoDate(now, "")).value_or(0);
+  try {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                              static_cast<std::size_t>(data.size()));
+    return engine.verify(bytes, *kind, today, progress, stop);
+  } catch (const EngineFailure& failure) {
+    return Failure{false, errorMessage(failure.error())};
+  } catch (const Cancelled&) {
+    return Failure{false, QString()}; // dropped by the caller: a newer request owns the state
+  } catch (...) {
+    return Failure{false, localized("error.unreadable")};
+  }
+}
+
+} // namespace
+
+VerifyModel::VerifyModel(EngineServices engine, RegistryStore store, QObject* parent)
+    : QObject(parent), engine_(std::move(engine)), store_(std::move(store)), history_(store_.load()),
+      requestID_(QUuid::createUuid()) {}
+
+VerifyModel::~VerifyModel() {
+  if (task_)
+    task_->request_stop();
+}
+
+void VerifyModel::setState(State state) {
+  if (state == state_)
+    return;
+  state_ = std::move(state);
+  emit stateChanged();
+  emit testResultChanged();
+  emit currentMatchChanged();
+}
+
+void VerifyModel::setNote(std::optional<QString> note) {
+  if (note == note_)
+    return;
+  note_ = std::move(note);
+  emit noteChanged();
+}
+
+void VerifyModel::setTestText(const QString& text) {
+  if (text == testText_)
+    return;
+  testText_ = text;
+  emit testTextChanged();
+  emit testResultChanged();
+}
+
+void VerifyModel::setImporterPresented(bool presented) {
+  if (presented == isImporterPresented_)
+    return;
+  isImporterPresented_ = presented;
+  emit isImporterPresentedChanged();
+}
+
+void VerifyModel::setHistory(std::vector<RegistryEntry> history) {
+  if (history == history_)
+    return;
+  history_ = std::move(history);
+  emit historyChanged();
+  emit currentMatchChanged();
+}
+
+void VerifyModel::setHistoryError(std::optional<QString> error) {
+  if (error == historyError_)
+    return;
+  historyError_ = std::move(error);
+  emit historyErrorChanged();
+}
+
+bool VerifyModel::handleDrop(const QList<QUrl>& urls) {
+  QList<QUrl> files;
+  for (const QUrl& url : urls)
+    if (url.isLocalFile())
+      files << url;
+  if (files.isEmpty())
+    return false;
+  verify(files.first(), static_cast<int>(files.size()));
+  return true;
+}
+
+void VerifyModel::verify(const QUrl& url, int droppedCount) {
+  if (task_)
+    task_->request_stop();
+  const QUuid id = QUuid::createUuid();
+  requestID_ = id;
+  const QString name = url.fileName();
+  setNote(droppedCount >= 2 ? std::optional(localized("verify.oneFileNote", {{QStringLiteral("name"), name}}))
+                            : std::nullopt);
+  setTestText(QString());
+  setState(Running{name, 0, 1});
+
+  auto stop = std::make_shared<std::stop_source>();
+  task_ = stop;
+  const QPointer<VerifyModel> guard(this);
+  const EngineServices engine = engine_;
+  (void)QtConcurrent::run(QThreadPool::globalInstance(), [guard, engine, url, id, name, stop] {
+    const Progress progress = [guard, id, name](int done, int total) {
+      postToMain(guard, [guard, id, name, done, total] {
+        if (guard->requestID_ == id && std::holds_alternative<Running>(guard->state_))
+          guard->setState(Running{name, done, total});
+      });
+    };
+    CheckOutcome outcome = checkFile(url, engine, progress, stop->get_token());
+    postToMain(guard, [guard, id, name, stop, outcome = std::move(outcome)] {
+      VerifyModel* self = guard.data();
+      if (self->requestID_ != id || stop->stop_requested())
+        return;
+      self->requestID_ = QUuid::createUuid();
+      self->task_.reset();
+      if (const auto* result = std::get_if<VerificationResult>(&outcome)) {
+        self->setState(Finished{name, *result});
+      } else {
+        const auto& failure = std::get<Failure>(outcome);
+        const char* key = failure.refused ? trKey("verify.refused") : trKey("verify.failed");
+        self->setState(Failed{localized(key, {{QStringLiteral("name"), name}}), failure.message});
+      }
+    });
+  });
+}
+
+void VerifyModel::clearHistory() {
+  try {
+    store_.clear();
+    setHistoryError(std::nullopt);
+  } catch (...) {
+    setHistoryError(localized("mac.history.clearFailed"));
+  }
+  setHistory(store_.load());
+}
+
+std::optional<RegistryMatch> VerifyModel::historyMatch(const MarkPayload& payload) const {
+  return Registry::match(payload, history_);
+}
+
+std::optional<VerifyModel::TestMatch> VerifyModel::testMatch(const MarkPayload& payload) const {
+  const std::string candidate = InvisibleMark::normalize(testText_.toStdString());
+  if (candidate.empty())
+    return std::nullopt;
+  return (WatermarkLayout::hashString(candidate) >> 4) == payload.textHash28 ? TestMatch::match : TestMatch::noMatch;
+}
+
+const MarkPayload* VerifyModel::foundPayload() const {
+  if (const auto* finished = std::get_if<Finished>(&state_))
+    if (const auto* found = finished->result.foundValue())
+      return &found->payload;
+  return nullptr;
+}
+
+QString VerifyModel::stateName() const {
+  switch (state_.index()) {
+  case 0: return QStringLiteral("running");
+  case 1: return QStringLiteral("finished");
+  case 2: return QStringLiteral("failed");
+  default: return QStringLiteral("idle");
+  }
+}
+
+QString VerifyModel::fileName() const {
+  if (const auto* r = std::get_if<Running>(&state_))
+    return r->name;
+  if (const auto* f = std::get_if<Finished>(&state_))
+    return f->name;
+  return QString();
+}
+
+int VerifyModel::doneSteps() const {
+  const auto* r = std::get_if<Running>(&state_);
+  return r ? r->done : 0;
+}
+
+int VerifyModel::totalSteps() const {
+  const auto* r = std::get_if<Running>(&state_);
+  return r ? r->total : 0;
+}
+
+bool VerifyModel::isFound() const { return foundPayload() != nullptr; }
+
+QString VerifyModel::foundMode() const {
+  const MarkPayload* p = foundPayload();
+  return p ? QString::fromUtf8(ProtectionModes::rawValue(p->mode)) : QString();
+}
+
+QString VerifyModel::foundIssuedOn() const {
+  const MarkPayload* p = foundPayload();
+  return p ? QString::fromStdString(p->issuedOn()) : QString();
+}
+
+QString VerifyModel::foundHash() const {
+  const MarkPayload* p = foundPayload();
+  return p ? QStringLiteral("%1").arg(p->textHash28, 7, 16, QLatin1Char('0')) : QString();
+}
+
+QVariantList VerifyModel::foundPages() const {
+  QVariantList pages;
+  if (const auto* finished = std::get_if<Finished>(&state_))
+    if (const auto* found = finished->result.foundValue())
+      for (int index : found->pages)
+        pages << index + 1; // shown to people: numbered from 1
+  return pages;
+}
+
+int VerifyModel::resultPageCount() const {
+  const auto* finished = std::get_if<Finished>(&state_);
+  return finished ? finished->result.pageCount() : 0;
+}
+
+QString VerifyModel::failedTitle() const {
+  const auto* f = std::get_if<Failed>(&state_);
+  return f ? f->title : QString();
+}
+
+QString VerifyModel::failedMessage() const {
+  const auto* f = std::get_if<Failed>(&state_);
+  return f ? f->message : QString();
+}
+
+QString VerifyModel::testResultName() const {
+  const MarkPayload* p = foundPayload();
+  const auto answer = p ? testMatch(*p) : std::nullopt;
+  if (!answer)
+    return QStringLiteral("none");
+  return *answer == TestMatch::match ? QStringLiteral("match") : QStringLiteral("noMatch");
+}
+
+namespace {
+QStringList textsOf(const std::vector<std::string>& items) {
+  QStringList list;
+  for (const auto& item : items)
+    list << QString::fromStdString(item);
+  return list;
+}
+} // namespace
+
+QVariantList VerifyModel::historyList() const {
+  QVariantList list;
+  for (const auto& entry : history_)
+    list << QVariantMap{{QStringLiteral("text"), QString::fromStdString(entry.text)},
+                        {QStringLiteral("issuedOn"), QString::fromStdString(entry.issuedOn)},
+                        {QStringLiteral("mode"), QString::fromUtf8(ProtectionModes::rawValue(entry.mode))},
+                        {QStringLiteral("files"), textsOf(entry.files)}};
+  return list;
+}
+
+QVariantMap VerifyModel::currentMatch() const {
+  const MarkPayload* p = foundPayload();
+  const auto match = p ? historyMatch(*p) : std::nullopt;
+  if (!match)
+    return {};
+  return {{QStringLiteral("text"), QString::fromStdString(match->text)},
+          {QStringLiteral("files"), textsOf(match->files)},
+          {QStringLiteral("sameDate"), match->sameDate}};
+}
+
+} // namespace quorvenda

@@ -1,0 +1,151 @@
+// VerifyModel: the verification section. One file at a time is read and verified
+// on a background thread; a newer request cancels the older one, and only the
+// current request (requestID) may write progress or its verdict. It also holds
+// the history of issued watermarks for matching and for the history list.
+#pragma once
+
+#include "mark/DocumentVerifier.h"
+#include "mark/MarkPayload.h"
+#include "model/EngineServices.h"
+#include "registry/Registry.h"
+#include "registry/RegistryStore.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <variant>
+#include <vector>
+
+namespace quorvenda {
+
+class VerifyModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Owned by AppModel")
+  Q_PROPERTY(QString state READ stateName NOTIFY stateChanged)
+  Q_PROPERTY(QString fileName READ fileName NOTIFY stateChanged)
+  Q_PROPERTY(int done READ doneSteps NOTIFY stateChanged)
+  Q_PROPERTY(int total READ totalSteps NOTIFY stateChanged)
+  Q_PROPERTY(bool found READ isFound NOTIFY stateChanged)
+  Q_PROPERTY(QString foundMode READ foundMode NOTIFY stateChanged)
+  Q_PROPERTY(QString foundIssuedOn READ foundIssuedOn NOTIFY stateChanged)
+  Q_PROPERTY(QString foundHash READ foundHash NOTIFY stateChanged)
+  Q_PROPERTY(QVariantList foundPages READ foundPages NOTIFY stateChanged)
+  Q_PROPERTY(int pageCount READ resultPageCount NOTIFY stateChanged)
+  Q_PROPERTY(QString failedTitle READ failedTitle NOTIFY stateChanged)
+  Q_PROPERTY(QString failedMessage READ failedMessage NOTIFY stateChanged)
+  Q_PROPERTY(QString note READ noteText NOTIFY noteChanged)
+  Q_PROPERTY(QString testText READ testText WRITE setTestText NOTIFY testTextChanged)
+  Q_PROPERTY(QString testResult READ testResultName NOTIFY testResultChanged)
+  Q_PROPERTY(bool isImporterPresented READ isImporterPresented WRITE setImporterPresented NOTIFY
+                 isImporterPresentedChanged)
+  Q_PROPERTY(QVariantList history READ historyList NOTIFY historyChanged)
+  Q_PROPERTY(QVariantMap currentMatch READ currentMatch NOTIFY currentMatchChanged)
+  Q_PROPERTY(QString historyError READ historyErrorText NOTIFY historyErrorChanged)
+
+public:
+  struct Idle {
+    bool operator==(const Idle&) const = default;
+  };
+  struct Running {
+    QString name;
+    int done = 0;
+    int total = 1;
+    bool operator==(const Running&) const = default;
+  };
+  struct Finished {
+    QString name;
+    VerificationResult result;
+    bool operator==(const Finished&) const = default;
+  };
+  struct Failed {
+    QString title;
+    QString message;
+    bool operator==(const Failed&) const = default;
+  };
+  using State = std::variant<Running, Finished, Failed, Idle>;
+
+  enum class TestMatch { match, noMatch };
+
+  /// Loads the history of the store at once.
+  VerifyModel(EngineServices engine, RegistryStore store, QObject* parent = nullptr);
+  ~VerifyModel() override;
+
+  const State& state() const { return state_; }
+  std::optional<QString> note() const { return note_; }
+  QString testText() const { return testText_; }
+  void setTestText(const QString& text);
+  bool isImporterPresented() const { return isImporterPresented_; }
+  void setImporterPresented(bool presented);
+  const std::vector<RegistryEntry>& history() const { return history_; }
+  void setHistory(std::vector<RegistryEntry> history);
+  std::optional<QString> historyError() const { return historyError_; }
+  const RegistryStore& store() const { return store_; }
+
+  /// Verifies the first file location of a drop, with a note when several were dropped.
+  Q_INVOKABLE bool handleDrop(const QList<QUrl>& urls);
+  /// droppedCount is 1 for the file picker.
+  Q_INVOKABLE void verify(const QUrl& url, int droppedCount = 1);
+  Q_INVOKABLE void clearHistory();
+  std::optional<RegistryMatch> historyMatch(const MarkPayload& payload) const;
+  /// None for an empty (or blank) test text.
+  std::optional<TestMatch> testMatch(const MarkPayload& payload) const;
+
+  // QML faces.
+  QString stateName() const;
+  QString fileName() const;
+  int doneSteps() const;
+  int totalSteps() const;
+  bool isFound() const;
+  QString foundMode() const;
+  QString foundIssuedOn() const;
+  /// The text hash of the mark found, as exactly 7 lower-case hexadecimal digits.
+  QString foundHash() const;
+  /// The pages that carry the mark, numbered from 1 (the verifier gives 0-based indices).
+  QVariantList foundPages() const;
+  int resultPageCount() const;
+  QString failedTitle() const;
+  QString failedMessage() const;
+  QString noteText() const { return note_.value_or(QString()); }
+  QString testResultName() const;
+  QVariantList historyList() const;
+  QVariantMap currentMatch() const;
+  QString historyErrorText() const { return historyError_.value_or(QString()); }
+
+signals:
+  void stateChanged();
+  void noteChanged();
+  void testTextChanged();
+  void testResultChanged();
+  void isImporterPresentedChanged();
+  void historyChanged();
+  void currentMatchChanged();
+  void historyErrorChanged();
+
+private:
+  struct Request;
+  void setState(State state);
+  void setNote(std::optional<QString> note);
+  void setHistoryError(std::optional<QString> error);
+  const MarkPayload* foundPayload() const;
+
+  EngineServices engine_;
+  RegistryStore store_;
+  State state_ = Idle{};
+  std::optional<QString> note_;
+  QString testText_;
+  bool isImporterPresented_ = false;
+  std::vector<RegistryEntry> history_;
+  std::optional<QString> historyError_;
+  std::shared_ptr<std::stop_source> task_;
+  QUuid requestID_;
+};
+
+} // namespace quorvenda

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvenda.Model
+import Quorvenda.UI
+
+// A modal question with a destructive button and a cancel button.
+Dialog {
+    id: dialog
+    property string message
+    property string destructiveText
+    property string cancelText
+    signal confirmed()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(420, parent ? parent.width - 40 : 420)
+    modal: true
+    padding: 20
+
+    contentItem: Label {
+        text: dialog.message
+        color: Theme.text
+        font.pixelSize: Theme.body
+        wrapMode: Text.WordWrap
+    }
+    footer: DialogButtonBox {
+        Button {
+            objectName: "confirmCancelButton"
+            text: dialog.cancelText
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+        Button {
+            objectName: "confirmDestructiveButton"
+            text: dialog.destructiveText
+            palette.buttonText: Theme.red
+            DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+            onClicked: {
+                dialog.confirmed()
+                dialog.close()
+            }
+        }
+    }
+}

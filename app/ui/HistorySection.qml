@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvenda.Model
+import Quorvenda.UI
+
+// The watermarks issued on this computer, newest as the model orders them.
+ColumnLayout {
+    id: section
+    required property VerifyModel verification
+    signal clearRequested()
+
+    spacing: 10
+
+    RowLayout {
+        Layout.fillWidth: true
+        Label {
+            Layout.fillWidth: true
+            text: L10n.localized("history.title")
+            color: Theme.text
+            font.pixelSize: Theme.title3
+            font.weight: Font.DemiBold
+            Accessible.role: Accessible.Heading
+        }
+        Button {
+            objectName: "clearHistoryButton"
+            visible: section.verification.history.length > 0
+            text: L10n.localized("history.clear")
+            palette.buttonText: Theme.red
+            font.pixelSize: Theme.body
+            onClicked: section.clearRequested()
+        }
+    }
+    Label {
+        Layout.fillWidth: true
+        text: L10n.localized("mac.history.privacy")
+        color: Theme.secondary
+        font.pixelSize: Theme.caption
+        wrapMode: Text.WordWrap
+    }
+    Label {
+        objectName: "historyError"
+        Layout.fillWidth: true
+        visible: section.verification.historyError !== ""
+        text: section.verification.historyError
+        color: Theme.red
+        font.pixelSize: Theme.callout
+        wrapMode: Text.WordWrap
+    }
+    Label {
+        objectName: "historyEmpty"
+        visible: section.verification.history.length === 0
+        text: L10n.localized("history.empty")
+        color: Theme.secondary
+        font.pixelSize: Theme.body
+    }
+    Column {
+        objectName: "historyList"
+        Layout.fillWidth: true
+        visible: section.verification.history.length > 0
+        spacing: 6
+        Repeater {
+            model: section.verification.history
+            Rectangle {
+                required property var modelData
+                width: parent.width
+                implicitHeight: entry.implicitHeight + 20
+                radius: 8
+                color: Theme.tint(Theme.secondary, 0.07)
+                ColumnLayout {
+                    id: entry
+                    x: 10
+                    y: 10
+                    width: parent.width - 20
+                    spacing: 3
+                    Label {
+                        Layout.fillWidth: true
+                        text: L10n.dateText(modelData.issuedOn) + " \u00b7 " + L10n.modeLabel(modelData.mode)
+                        color: Theme.secondary
+                        font.pixelSize: Theme.caption
+                    }
+                    SelectableText {
+                        Layout.fillWidth: true
+                        text: L10n.localized("common.quoted", { text: modelData.text })
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: modelData.files.join(", ")
+                        color: Theme.secondary
+                        font.pixelSize: Theme.caption
+                        wrapMode: Text.WordWrap
+                    }
+                }
+            }
+        }
+    }
+}

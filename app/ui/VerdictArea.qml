@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quorvenda.Model
+import Quorvenda.UI
+
+// Progress of the verification, or its verdict.
+ColumnLayout {
+    id: area
+    required property VerifyModel verification
+    readonly property string state: verification.state
+
+    spacing: 0
+
+    ColumnLayout {
+        objectName: "verifyProgress"
+        Layout.fillWidth: true
+        visible: area.state === "running"
+        spacing: 6
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                Layout.fillWidth: true
+                text: L10n.localized("verify.analyzing", { name: area.verification.fileName })
+                color: Theme.text
+                font.pixelSize: Theme.body
+                elide: Text.ElideMiddle
+            }
+            Label {
+                visible: area.verification.total >= 2
+                text: L10n.localized("preview.page", { page: Math.min(area.verification.done + 1, area.verification.total),
+                                                       pages: area.verification.total })
+                color: Theme.secondary
+                font.pixelSize: Theme.callout
+            }
+        }
+        ProgressBar {
+            Layout.fillWidth: true
+            from: 0
+            to: Math.max(area.verification.total, 1)
+            value: area.verification.done
+        }
+    }
+
+    VerdictCard {
+        objectName: "foundCard"
+        Layout.fillWidth: true
+        visible: area.state === "finished" && area.verification.found
+        found: true
+        title: L10n.localized("verify.foundTitle", { name: area.verification.fileName })
+        FoundDetails {
+            Layout.fillWidth: true
+            verification: area.verification
+        }
+    }
+
+    VerdictCard {
+        objectName: "notFoundCard"
+        Layout.fillWidth: true
+        visible: area.state === "finished" && !area.verification.found
+        found: false
+        title: L10n.localized("verify.notFoundTitle", { name: area.verification.fileName })
+        Label {
+            Layout.fillWidth: true
+            text: L10n.localized("verify.noMark")
+            color: Theme.text
+            font.pixelSize: Theme.body
+            wrapMode: Text.WordWrap
+        }
+    }
+
+    VerdictCard {
+        objectName: "failedCard"
+        Layout.fillWidth: true
+        visible: area.state === "failed"
+        found: false
+        title: area.verification.failedTitle
+        Label {
+            Layout.fillWidth: true
+            text: area.verification.failedMessage
+            color: Theme.text
+            font.pixelSize: Theme.body
+            wrapMode: Text.WordWrap
+        }
+    }
+}

@@ -1,0 +1,325 @@
+// The real views on the fake engine: sections, documents step, page navigation,
+// the process button, results, and the verify screen.
+#include "support/WindowFixture.h"
+
+#include "mark/InvisibleMark.h"
+#include "shell/QuorvendaApp.h"
+
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace quorvenda;
+using namespace quorvenda::testing;
+
+namespace {
+std::int64_t today() {
+  return InvisibleMark::dayNumber(InvisibleMark::isoDate(std::chrono::system_clock::now(), "")).value_or(0);
+}
+QString hashText(const std::string& text) {
+  return QStringLiteral("%1").arg(InvisibleMark::textHash28(text), 7, 16, QLatin1Char('0'));
+}
+} // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() { Localization::installTranslation("en"); }
+
+  void theSectionSwitchKeepsTheModelState() {
+    WindowFixture w;
+    QVERIFY(w.shown());
+    QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf", "pages=2"), w.file("b.png")}));
+    QVERIFY(w.settled());
+    w.model->setMode(ProtectionMode::legible);
+    QVERIFY(w.isShown("documentRow_a.pdf"));
+
+    QVERIFY(w.click("segment_verify"));
+    QTRY_VERIFY(w.isShown("verifyView"));
+    QVERIFY(!w.item("documentsDropZone")); // the other section's views are gone
+    QCOMPARE(w.model->section(), AppSection::verify);
+
+    QVERIFY(w.click("segment_watermark"));
+    QTRY_VERIFY(w.isShown("documentsDropZone"));
+    QVERIFY(!w.item("verifyView"));
+    QVERIFY(w.isShown("documentRow_a.pdf"));
+    QVERIFY(w.isShown("documentRow_b.png"));
+    QCOMPARE(w.text("textField"), QStringLiteral("For my bank only"));
+    QCOMPARE(w.item("modePicker")->property("value").toString(), QStringLiteral("legible"));
+  }
+
+  void withoutDocumentsOnlyTheHeaderAndTheDropZoneShow() {
+    WindowFixture w;
+    QVERIFY(w.shown());
+    QVERIFY(w.isShown("documentsDropZone"));
+    QVERIFY(!w.isShown("rejectedBox"));
+    QVERIFY(!w.isShown("documentList"));
+    QVERIFY(w.isShown("noDocument")); // the preview's empty state
+    QVERIFY(!w.isShown("pageNavigation"));
+  }
+
+  void refusedFilesShowInTheirBoxUntilHidden() {
+    WindowFixture w;
+    QVERIFY(w.shown());
+    QVERIFY(w.drop("documentsDropZone", {w.file("notes.txt", "text"), w.file("a.pdf")}));
+    QVERIFY(w.settled());
+    QTRY_VERIFY(w.isShown("rejectedBox"));
+    QCOMPARE(w.model->rejected().size(), 1);
+    QVERIFY(w.click("hideRejectedButton"));
+    QTRY_VERIFY(!w.isShown("rejectedBox"));
+    QVERIFY(w.model->rejected().isEmpty());
+    QVERIFY(w.isShown("documentRow_a.pdf"));
+
+    // The next refused file brings the box back.
+    QVERIFY(w.drop("documentsDropZone", {w.file("more.doc", "text")}));
+    QVERIFY(w.settled());
+    QTRY_VERIFY(w.isShown("rejectedBox"));
+  }
+
+  void aDropWhileProcessingIsRefused() {
+    WindowFixture w;
+    QVERIFY(w.shown());
+    auto gate = w.fake.gate("slow");
+    QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf", "roadwait=slow")}));
+    QVERIFY(w.settled());
+    w.model->process();
+    QCOMPARE(w.model->phase(), Phase::processing);
+    QVERIFY(!w.drop("documentsDropZone", {w.file("b.pdf")}));
+    QVERIFY(!w.isEnabled("chooseButton"));
+    QVERIFY(!w.isEnabled("removeButton"));
+    QVERIFY(w.isShown("progressBlock"));
+    QVERIFY(!w.isShown("processButton"));
+    gate->open();
+    QTRY_COMPARE(w.model->phase(), Phase::done);
+  }
+
+  void aTwoPagePDFHasPageNavigation() {
+    WindowFixture w;
+    QVERIFY(w.active());
+    QVERIFY(w.drop("documentsDropZone", {w.file("one.pdf", "pages=1"), w.file("two.pdf", "pages=2")}));
+    QVERIFY(w.settled());
+    QCOMPARE(w.model->selectedDocument()->name, QStringLiteral("one.pdf"));
+    QVERIFY(!w.isShown("pageNavigation"));
+
+    QVERIFY(w.click("documentRow_two.pdf"));
+    QTRY_VERIFY(w.isShown("pageNavigation"));
+    QCOMPARE(w.text("previewDocumentName"), QStringLiteral("two.pdf"));
+    QCOMPARE(w.text("pageLabel"), QStringLiteral("Page 1 of 2"));
+    QVERIFY(!w.isEnabled("previousPageButton"));
+    QVERIFY(w.isEnabled("nextPageButton"));
+
+    QVERIFY(w.click("nextPageButton"));
+    QTRY_COMPARE(w.text("pageLabel"), QStringLiteral("Page 2 of 2"));
+    QVERIFY(w.isEnabled("previousPageButton"));
+    QVERIFY(!w.isEnabled("nextPageButton"));
+
+    // Ctrl+Right on the last page does nothing; Ctrl+Left goes back.
+    QTest::keyClick(w.window, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(w.model->pageIndex(), 1);
+    QTest::keyClick(w.window, Qt::Key_Left, Qt::ControlModifier);
+    QTRY_COMPARE(w.model->pageIndex(), 0);
+    QTest::keyClick(w.window, Qt::Key_Right, Qt::ControlModifier);
+    QTRY_COMPARE(w.model->pageIndex(), 1);
+  }
+
+  void theProcessButtonFollowsCanProcessAndShowsTheHint() {
+    WindowFixture w;
+    QVERIFY(w.active());
+    QVERIFY(!w.isEnabled("processButton"));
+    QCOMPARE(w.text("processHint"), localized("process.hint.noFile"));
+
+    QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf")}));
+    QVERIFY(w.settled());
+    w.model->setBaseText(QString());
+    QTRY_COMPARE(w.text("processHint"), localized("process.hint.noText"));
+    QVERIFY(!w.isEnabled("processButton"));
+    QVERIFY(!w.isShown("finalText"));
+
+    w.model->setBaseText(QStringLiteral("For the landlord"));
+    QTRY_VERIFY(w.isEnabled("processButton"));
+    QVERIFY(!w.isShown("processHint"));
+    QVERIFY(w.isShown("finalText"));
+
+    // Ctrl+Return processes.
+    QTest::keyClick(w.window, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE(w.model->phase(), Phase::done);
+    QTRY_VERIFY(w.isShown("resultsView"));
+    QCOMPARE(w.text("processHint"), localized("mac.results.staleHint"));
+  }
+
+  void aFinishedRunShowsItsResultsWithThePartialSummary() {
+    WindowFixture w;
+    QVERIFY(w.shown());
+    QVERIFY(w.drop("documentsDropZone", {w.file("good.pdf", "pages=2"), w.file("bad.pdf", "sealed")}));
+    QVERIFY(w.settled());
+    QVERIFY(w.click("processButton"));
+    QTRY_COMPARE(w.model->phase(), Phase::done);
+    QTRY_VERIFY(w.isShown("resultsView"));
+    QCOMPARE(w.text("resultsSummary"), QStringLiteral("1 of 2 documents is ready"));
+    // The failed document shows its source name and no save button.
+    QVERIFY(w.isShown("resultRow_good-watermarked.pdf"));
+    QVERIFY(w.isShown("resultRow_bad.pdf"));
+    QCOMPARE(w.shownItems("saveButton").size(), 1);
+    QVERIFY(w.isEnabled("saveAllButton"));
+    QVERIFY(!w.isShown("showAllButton"));
+
+    QTemporaryDir out;
+    w.model->saveAllTo(QUrl::fromLocalFile(out.path()));
+    QTRY_VERIFY(w.isShown("showAllButton"));
+    QCOMPARE(w.shownItems("revealButton").size(), 1);
+
+    QVERIFY(w.click("restartButton"));
+    QTRY_VERIFY(!w.isShown("documentList"));
+    QVERIFY(!w.isShown("resultsView"));
+  }
+
+  void aRunWhereEveryOutputFailedCannotBeSaved() {
+    WindowFixture w;
+    QVERIFY(w.shown());
+    QVERIFY(w.drop("documentsDropZone", {w.file("bad.pdf", "sealed")}));
+    QVERIFY(w.settled());
+    w.model->process();
+    QTRY_VERIFY(w.isShown("resultsView"));
+    QCOMPARE(w.text("resultsSummary"), QStringLiteral("0 of 1 documents are ready"));
+    QVERIFY(!w.isEnabled("saveAllButton"));
+  }
+
+  void theVerifyScreenShowsTheTextFromTheHistory() {
+    WindowFixture w;
+    QVERIFY(w.shown());
+    QVERIFY(w.drop("documentsDropZone", {w.file("lease.pdf", "pages=3")}));
+    QVERIFY(w.settled());
+    w.model->process();
+    QTRY_COMPARE(w.model->phase(), Phase::done);
+    QTemporaryDir out;
+    w.model->saveAllTo(QUrl::fromLocalFile(out.path()));
+
+    w.model->setSectionName(QStringLiteral("verify"));
+    QTRY_VERIFY(w.isShown("verifyDropZone"));
+    QVERIFY(w.isShown("historyList"));
+    QVERIFY(w.drop("verifyDropZone", {*w.model->results()[0].savedURL}));
+    QTRY_VERIFY(w.isShown("foundCard"));
+    QCOMPARE(w.text("matchText"), QStringLiteral("\u201cFor my bank only\u201d"));
+    QCOMPARE(w.text("matchFiles"), QStringLiteral("Files: lease-watermarked.pdf"));
+    QVERIFY(!w.isShown("hashLine"));
+    QVERIFY(!w.isShown("testBlock"));
+    QVERIFY(!w.isShown("otherDate"));
+    QVERIFY(!w.isShown("pagesRead")); // the output reads as one page
+
+    // The same mark in a document of three pages, marked on another day.
+    const QByteArray words = "pages=3 mark=For_my_bank_only@" + QByteArray::number(today() - 3);
+    QVERIFY(w.drop("verifyDropZone", {w.file("copy.pdf", words)}));
+    QTRY_VERIFY(w.isShown("otherDate"));
+    QVERIFY(w.isShown("matchText"));
+    QCOMPARE(w.text("pagesRead"), QStringLiteral("Mark read on pages 1, 2, and 3 of 3"));
+  }
+
+  void withoutAHistoryEntryTheHashAndTheTestFieldShow() {
+    WindowFixture w;
+    QVERIFY(w.shown());
+    w.model->setSectionName(QStringLiteral("verify"));
+    QTRY_VERIFY(w.isShown("verifyDropZone"));
+    QVERIFY(w.isShown("historyEmpty"));
+    QVERIFY(!w.isShown("clearHistoryButton"));
+
+    const QByteArray words = "pages=1 mark=Kept_for_the_bank@" + QByteArray::number(today());
+    QVERIFY(w.drop("verifyDropZone", {w.file("photo.jpg", words)}));
+    QTRY_VERIFY(w.isShown("foundCard"));
+    QVERIFY(w.isShown("hashLine"));
+    QCOMPARE(w.text("hashValue"), hashText("Kept for the bank"));
+    QCOMPARE(w.text("hashValue").size(), 7);
+    QVERIFY(!w.isShown("matchText"));
+    QVERIFY(!w.isShown("pagesRead")); // one page
+
+    QVERIFY(w.isShown("testField"));
+    QVERIFY(!w.isShown("testMatch"));
+    QVERIFY(!w.isShown("testNoMatch"));
+    w.item("testField")->setProperty("text", QStringLiteral("  Kept for\tthe   bank "));
+    QTRY_VERIFY(w.isShown("testMatch"));
+    QVERIFY(!w.isShown("testNoMatch"));
+    w.item("testField")->setProperty("text", QStringLiteral("Kept for the landlord"));
+    QTRY_VERIFY(w.isShown("testNoMatch"));
+    QVERIFY(!w.isShown("testMatch"));
+    w.item("testField")->setProperty("text", QStringLiteral("   "));
+    QTRY_VERIFY(!w.isShown("testNoMatch"));
+    QVERIFY(!w.isShown("testMatch"));
+  }
+
+  void aDocumentWithoutAMarkGetsTheOrangeCard() {
+    WindowFixture w;
+    QVERIFY(w.shown());
+    w.model->setSectionName(QStringLiteral("verify"));
+    QTRY_VERIFY(w.isShown("verifyDropZone"));
+    QVERIFY(w.drop("verifyDropZone", {w.file("plain.png", "pages=1"), w.file("second.png")}));
+    QTRY_VERIFY(w.isShown("notFoundCard"));
+    QVERIFY(!w.isShown("foundCard"));
+    QCOMPARE(w.text("verifyNote"), localized("verify.oneFileNote", {{"name", "plain.png"}}));
+    QVERIFY(!w.drop("verifyDropZone", {QUrl(QStringLiteral("https://example.org/a.pdf"))}));
+  }
+
+  void clearingTheHistoryAsksFirst() {
+    WindowFixture w;
+    QVERIFY(w.shown());
+    QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf")}));
+    QVERIFY(w.settled());
+    w.model->process();
+    QTRY_COMPARE(w.model->phase(), Phase::done);
+    w.model->setSectionName(QStringLiteral("verify"));
+    QTRY_VERIFY(w.isShown("clearHistoryButton"));
+
+    QVERIFY(w.click("clearHistoryButton"));
+    QObject* dialog = w.window->findChild<QObject*>(QStringLiteral("confirmClearDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QVERIFY(w.click("confirmCancelButton"));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(w.model->verification()->history().size(), std::size_t(1));
+
+    QVERIFY(w.click("clearHistoryButton"));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QVERIFY(w.click("confirmDestructiveButton"));
+    QTRY_VERIFY(w.model->verification()->history().empty());
+    QTRY_VERIFY(w.isShown("historyEmpty"));
+  }
+
+  void theFileCommandOpensThePickerOfTheSectionShown() {
+    WindowFixture w;
+    QVERIFY(w.active());
+    QTest::keyClick(w.window, Qt::Key_O, Qt::ControlModifier);
+    QTRY_VERIFY(w.model->isImporterPresented());
+    w.model->setImporterPresented(false);
+
+    w.model->setSectionName(QStringLiteral("verify"));
+    QTRY_VERIFY(w.isShown("verifyDropZone"));
+    QTest::keyClick(w.window, Qt::Key_O, Qt::ControlModifier);
+    QTRY_VERIFY(w.model->verification()->isImporterPresented());
+  }
+
+  void theFileCommandWaitsForProcessingInTheWatermarkSectionOnly() {
+    WindowFixture w;
+    QVERIFY(w.active());
+    auto gate = w.fake.gate("slow");
+    QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf", "roadwait=slow")}));
+    QVERIFY(w.settled());
+    w.model->process();
+    QTest::keyClick(w.window, Qt::Key_O, Qt::ControlModifier);
+    QTest::qWait(50);
+    QVERIFY(!w.model->isImporterPresented());
+
+    w.model->setSectionName(QStringLiteral("verify"));
+    QTRY_VERIFY(w.isShown("verifyDropZone"));
+    QTest::keyClick(w.window, Qt::Key_O, Qt::ControlModifier);
+    QTRY_VERIFY(w.model->verification()->isImporterPresented());
+    gate->open();
+    QTRY_COMPARE(w.model->phase(), Phase::done);
+  }
+};
+
+int main(int argc, char** argv) {
+  QuorvendaApp::prepare(true);
+  QGuiApplication app(argc, argv);
+  WindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_ui_window.moc"
