@@ -39,7 +39,7 @@ std::string dateLocale(Language language) {
 }
 
 std::string_view withDatePhrase(Language language) {
-  return language == Language::french ? "%2 \xE2\x80\x94 %1" : "%2 \xE2\x80\x94 %1";
+  return language == Language::french ? "%2 \xE2\x80\x93 %1" : "%2 \xE2\x80\x93 %1";
 }
 
 std::string formatPositional(std::string_view format, const std::vector<std::string>& arguments) {

@@ -74,9 +74,9 @@ int runVerify(std::vector<std::string> arguments) {
   if (data->empty()) return fail(describe(EngineError::empty), "empty");
 
   ProgressLine progress;
-  VerificationResult result;
+  std::optional<VerificationResult> verdict;
   try {
-    result = DocumentVerifier::verify(*data, *kind, InvisibleMark::today(std::chrono::system_clock::now()),
+    verdict = DocumentVerifier::verify(*data, *kind, InvisibleMark::today(std::chrono::system_clock::now()),
                                       [&](int done, int total) {
                                         progress.show("page " + std::to_string(std::min(done + 1, std::max(total, 1))) +
                                                           " of " + std::to_string(total),
@@ -88,6 +88,7 @@ int runVerify(std::vector<std::string> arguments) {
   }
   progress.clear();
 
+  const VerificationResult& result = *verdict;
   const auto* found = result.foundValue();
   if (!found) {
     if (json) printJSON({{"file", *file}, {"result", "notFound"}, {"pageCount", result.pageCount()}, {"reason", "noMark"}});
@@ -103,7 +104,8 @@ int runVerify(std::vector<std::string> arguments) {
                           {"result", "found"},
                           {"mode", std::string(ProtectionModes::rawValue(found->payload.mode))},
                           {"issuedOn", found->payload.issuedOn()},
-                          {"textHash28", hashText(found->payload.textHash28)},
+                          {"textHash28", found->payload.textHash28},
+                          {"hash", hashText(found->payload.textHash28)},
                           {"pages", found->pages},
                           {"pageCount", found->pageCount}};
     out["text"] = match ? nlohmann::json(match->text) : nlohmann::json(nullptr);

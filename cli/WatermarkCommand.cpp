@@ -12,6 +12,7 @@
 #include "mark/InvisibleMark.h"
 #include "registry/Registry.h"
 #include "registry/RegistryStore.h"
+#include "watermark/WatermarkLayout.h"
 #include "watermark/WatermarkOptions.h"
 #include "watermark/WatermarkText.h"
 
@@ -314,7 +315,9 @@ int runWatermark(std::vector<std::string> arguments) {
       d["kind"] = o.kind ? nlohmann::json(*o.kind) : nlohmann::json(nullptr);
       d["pages"] = o.pages ? nlohmann::json(*o.pages) : nlohmann::json(nullptr);
       d["output"] = o.output ? nlohmann::json(*o.output) : nlohmann::json(nullptr);
-      d["error"] = o.errorCode ? nlohmann::json(*o.errorCode) : nlohmann::json(o.output ? nullptr : "refused");
+      if (o.errorCode) d["error"] = *o.errorCode;
+      else if (o.output) d["error"] = nullptr;
+      else d["error"] = "refused";
       if (!o.message.empty()) d["message"] = o.message;
       documents.push_back(std::move(d));
     }

@@ -49,6 +49,9 @@ extern const std::uint32_t key;
 /// A new opaque bitmap of the same size carrying the payload's word; a
 /// transparent image is laid on white first. Throws EngineFailure.
 Bitmap embed(const Bitmap& image, const MarkPayload& payload);
+/// The same, but marks the image's own buffer in place when no other copy
+/// shares it, so that no new bitmap is allocated.
+Bitmap embed(Bitmap&& image, const MarkPayload& payload);
 
 /// The payload in the image, or nothing (no mark, wrong key, damaged word, or
 /// a day later than today + 1).

@@ -1,0 +1,76 @@
+// Cost of painting the watermark on a page, beside the cost of encoding the
+// same page as JPEG at quality 85, so that the ratio composite / encode shows.
+// Pages: A4 at 150 dpi (1240 x 1754) and a preview of 1600 pixels on the longer side.
+#include "SamplePage.h"
+
+#include "watermark/WatermarkRenderer.h"
+
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <string>
+
+using namespace quorvenda;
+
+namespace {
+
+struct PageSize {
+  int width, height;
+};
+constexpr PageSize sizes[] = {{1240, 1754}, {1131, 1600}};
+
+WatermarkOptions optionsFor(ProtectionMode mode) {
+  return WatermarkOptions{"Only for the rental application - Martin 12/03/2025",
+                          7,
+                          std::string(WatermarkOptions::defaultColorHex),
+                          WatermarkOptions::defaultOpacity,
+                          WatermarkSizes::fontScale(WatermarkSize::medium),
+                          -30,
+                          WatermarkDensities::spacing(WatermarkDensity::normal),
+                          mode,
+                          false,
+                          "2025-03-12"};
+}
+
+void setLabel(benchmark::State& state, const PageSize& size, std::string_view what) {
+  state.SetLabel(std::string(what) + " " + std::to_string(size.width) + "x" + std::to_string(size.height));
+}
+
+void BM_Composite(benchmark::State& state) {
+  const PageSize size = sizes[state.range(0)];
+  const auto mode = static_cast<ProtectionMode>(state.range(1));
+  const Bitmap page = bench::samplePage(size.width, size.height);
+  const WatermarkOptions options = optionsFor(mode);
+  const std::uint32_t seed = options.pageSeed("bench.pdf", 123456, 0);
+  // The first call loads the fonts; it is not what a page costs.
+  WatermarkRenderer::composite(page, options, seed, false);
+  for (auto _ : state) benchmark::DoNotOptimize(WatermarkRenderer::composite(page, options, seed, false));
+  setLabel(state, size, ProtectionModes::rawValue(mode));
+}
+
+void BM_JpegEncode(benchmark::State& state) {
+  const PageSize size = sizes[state.range(0)];
+  const Bitmap page = WatermarkRenderer::composite(bench::samplePage(size.width, size.height),
+                                                   optionsFor(ProtectionMode::reinforced), 1, false);
+  tjhandle encoder = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long jpegSize = 0;
+  for (auto _ : state) {
+    if (tjCompress2(encoder, page.data(), page.width(), page.stride(), page.height(), TJPF_BGRX, &jpeg,
+                    &jpegSize, TJSAMP_420, 85, 0) != 0) {
+      state.SkipWithError(tjGetErrorStr2(encoder));
+      break;
+    }
+    benchmark::DoNotOptimize(jpegSize);
+  }
+  tjFree(jpeg);
+  tjDestroy(encoder);
+  setLabel(state, size, "jpeg q85");
+}
+
+} // namespace
+
+BENCHMARK(BM_Composite)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,82 @@
+// MarkPixels: the pixel-level core of the invisible mark, on caller-owned
+// buffers of 4-byte pixels in any of the usual byte orders. Internal to the
+// library and its verifier; InvisibleMark::embed and read are the public road.
+//
+// Both operations see a pixel with premultiplied alpha as laid on white
+// (c + 255 - a per channel, at most 255 for malformed colours above their
+// alpha), so transparent areas read as white. Both make one pass over the
+// pixels and run the cell generator once per cell.
+#pragma once
+
+#include "core/Bitmap.h"
+#include "mark/InvisibleMark.h"
+#include "mark/MarkPayload.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace quorvenda::InvisibleMark {
+
+/// Byte order of the four bytes of a pixel in memory; "a" is alpha or unused.
+enum class ChannelOrder {
+  rgba, ///< R, G, B, A (CoreGraphics-style RGBX, TJPF_RGBX, PNG RGBA)
+  bgra, ///< B, G, R, A (Bitmap and Cairo on little-endian, TJPF_BGRX)
+  argb, ///< A, R, G, B (Bitmap and Cairo on big-endian)
+};
+
+/// The byte order of Bitmap's native-endian 0xAARRGGBB words on this machine.
+inline constexpr ChannelOrder bitmapOrder =
+    std::endian::native == std::endian::little ? ChannelOrder::bgra : ChannelOrder::argb;
+
+/// How to interpret the pixels of a buffer.
+struct PixelFormat {
+  ChannelOrder order = ChannelOrder::rgba;
+  /// Opaque: the alpha byte is ignored. Premultiplied: each pixel is laid on white.
+  AlphaKind alpha = AlphaKind::opaque;
+
+  bool operator==(const PixelFormat&) const = default;
+};
+
+/// The format of a Bitmap's buffer.
+inline PixelFormat bitmapFormat(const Bitmap& bitmap) { return {bitmapOrder, bitmap.alphaKind()}; }
+
+/// Level table: round(v * 247 / 255) + 4, mapping 0...255 onto 4...251.
+std::uint8_t level(std::uint8_t v);
+
+/// Writes `word` into the pixels of `source` and stores the result in `target`
+/// (which may be `source` itself; both share width, height, bytesPerRow and
+/// order). Every channel goes through the level table, grid cells are then
+/// shifted by +-amplitude; columns and rows past the last whole cell are only
+/// levelled. Premultiplied colours are laid on white first; the result is
+/// opaque, its alpha byte (if any) 0xFF.
+/// Throws EngineFailure(unreadable) when the buffer cannot hold the pixels.
+void embedPixels(const std::uint8_t* source, std::uint8_t* target, int width, int height,
+                 std::size_t bytesPerRow, int bytesPerPixel, PixelFormat format, std::uint64_t word,
+                 std::uint32_t markKey = key);
+
+/// In-place form of embedPixels.
+inline void embedPixels(std::uint8_t* pixels, int width, int height, std::size_t bytesPerRow,
+                        int bytesPerPixel, PixelFormat format, std::uint64_t word,
+                        std::uint32_t markKey = key) {
+  embedPixels(pixels, pixels, width, height, bytesPerRow, bytesPerPixel, format, word, markKey);
+}
+
+/// Instruction sets of the reading loop. All give the same sums bit for bit;
+/// `best` picks the fastest the processor has, the others let tests check that.
+enum class ReadKernel {
+  best,     ///< AVX2 where available, else SSE2 where available, else portable
+  sse2,     ///< SSE2 where available, else portable
+  portable, ///< plain C++
+};
+
+/// The payload carried by the pixels, or nothing: below 4 x 4 pixels, a buffer
+/// that cannot hold the pixels, a wrong key, or a word that MarkPayload::fromBits
+/// rejects for `today`.
+std::optional<MarkPayload> readPixels(const std::uint8_t* pixels, int width, int height,
+                                      std::size_t bytesPerRow, int bytesPerPixel, std::int64_t today,
+                                      PixelFormat format = {}, std::uint32_t markKey = key,
+                                      ReadKernel kernel = ReadKernel::best);
+
+} // namespace quorvenda::InvisibleMark

@@ -1,0 +1,617 @@
+#include "watermark/WatermarkRenderer.h"
+
+#include "core/EngineError.h"
+#include "support/Pages.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace quorvenda {
+namespace {
+
+using testing::firstDifference;
+using WatermarkLayout::Mulberry32;
+using namespace WatermarkRenderer;
+
+WatermarkOptions optionsWith(std::string text, ProtectionMode mode = ProtectionMode::reinforced,
+                             std::string colour = "#1f2937", double opacity = 0.4, double fontScale = 0.08) {
+  return WatermarkOptions{std::move(text), 7,           std::move(colour), opacity, fontScale, -30, 1.0, mode,
+                          false,           "2025-03-12"};
+}
+
+const std::uint32_t seed = WatermarkLayout::pageSeed(7, "a.pdf", 1234, 0);
+const std::uint32_t nextPageSeed = WatermarkLayout::pageSeed(7, "a.pdf", 1234, 1);
+
+// --- Cairo helpers of the tests ------------------------------------------------
+
+/// Coverage of a path filled (strokeWidth 0) or stroked with round joins, one byte per pixel.
+std::vector<std::uint8_t> rasterize(const Path& path, int width, int height, double strokeWidth = 0) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  cairo_t* cr = cairo_create(surface);
+  path.appendTo(cr);
+  if (strokeWidth > 0) {
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, strokeWidth);
+    cairo_stroke(cr);
+  } else {
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  for (int y = 0; y < height; ++y)
+    std::copy_n(data + y * cairo_image_surface_get_stride(surface), width,
+                out.begin() + std::ptrdiff_t(y) * width);
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+/// Pixels kept at full coverage also in a square of radius r around them.
+std::vector<bool> interior(const std::vector<std::uint8_t>& coverage, int width, int height, int r) {
+  std::vector<bool> out(coverage.size(), false);
+  for (int y = r; y < height - r; ++y)
+    for (int x = r; x < width - r; ++x) {
+      bool full = true;
+      for (int dy = -r; dy <= r && full; ++dy)
+        for (int dx = -r; dx <= r && full; ++dx) full = coverage[std::size_t(y + dy) * width + x + dx] == 255;
+      out[std::size_t(y) * width + x] = full;
+    }
+  return out;
+}
+
+cairo_surface_t* surfaceOf(Bitmap& bitmap) {
+  return cairo_image_surface_create_for_data(bitmap.mutableData(),
+                                             bitmap.alphaKind() == AlphaKind::opaque ? CAIRO_FORMAT_RGB24
+                                                                                     : CAIRO_FORMAT_ARGB32,
+                                             bitmap.width(), bitmap.height(), bitmap.stride());
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
+
+/// A page painted over with the overlay, by Cairo's normal blending.
+Bitmap paintedOver(Bitmap page, const Bitmap& overlay) {
+  cairo_surface_t* target = surfaceOf(page);
+  Bitmap source = overlay;
+  cairo_surface_t* top = surfaceOf(source);
+  cairo_t* cr = cairo_create(target);
+  cairo_set_source_surface(cr, top, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(top);
+  cairo_surface_destroy(target);
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) page.mutableRow(y)[x] |= 0xFF000000u;
+  return page;
+}
+
+// --- Reproducibility ------------------------------------------------------------
+
+TEST(WatermarkRendererComposite, SameInputsGiveIdenticalPixelsAlsoOnSeveralThreads) {
+  const Bitmap page = testing::documentPage(300, 420);
+  for (ProtectionMode mode : ProtectionModes::allCases) {
+    // Characters seen first here, so that the threads fill the glyph cache together.
+    const WatermarkOptions options = optionsWith("Réservé Ωψ ДЖ ق " + std::to_string(int(mode)), mode);
+    const Bitmap first = WatermarkRenderer::composite(page, options, seed, false);
+    std::vector<std::future<Bitmap>> others;
+    for (int k = 0; k < 4; ++k)
+      others.push_back(std::async(std::launch::async,
+                                  [&] { return WatermarkRenderer::composite(page, options, seed, false); }));
+    for (auto& other : others)
+      EXPECT_EQ(firstDifference(first, other.get()), "") << ProtectionModes::rawValue(mode);
+  }
+}
+
+TEST(WatermarkRendererComposite, LeavesTheCallersPageAsItWas) {
+  const Bitmap page = testing::documentPage(200, 200);
+  const Bitmap copy = testing::documentPage(200, 200);
+  const Bitmap out = WatermarkRenderer::composite(page, optionsWith("SAMPLE"), seed, true);
+  EXPECT_FALSE(out.sharesBufferWith(page));
+  EXPECT_EQ(firstDifference(page, copy), "");
+  EXPECT_NE(firstDifference(page, out), "");
+}
+
+TEST(WatermarkRendererComposite, AnotherPageIndexMovesTilesGrainAndSpeckles) {
+  const WatermarkOptions options = optionsWith("COPY");
+  const auto one = pageGeometry(options, seed, 400, 300);
+  const auto two = pageGeometry(options, nextPageSeed, 400, 300);
+  ASSERT_TRUE(one && two);
+  ASSERT_FALSE(one->tiles.empty());
+  EXPECT_NE(one->tiles.front().path, two->tiles.front().path);
+  EXPECT_NE(one->tiles.front().alpha, two->tiles.front().alpha);
+
+  // Grain over an opaque surface shows every cell.
+  const auto grain = [&](std::uint32_t pageSeed) {
+    Bitmap surface = testing::uniformPage(120, 80, 0xFF808080u, AlphaKind::premultiplied);
+    cairo_surface_t* s = surfaceOf(surface);
+    cairo_t* cr = cairo_create(s);
+    Mulberry32 fx = WatermarkLayout::fxGenerator(pageSeed);
+    drawTiles(cr, 120, 80, {}, options, fx, one->fontPx);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    return surface;
+  };
+  EXPECT_EQ(firstDifference(grain(seed), grain(seed)), "");
+  EXPECT_NE(firstDifference(grain(seed), grain(nextPageSeed)), "");
+
+  Mulberry32 fxOne = WatermarkLayout::fxGenerator(seed), fxTwo = WatermarkLayout::fxGenerator(nextPageSeed);
+  EXPECT_NE(GlyphPaths::speckleCoverage(400, 300, fxOne, one->fontPx),
+            GlyphPaths::speckleCoverage(400, 300, fxTwo, two->fontPx));
+
+  const Bitmap page = testing::documentPage(400, 300);
+  EXPECT_NE(firstDifference(WatermarkRenderer::composite(page, options, seed, false),
+                            WatermarkRenderer::composite(page, options, nextPageSeed, false)),
+            "");
+}
+
+// --- Pages that get nothing drawn ----------------------------------------------
+
+// A page with transparent, half-transparent and opaque pixels.
+Bitmap translucentPage() {
+  Bitmap page = testing::uniformPage(64, 48, 0, AlphaKind::premultiplied);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      page.mutableRow(y)[x] = x < 20   ? 0u
+                              : x < 40 ? Pixels::argb(128, 100, 20, 60)
+                                       : Pixels::argb(255, 10, 200, 30);
+  return page;
+}
+
+TEST(WatermarkRendererComposite, NoTextOrModeInvisibleGivesThePageFlattenedOrKept) {
+  struct Case {
+    const char* text;
+    ProtectionMode mode;
+  } const cases[] = {
+      {"", ProtectionMode::reinforced},
+      {"  \n \t\r\n ", ProtectionMode::legible},
+      {"CONFIDENTIAL", ProtectionMode::invisible},
+  };
+  const Bitmap page = translucentPage();
+  Bitmap flattened = testing::uniformPage(64, 48, 0);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const std::uint32_t p = page.pixel(x, y);
+      const int white = 255 - Pixels::alpha(p);
+      flattened.mutableRow(y)[x] =
+          Pixels::argb(255, Pixels::red(p) + white, Pixels::green(p) + white, Pixels::blue(p) + white);
+    }
+  for (const Case& c : cases) {
+    const WatermarkOptions options = optionsWith(c.text, c.mode);
+    EXPECT_EQ(firstDifference(WatermarkRenderer::composite(page, options, seed, false), flattened), "")
+        << c.text;
+    EXPECT_EQ(firstDifference(WatermarkRenderer::composite(page, options, seed, true), page), "") << c.text;
+  }
+}
+
+TEST(WatermarkRendererRenderOverlay, IsNothingWithoutTextAndTransparentInModeInvisible) {
+  EXPECT_FALSE(renderOverlay(100, 80, optionsWith(" \n "), seed, true));
+  EXPECT_FALSE(renderOverlay(0, 80, optionsWith("X"), seed, true));
+  EXPECT_FALSE(renderOverlay(maxSurfaceSide + 1, 10, optionsWith("X"), seed, true));
+
+  const std::optional<Bitmap> invisible =
+      renderOverlay(100, 80, optionsWith("X", ProtectionMode::invisible), seed, true);
+  ASSERT_TRUE(invisible);
+  EXPECT_EQ(firstDifference(*invisible, testing::uniformPage(100, 80, 0, AlphaKind::premultiplied)), "");
+
+  const std::optional<Bitmap> visible = renderOverlay(100, 80, optionsWith("X"), seed, true);
+  ASSERT_TRUE(visible);
+  EXPECT_EQ(visible->alphaKind(), AlphaKind::premultiplied);
+  EXPECT_NE(firstDifference(*visible, *invisible), "");
+}
+
+TEST(WatermarkRendererComposite, ACharacterNoFontHasAddsNothing) {
+  const Bitmap page = testing::documentPage(120, 90);
+  const Bitmap plain =
+      WatermarkRenderer::composite(page, optionsWith("", ProtectionMode::reinforced), seed, false);
+  EXPECT_EQ(firstDifference(WatermarkRenderer::composite(page, optionsWith("\u0378\U0010FFFD"), seed, false),
+                            plain),
+            "");
+}
+
+// --- Colours and opacity ----------------------------------------------------------
+
+struct HaloCase {
+  const char* colour;
+  bool whiteHalo;
+  int red, green, blue; // fill colour
+};
+
+class WatermarkRendererHalo : public ::testing::TestWithParam<HaloCase> {};
+
+// The halo is the rim of the stroke outside the fill. Grain darkens half the
+// cells and lightens the others, so the median of many cells is the colour
+// beneath; a full block character gives letters large enough for that.
+TEST_P(WatermarkRendererHalo, ContrastsWithTheLetters) {
+  const HaloCase c = GetParam();
+  const int width = 400, height = 300;
+  const WatermarkOptions options = optionsWith("\u2588", ProtectionMode::legible, c.colour, 0.6, 0.6);
+  const auto geometry = pageGeometry(options, seed, width, height);
+  ASSERT_TRUE(geometry);
+  // The tile nearest the centre, alone, so that nothing overlaps it.
+  const auto centre =
+      std::min_element(geometry->tiles.begin(), geometry->tiles.end(), [](const auto& a, const auto& b) {
+        const auto box = [](const TilePath& t) {
+          double sx = 0, sy = 0;
+          for (const Point& p : t.path.points()) sx += p.x, sy += p.y;
+          const double n = double(t.path.points().size());
+          return std::hypot(sx / n - 200, sy / n - 150);
+        };
+        return box(a) < box(b);
+      });
+  const TilePath tile = *centre;
+
+  Bitmap overlay = testing::uniformPage(width, height, 0, AlphaKind::premultiplied);
+  cairo_surface_t* s = surfaceOf(overlay);
+  cairo_t* cr = cairo_create(s);
+  Mulberry32 fx = WatermarkLayout::fxGenerator(seed);
+  drawTiles(cr, width, height, {tile}, options, fx, geometry->fontPx);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+
+  const std::vector<std::uint8_t> fill = rasterize(tile.path, width, height);
+  const std::vector<std::uint8_t> stroke = rasterize(tile.path, width, height, tile.strokeWidth);
+  std::vector<double> haloGrey, haloAlpha, red, green, blue;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::size_t k = std::size_t(y) * width + x;
+      const std::uint32_t p = overlay.pixel(x, y);
+      const double a = Pixels::alpha(p);
+      if (a == 0) continue;
+      if (stroke[k] == 255 && fill[k] == 0) {
+        haloGrey.push_back(Pixels::green(p) * 255.0 / a);
+        haloAlpha.push_back(a);
+      } else if (fill[k] == 255 && stroke[k] == 0) { // deeper than the stroke's inner half
+        red.push_back(Pixels::red(p) * 255.0 / a);
+        green.push_back(Pixels::green(p) * 255.0 / a);
+        blue.push_back(Pixels::blue(p) * 255.0 / a);
+      }
+    }
+  ASSERT_GT(haloGrey.size(), 200u);
+  ASSERT_GT(red.size(), 5000u);
+  EXPECT_NEAR(median(haloGrey), c.whiteHalo ? 255 : 0, 12) << c.colour;
+  // Grain keeps the surface's alpha: the rim has the stroke's alpha, 0.45 of the tile's.
+  EXPECT_NEAR(median(haloAlpha), tile.alpha * 0.45 * 255, 1.5);
+  EXPECT_NEAR(median(red), c.red, 8) << c.colour;
+  EXPECT_NEAR(median(green), c.green, 8) << c.colour;
+  EXPECT_NEAR(median(blue), c.blue, 8) << c.colour;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, WatermarkRendererHalo,
+    ::testing::Values(HaloCase{"#ffffff", false, 255, 255, 255}, HaloCase{"#1f2937", true, 31, 41, 55},
+                      HaloCase{"#b91c1c", true, 185, 28, 28},
+                      HaloCase{"#8c8c8c", true, 140, 140, 140}, // luminance exactly 140: dark
+                      HaloCase{"#8d8d8d", false, 141, 141, 141},
+                      HaloCase{"no colour", true, 31, 41, 56})); // (0.12, 0.16, 0.22)
+
+TEST(WatermarkRendererComposite, OpacityIsClampedIntoZeroToOne) {
+  const Bitmap page = testing::documentPage(160, 120);
+  const auto compositeAt = [&](double opacity) {
+    return WatermarkRenderer::composite(
+        page, optionsWith("SAMPLE", ProtectionMode::legible, "#1d4ed8", opacity), seed, false);
+  };
+  EXPECT_EQ(firstDifference(compositeAt(2.0), compositeAt(1.0)), "");
+  EXPECT_EQ(firstDifference(compositeAt(-1.0), compositeAt(0.0)), "");
+  EXPECT_EQ(firstDifference(compositeAt(std::numeric_limits<double>::quiet_NaN()), compositeAt(0.0)), "");
+  EXPECT_NE(firstDifference(compositeAt(1.0), compositeAt(0.0)), "");
+
+  const auto floor =
+      pageGeometry(optionsWith("SAMPLE", ProtectionMode::legible, "#1d4ed8", -1), seed, 160, 120);
+  const auto ceiling =
+      pageGeometry(optionsWith("SAMPLE", ProtectionMode::legible, "#1d4ed8", 2), seed, 160, 120);
+  ASSERT_TRUE(floor && ceiling);
+  for (const TilePath& t : floor->tiles) EXPECT_EQ(t.alpha, WatermarkLayout::minAlpha);
+  for (const TilePath& t : ceiling->tiles) EXPECT_LE(t.alpha, WatermarkLayout::maxAlpha);
+}
+
+// --- Page sizes -------------------------------------------------------------------
+
+TEST(WatermarkRendererComposite, AOnePixelPageStillComposites) {
+  const Bitmap page = testing::uniformPage(1, 1, 0xFF336699u);
+  for (ProtectionMode mode : ProtectionModes::allCases)
+    for (bool keepAlpha : {false, true}) {
+      const Bitmap out =
+          WatermarkRenderer::composite(page, optionsWith("CONFIDENTIAL", mode), seed, keepAlpha);
+      EXPECT_EQ(out.width(), 1);
+      EXPECT_EQ(out.height(), 1);
+      EXPECT_EQ(Pixels::alpha(out.pixel(0, 0)), 255);
+    }
+
+  const auto geometry = pageGeometry(optionsWith("CONFIDENTIAL"), seed, 1, 1);
+  ASSERT_TRUE(geometry);
+  const GlyphPaths::TextBlock block = GlyphPaths::textBlock({"CONFIDENTIAL"}, 1, 1, 0.08);
+  EXPECT_NEAR(block.textWidth, std::sqrt(2.0) * 0.9, 1e-12);
+  EXPECT_EQ(geometry->fontPx, block.fontPx);
+
+  // At least one grain cell: exactly two draws.
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(s);
+  Mulberry32 fx(1), expected(1);
+  drawTiles(cr, 1, 1, geometry->tiles, optionsWith("CONFIDENTIAL"), fx, geometry->fontPx);
+  expected.next();
+  expected.next();
+  EXPECT_EQ(fx, expected);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
+TEST(WatermarkRendererComposite, APageBeyondADrawingSurfaceIsUnreadable) {
+  const Bitmap page = testing::uniformPage(maxSurfaceSide + 1, 1, 0xFFFFFFFFu);
+  try {
+    WatermarkRenderer::composite(page, optionsWith("X"), seed, false);
+    FAIL() << "no failure";
+  } catch (const EngineFailure& failure) {
+    EXPECT_EQ(failure.error(), EngineError::unreadable);
+  }
+}
+
+// --- What each mode changes ----------------------------------------------------------
+
+TEST(WatermarkRendererComposite, LegibleIsThePageUnderTheOverlayAndNothingElse) {
+  const Bitmap page = testing::documentPage(300, 240);
+  const WatermarkOptions options = optionsWith("Only for the bank", ProtectionMode::legible);
+  const std::optional<Bitmap> overlay = renderOverlay(300, 240, options, seed, true);
+  ASSERT_TRUE(overlay);
+  const Bitmap out = WatermarkRenderer::composite(page, options, seed, false);
+  EXPECT_EQ(firstDifference(out, paintedOver(page, *overlay)), "");
+  EXPECT_NE(firstDifference(out, page), "");
+}
+
+TEST(WatermarkRendererComposite, NoModeChangesAPixelOutsideTheLettersAndHalo) {
+  const Bitmap page = testing::documentPage(300, 240);
+  for (ProtectionMode mode : {ProtectionMode::reinforced, ProtectionMode::legible}) {
+    const WatermarkOptions options = optionsWith("Only for the bank", mode);
+    const std::optional<Bitmap> overlay = renderOverlay(300, 240, options, seed, true);
+    ASSERT_TRUE(overlay);
+    const Bitmap out = WatermarkRenderer::composite(page, options, seed, false);
+    int changedOutside = 0, inked = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 300; ++x) {
+        const bool ink = Pixels::alpha(overlay->pixel(x, y)) != 0;
+        inked += ink;
+        changedOutside += !ink && out.pixel(x, y) != page.pixel(x, y);
+      }
+    EXPECT_GT(inked, 3000);
+    EXPECT_EQ(changedOutside, 0) << ProtectionModes::rawValue(mode);
+  }
+}
+
+// Painting is linear in the page: with c(page) the composite, (c(page) - c(black)) /
+// (c(white) - c(black)) is the page as seen through the watermark. On a page whose
+// red is x and green is y, that tells where each pixel's content came from.
+TEST(WatermarkRendererComposite, InReinforcedModeTheContentInsideTheLettersIsShifted) {
+  struct Case {
+    ProtectionMode mode;
+    bool shifted;
+  } const cases[] = {{ProtectionMode::reinforced, true}, {ProtectionMode::legible, false}};
+  const int size = 256;
+  for (const Case& c : cases) {
+    const WatermarkOptions options = optionsWith("HM", c.mode, "#1f2937", 0.3, 0.3);
+    const auto geometry = pageGeometry(options, seed, size, size);
+    ASSERT_TRUE(geometry);
+    const Bitmap black =
+        WatermarkRenderer::composite(testing::uniformPage(size, size, 0xFF000000u), options, seed, false);
+    const Bitmap white =
+        WatermarkRenderer::composite(testing::uniformPage(size, size, 0xFFFFFFFFu), options, seed, false);
+    const Bitmap coords =
+        WatermarkRenderer::composite(testing::coordinatePage(size, size), options, seed, false);
+    const std::vector<bool> inside = interior(rasterize(geometry->mask, size, size), size, size, 2);
+
+    std::vector<double> shiftX, shiftY;
+    for (int y = 20; y < size - 20; ++y)
+      for (int x = 20; x < size - 20; ++x) {
+        if (!inside[std::size_t(y) * size + x]) continue;
+        const double kr = Pixels::red(white.pixel(x, y)) - Pixels::red(black.pixel(x, y));
+        const double kg = Pixels::green(white.pixel(x, y)) - Pixels::green(black.pixel(x, y));
+        if (kr < 100 || kg < 100) continue;
+        shiftX.push_back(x - (Pixels::red(coords.pixel(x, y)) - Pixels::red(black.pixel(x, y))) * 255 / kr);
+        shiftY.push_back(y -
+                         (Pixels::green(coords.pixel(x, y)) - Pixels::green(black.pixel(x, y))) * 255 / kg);
+      }
+    ASSERT_GT(shiftX.size(), 500u);
+    const WatermarkLayout::Displacement d = WatermarkLayout::displacement(seed, geometry->fontPx);
+    const double amplitude = std::hypot(d.dx, d.dy) / geometry->fontPx;
+    EXPECT_GE(amplitude, 0.10);
+    EXPECT_LE(amplitude, 0.16);
+    // Right by dx and down by dy, as seen on the page.
+    EXPECT_NEAR(median(shiftX), c.shifted ? d.dx : 0, 0.75) << ProtectionModes::rawValue(c.mode);
+    EXPECT_NEAR(median(shiftY), c.shifted ? d.dy : 0, 0.75) << ProtectionModes::rawValue(c.mode);
+  }
+}
+
+TEST(WatermarkRendererComposite, SpecklesAppearOnlyInReinforcedMode) {
+  // Faint charcoal letters on white stay light inside, except where dark specks fall.
+  const Bitmap page = testing::uniformPage(300, 240, 0xFFFFFFFFu);
+  const auto darkInsideLetters = [&](ProtectionMode mode) {
+    const WatermarkOptions options = optionsWith("MW", mode, "#1f2937", 0.2, 0.3);
+    const auto geometry = pageGeometry(options, seed, 300, 240);
+    const std::vector<bool> inside = interior(rasterize(geometry->mask, 300, 240), 300, 240, 1);
+    const Bitmap out = WatermarkRenderer::composite(page, options, seed, false);
+    int dark = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 300; ++x)
+        dark += inside[std::size_t(y) * 300 + x] && Pixels::green(out.pixel(x, y)) < 120;
+    return dark;
+  };
+  EXPECT_EQ(darkInsideLetters(ProtectionMode::legible), 0);
+  EXPECT_GT(darkInsideLetters(ProtectionMode::reinforced), 100);
+}
+
+// --- Letters on a tile -----------------------------------------------------------------
+
+TEST(WatermarkRendererTilePath, ALetterWithoutInkStillConsumesItsTwoDraws) {
+  const GlyphPaths::TextBlock spaced = GlyphPaths::textBlock({"A B"}, 600, 400, 0.1);
+  ASSERT_EQ(spaced.items.size(), 3u);
+  ASSERT_TRUE(spaced.items[1].path.isEmpty());
+  // The same items with ink in place of the space.
+  std::vector<GlyphPaths::GlyphItem> inked = spaced.items;
+  inked[1].path = spaced.items[0].path;
+
+  WatermarkLayout::Tile tile{300, 200, 0.05, 1.1, 1, Mulberry32(12345)};
+  const Path withSpace = tilePath(spaced.items, tile, -0.5, spaced.fontPx);
+  const Path withInk = tilePath(inked, tile, -0.5, spaced.fontPx);
+  // "B" is the last glyph in both: its points must be the same.
+  const std::size_t bPoints = spaced.items[2].path.points().size();
+  ASSERT_GT(bPoints, 0u);
+  ASSERT_GE(withInk.points().size(), bPoints);
+  const auto tailOf = [&](const Path& p) {
+    return std::vector<Point>(p.points().end() - std::ptrdiff_t(bPoints), p.points().end());
+  };
+  EXPECT_EQ(tailOf(withSpace), tailOf(withInk));
+}
+
+TEST(WatermarkRendererTilePath, EachLetterMovesAndTurnsAboutItsOwnMiddleWithinItsLimits) {
+  // Letters that are small squares around their own turning points, on an
+  // unturned, unscaled tile at the origin.
+  const double fontPx = 50;
+  std::vector<GlyphPaths::GlyphItem> items;
+  for (int k = 0; k < 40; ++k) {
+    GlyphPaths::GlyphItem item;
+    item.cx = k * 30.0;
+    item.cy = 10;
+    item.path.moveTo({item.cx - 1, item.cy - 1});
+    item.path.lineTo({item.cx + 1, item.cy - 1});
+    item.path.lineTo({item.cx + 1, item.cy + 1});
+    item.path.lineTo({item.cx - 1, item.cy + 1});
+    item.path.close();
+    items.push_back(item);
+  }
+  const WatermarkLayout::Tile tile{0, 0, 0, 1, 1, Mulberry32(99)};
+  const Path path = tilePath(items, tile, 0, fontPx);
+  ASSERT_EQ(path.points().size(), 4 * items.size());
+  double largestShift = 0, largestTurn = 0;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const Point* p = &path.points()[4 * k];
+    const double midX = (p[0].x + p[2].x) / 2, midY = (p[0].y + p[2].y) / 2;
+    EXPECT_NEAR(midX, items[k].cx, 1e-9); // moved only up or down
+    largestShift = std::max(largestShift, std::fabs(midY - items[k].cy));
+    largestTurn = std::max(largestTurn, std::fabs(std::atan2(p[1].y - p[0].y, p[1].x - p[0].x)));
+  }
+  EXPECT_LE(largestShift, 0.06 * fontPx);
+  EXPECT_GT(largestShift, 0.04 * fontPx);
+  EXPECT_LE(largestTurn, 3 * std::numbers::pi / 180 + 1e-12);
+  EXPECT_GT(largestTurn, 2 * std::numbers::pi / 180);
+}
+
+// --- A caller's Cairo surface ---------------------------------------------------------------
+
+TEST(WatermarkRendererDraw, PaintsWhatCompositePaintsInModeLegible) {
+  const Bitmap page = testing::documentPage(240, 200);
+  const WatermarkOptions options = optionsWith("Draft copy", ProtectionMode::legible);
+  Bitmap target = page;
+  cairo_surface_t* surface = surfaceOf(target);
+  cairo_t* cr = cairo_create(surface);
+  WatermarkRenderer::draw(cr, 240, 200, options, seed);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 240; ++x) target.mutableRow(y)[x] |= 0xFF000000u;
+  EXPECT_EQ(firstDifference(target, WatermarkRenderer::composite(page, options, seed, false)), "");
+}
+
+TEST(WatermarkRendererDraw, ShiftsAndSpecklesOnlyInsideTheLettersInModeReinforced) {
+  const Bitmap page = testing::documentPage(240, 200);
+  const WatermarkOptions options = optionsWith("Draft copy", ProtectionMode::reinforced);
+  const std::optional<Bitmap> overlay = renderOverlay(240, 200, options, seed, false);
+  ASSERT_TRUE(overlay);
+  Bitmap target = page;
+  cairo_surface_t* surface = surfaceOf(target);
+  cairo_t* cr = cairo_create(surface);
+  WatermarkRenderer::draw(cr, 240, 200, options, seed);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  int changedOutside = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 240; ++x)
+      changedOutside +=
+          Pixels::alpha(overlay->pixel(x, y)) == 0 && (target.pixel(x, y) | 0xFF000000u) != page.pixel(x, y);
+  EXPECT_EQ(changedOutside, 0);
+  EXPECT_NE(firstDifference(target, paintedOver(page, *overlay)), "");
+}
+
+TEST(WatermarkRendererDraw, IgnoresSizesThatAreNotFiniteOrTooLarge) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const Bitmap page = testing::documentPage(50, 40);
+  for (auto [w, h] :
+       {std::pair{nan, 40.0}, std::pair{50.0, inf}, std::pair{-5.0, 40.0}, std::pair{1e12, 40.0}}) {
+    Bitmap target = page;
+    cairo_surface_t* surface = surfaceOf(target);
+    cairo_t* cr = cairo_create(surface);
+    WatermarkRenderer::draw(cr, w, h, optionsWith("X"), seed);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    EXPECT_EQ(firstDifference(target, page), "") << w << " x " << h;
+  }
+}
+
+// --- Bad input -------------------------------------------------------------------------------
+
+std::string repeatTo120(const std::string& unit) {
+  std::string out;
+  while (GlyphPaths::characters(out).size() < 120) out += unit;
+  return out;
+}
+
+TEST(WatermarkRendererComposite, AnyTextOf120CharactersPaintsWithoutFailing) {
+  std::string invalid;
+  for (int k = 0; k < 120; ++k) invalid += static_cast<char>(0x80 + (k * 37) % 128);
+  std::string controls;
+  for (int k = 1; k < 121; ++k) controls += static_cast<char>(k % 32 == 10 || k % 32 == 13 ? 'x' : k % 32);
+  const std::string texts[] = {
+      repeatTo120("\u0645\u0631\u062D\u0628\u0627 "), // Arabic
+      repeatTo120("\u4E2D\u6587\u6587\u4EF6"),        // CJK (no installed face)
+      repeatTo120("\U0001F600\U0001F44D\U0001F3FD\U0001F1EB\U0001F1F7\U0001F469\u200D\U0001F467 "), // emoji
+      repeatTo120("Z\u0351\u0352\u0353\u0354\u0355\u0356\u0357\u0358\u0359\u035A"), // stacked marks
+      repeatTo120("\xED\xA0\x80\xED\xBF\xBF"),       // lone surrogates written as UTF-8
+      invalid,                                       // bytes that are no UTF-8
+      repeatTo120("abc\u202Edef\u202C\u200F\u061C"), // bidirectional controls
+      controls,
+      std::string("a\0b", 3) + repeatTo120("\u0E01\u0E34\u0E4D"), // NUL and Thai
+  };
+  const Bitmap page = testing::documentPage(200, 160);
+  for (const std::string& text : texts) {
+    for (ProtectionMode mode : {ProtectionMode::reinforced, ProtectionMode::legible}) {
+      const Bitmap out = WatermarkRenderer::composite(page, optionsWith(text, mode), seed, false);
+      EXPECT_EQ(out.width(), 200);
+    }
+    const GlyphPaths::TextBlock block =
+        GlyphPaths::textBlock(WatermarkLayout::parseLines(text), 200, 160, 0.08);
+    EXPECT_TRUE(std::isfinite(block.fontPx) && block.fontPx > 0);
+    EXPECT_LE(block.textWidth, std::hypot(200, 160) * 0.9 + 1e-9);
+  }
+}
+
+TEST(WatermarkRendererPageGeometry, OptionsThatGiveNoFiniteSizeGiveNoGeometry) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  WatermarkOptions angle = optionsWith("X");
+  angle.angle = nan;
+  WatermarkOptions spacing = optionsWith("X");
+  spacing.spacing = inf;
+  WatermarkOptions size = optionsWith("X");
+  size.fontScale = nan;
+  for (const WatermarkOptions& options : {angle, spacing, size})
+    EXPECT_FALSE(pageGeometry(options, seed, 100, 100));
+  EXPECT_FALSE(pageGeometry(optionsWith("X"), seed, nan, 100));
+  EXPECT_FALSE(pageGeometry(optionsWith("X"), seed, 100, 0));
+  // A negative or zero size keeps the minimum font size.
+  WatermarkOptions tiny = optionsWith("X");
+  tiny.fontScale = -3;
+  const auto geometry = pageGeometry(tiny, seed, 100, 100);
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->fontPx, WatermarkLayout::minFontPx);
+}
+
+} // namespace
+} // namespace quorvenda
