@@ -3,6 +3,7 @@
 
 #include "core/DocumentEngine.h"
 #include "core/ImagePipeline.h"
+#include "core/PDFPipeline.h"
 
 namespace quorvenda {
 
@@ -18,10 +19,9 @@ EngineServices EngineServices::real() {
   };
   e.watermarkImage = [](Bytes data, DocumentKind kind, std::string_view fileName, const WatermarkOptions& options,
                         std::stop_token stop) { return ImagePipeline::watermark(data, kind, fileName, options, stop); };
-  // The PDF road through the facade, which hands PDFs to it unchanged.
   e.watermarkPDF = [](Bytes data, std::string_view fileName, const WatermarkOptions& options,
                       const Progress& progress, std::stop_token stop) {
-    return DocumentEngine::process(data, DocumentKind::pdf, fileName, options, progress, stop);
+    return PDFPipeline::watermark(data, fileName, options, progress, stop);
   };
   e.verify = [](Bytes data, DocumentKind kind, std::int64_t today, const Progress& progress, std::stop_token stop) {
     return DocumentVerifier::verify(data, kind, today, progress, stop);

@@ -40,6 +40,8 @@ QuorvendaApp::Options QuorvendaApp::parse(const QStringList& arguments) {
         options.error = QStringLiteral("--size takes WIDTHxHEIGHT, at least 960x640");
       else
         options.size = QSize(w, h);
+    } else if (argument == QLatin1String("--text") && hasValue) {
+      options.text = arguments[++i];
     } else if (argument == QLatin1String("--process")) {
       options.process = true;
     } else if (argument.startsWith(QLatin1String("--"))) {
@@ -82,6 +84,8 @@ bool QuorvendaApp::start() {
   if (!window())
     return false;
   model_->setSectionName(options_.section);
+  if (options_.text)
+    model_->setBaseText(*options_.text);
   if (!options_.files.isEmpty()) {
     if (options_.section == QLatin1String("verify"))
       model_->verification()->handleDrop(options_.files);
@@ -147,7 +151,7 @@ int runQuorvenda(int argc, char** argv, AppModel* (*makeModel)(QObject* parent))
   if (!options.error.isEmpty()) {
     std::fprintf(stderr,
                  "quorvenda: %s\nusage: quorvenda [FILE...]\n"
-                 "       quorvenda --screenshot OUT.png [--section watermark|verify] [--size WxH] [--process] [FILE...]\n",
+                 "       quorvenda --screenshot OUT.png [--section watermark|verify] [--size WxH] [--text TEXT] [--process] [FILE...]\n",
                  qPrintable(options.error));
     return 2;
   }

@@ -28,13 +28,14 @@ public:
     QString section = QStringLiteral("watermark");
     QSize size{1180, 780};
     QList<QUrl> files;
+    std::optional<QString> text; ///< --text: the watermark text to start with
     bool process = false; ///< --process: the watermark section runs once the preview is ready
     QString error; ///< set when the arguments could not be read
   };
 
   static constexpr const char* appName = "Quorvenda";
 
-  /// Reads "--screenshot OUT.png [--section watermark|verify] [--size WxH] [--process] [FILE...]".
+  /// Reads "--screenshot OUT.png [--section watermark|verify] [--size WxH] [--text TEXT] [--process] [FILE...]".
   static Options parse(const QStringList& arguments);
   /// Before the QGuiApplication exists: the style, and the software renderer offscreen.
   static void prepare(bool offscreen);

@@ -14,13 +14,12 @@ Dialog {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(420, parent ? parent.width - 40 : 420)
     modal: true
     padding: 20
-    contentHeight: messageLabel.implicitHeight
+    contentWidth: 380
 
-    contentItem: Label {
-        id: messageLabel
+    Label {
+        width: dialog.availableWidth
         text: dialog.message
         color: Theme.text
         font.pixelSize: Theme.body
