@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPalette>
@@ -59,6 +60,16 @@ void QuorvendaApp::prepare(bool offscreen) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
+void QuorvendaApp::applyLook() {
+  // One body size for every control that does not choose its own (menus, dialogs, buttons).
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(14);
+  QGuiApplication::setFont(font);
+  QPalette palette = QGuiApplication::palette();
+  palette.setColor(QPalette::Highlight, accentColor);
+  QGuiApplication::setPalette(palette);
+}
+
 void QuorvendaApp::installLanguage() {
   // English when the user's languages name neither table.
   QStringList languages = QLocale::system().uiLanguages();
@@ -69,9 +80,6 @@ void QuorvendaApp::installLanguage() {
 QuorvendaApp::QuorvendaApp(AppModel* model, Options options, QObject* parent)
     : QObject(parent), model_(model), options_(std::move(options)) {
   model_->setParent(this);
-  QPalette palette = QGuiApplication::palette();
-  palette.setColor(QPalette::Highlight, accentColor);
-  QGuiApplication::setPalette(palette);
   engine_.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model_)},
                                 {QStringLiteral("width"), options_.size.width()},
                                 {QStringLiteral("height"), options_.size.height()}});
@@ -166,6 +174,7 @@ int runQuorvenda(int argc, char** argv, AppModel* (*makeModel)(QObject* parent))
   QGuiApplication::setDesktopFileName(QStringLiteral("quorvenda"));
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvenda/icons/quorvenda.svg")));
   QuorvendaApp::installLanguage();
+  QuorvendaApp::applyLook();
 
   QuorvendaApp shell(makeModel(nullptr), std::move(options));
   const bool screenshot = shell.isScreenshot();

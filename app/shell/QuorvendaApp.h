@@ -39,6 +39,8 @@ public:
   static Options parse(const QStringList& arguments);
   /// Before the QGuiApplication exists: the style, and the software renderer offscreen.
   static void prepare(bool offscreen);
+  /// Once the QGuiApplication exists: the body font size and the accent colour as highlight.
+  static void applyLook();
   /// Installs the table of the interface language (French or English, English otherwise).
   static void installLanguage();
 

@@ -16,7 +16,25 @@ Dialog {
     anchors.centerIn: parent
     modal: true
     padding: 20
+    topPadding: 10
     contentWidth: 380
+
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.28) }
+    background: Rectangle {
+        radius: 10
+        color: "#ffffff"
+        border.color: "#c8c8cd"
+    }
+    header: Label {
+        text: dialog.title
+        color: Theme.text
+        font.pixelSize: Theme.title3
+        font.weight: Font.DemiBold
+        wrapMode: Text.WordWrap
+        leftPadding: 20
+        rightPadding: 20
+        topPadding: 18
+    }
 
     Label {
         width: dialog.availableWidth
@@ -26,6 +44,9 @@ Dialog {
         wrapMode: Text.WordWrap
     }
     footer: DialogButtonBox {
+        padding: 14
+        alignment: Qt.AlignRight
+        background: Item {}
         Button {
             objectName: "confirmCancelButton"
             text: dialog.cancelText

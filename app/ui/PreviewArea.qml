@@ -20,8 +20,10 @@ Item {
         visible: area.model.hasPreviewImage
         image: area.model.previewImage
         Accessible.role: Accessible.Graphic
-        Accessible.name: L10n.localized(area.invisible ? "preview.a11y.invisible" : "preview.a11y.watermarked",
-                                        { name: area.documentName, page: area.model.pageIndex + 1, pages: area.pageCount })
+        readonly property var a11yArguments: ({ name: area.documentName, page: area.model.pageIndex + 1,
+                                                pages: area.pageCount })
+        Accessible.name: area.invisible ? L10n.localized("preview.a11y.invisible", a11yArguments)
+                                        : L10n.localized("preview.a11y.watermarked", a11yArguments)
     }
 
     Rectangle {

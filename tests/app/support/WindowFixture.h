@@ -2,6 +2,7 @@
 // its items by objectName and to click them.
 #pragma once
 
+#include "shell/QuorvendaApp.h"
 #include "support/ModelFixture.h"
 
 #include <QJSEngine>
@@ -18,6 +19,7 @@ struct WindowFixture : ModelFixture {
   QQuickWindow* window = nullptr;
 
   explicit WindowFixture(QSize size = {960, 640}) {
+    QuorvendaApp::applyLook();
     engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model.get())},
                                  {QStringLiteral("width"), size.width()},
                                  {QStringLiteral("height"), size.height()}});
