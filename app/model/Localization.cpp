@@ -72,7 +72,12 @@ bool installTranslation(const QString& language) {
   return true;
 }
 
-QString interfaceLanguage() { return preferredLanguage(QLocale::system().uiLanguages()); }
+QString interfaceLanguage() {
+  // English when the user's languages name no table of ours.
+  QStringList languages = QLocale::system().uiLanguages();
+  languages << QStringLiteral("en");
+  return preferredLanguage(languages);
+}
 
 } // namespace Localization
 

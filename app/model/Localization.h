@@ -50,7 +50,8 @@ QLocale makeAppLocale(const QString& language, const QLocale& system);
 /// (replacing one installed before); false when there is no such table.
 bool installTranslation(const QString& language);
 
-/// The interface language of this process: preferredLanguage of the system's UI languages.
+/// The interface language of this process: the first of the system's UI languages that has
+/// a table, English when none has.
 QString interfaceLanguage();
 } // namespace Localization
 

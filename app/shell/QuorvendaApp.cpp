@@ -46,7 +46,9 @@ QuorvendaApp::Options QuorvendaApp::parse(const QStringList& arguments) {
     } else if (argument == QLatin1String("--process")) {
       options.process = true;
     } else if (argument.startsWith(QLatin1String("--"))) {
-      options.error = QStringLiteral("unknown option %1").arg(argument);
+      const bool takesValue = QStringList{"--screenshot", "--section", "--size", "--text"}.contains(argument);
+      options.error = takesValue ? QStringLiteral("%1 needs a value").arg(argument)
+                                 : QStringLiteral("unknown option %1").arg(argument);
     } else {
       options.files << QUrl::fromLocalFile(QFileInfo(argument).absoluteFilePath());
     }
@@ -71,10 +73,7 @@ void QuorvendaApp::applyLook() {
 }
 
 void QuorvendaApp::installLanguage() {
-  // English when the user's languages name neither table.
-  QStringList languages = QLocale::system().uiLanguages();
-  languages << QStringLiteral("en");
-  Localization::installTranslation(Localization::preferredLanguage(languages));
+  Localization::installTranslation(Localization::interfaceLanguage());
 }
 
 QuorvendaApp::QuorvendaApp(AppModel* model, Options options, QObject* parent)
@@ -143,8 +142,9 @@ void QuorvendaApp::takeScreenshotWhenSettled() {
   }
   // One more turn of the event loop, so that the last change is laid out and drawn.
   QTimer::singleShot(settleInterval, this, [this] {
-    const QImage image = grab();
-    const bool ok = !image.isNull() && image.save(*options_.screenshot, "PNG");
+    // Opaque and at the strongest compression: screenshots end up in documentation.
+    const QImage image = grab().convertToFormat(QImage::Format_RGB32);
+    const bool ok = !image.isNull() && image.save(*options_.screenshot, "PNG", 0);
     if (!ok)
       std::fprintf(stderr, "quorvenda: could not write %s\n", qPrintable(*options_.screenshot));
     emit screenshotFinished(ok);
