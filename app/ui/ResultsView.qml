@@ -1,3 +1,4 @@
+import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -106,12 +107,16 @@ ColumnLayout {
 
     FileDialog {
         id: saveDialog
+        objectName: "saveDialog"
         property string resultID
         fileMode: FileDialog.SaveFile
+        currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
         onAccepted: results.model.saveResult(resultID, selectedFile)
     }
     FolderDialog {
         id: folderDialog
+        objectName: "folderDialog"
+        currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
         onAccepted: results.model.saveAllTo(selectedFolder)
     }
     Connections {

@@ -10,6 +10,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace quorvenda::testing {
@@ -17,9 +18,11 @@ namespace quorvenda::testing {
 struct WindowFixture : ModelFixture {
   QQmlApplicationEngine engine;
   QQuickWindow* window = nullptr;
+  QList<QList<QUrl>> revealed; ///< every request to show files in the file manager
 
   explicit WindowFixture(QSize size = {960, 640}) {
     QuorvendaApp::applyLook();
+    model->setRevealer([this](const QList<QUrl>& files) { revealed << files; });
     engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model.get())},
                                  {QStringLiteral("width"), size.width()},
                                  {QStringLiteral("height"), size.height()}});
@@ -58,6 +61,7 @@ struct WindowFixture : ModelFixture {
   }
   /// Clicks the centre of an item that is shown; false when it is not.
   bool click(const QString& name) {
+    settleLayout();
     QQuickItem* it = item(name);
     if (!it || !it->isVisible())
       return false;
@@ -66,6 +70,12 @@ struct WindowFixture : ModelFixture {
     const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     return true;
+  }
+  /// Layouts place their items when the next frame is prepared: wait for one.
+  void settleLayout() {
+    QSignalSpy frame(window, &QQuickWindow::frameSwapped);
+    window->update();
+    frame.wait(1000);
   }
   /// Hands files to a drop zone's drop handler, as a drop of those files would; returns its answer.
   bool drop(const QString& zone, const QList<QUrl>& urls) {
