@@ -1,5 +1,6 @@
 #include "watermark/WatermarkRenderer.h"
 
+#include "core/CairoHandles.h"
 #include "core/EngineError.h"
 
 #include <cairo.h>
@@ -16,17 +17,9 @@ namespace {
 
 using WatermarkLayout::Mulberry32;
 
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextDeleter {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using Context = std::unique_ptr<cairo_t, ContextDeleter>;
-
-bool usable(cairo_surface_t* s) { return s && cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
-bool usable(cairo_t* c) { return c && cairo_status(c) == CAIRO_STATUS_SUCCESS; }
+using Cairo::Context;
+using Cairo::Surface;
+using Cairo::usable;
 
 bool fitsSurface(int width, int height) {
   return width >= 1 && height >= 1 && width <= maxSurfaceSide && height <= maxSurfaceSide;

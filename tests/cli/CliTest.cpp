@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 extern char** environ;
@@ -254,10 +253,12 @@ TEST(CliPhrasesTest, MatchTheApplicationTables) {
                                                            {cli::Language::french, "quorvenda_fr.ts"}};
   for (const auto& [language, file] : kTables) {
     const std::string table = slurp(fs::path(QV_APP_RESOURCES) / file);
-    const std::regex message(R"re(<message id="watermark\.withDate">[\s\S]*?<translation>([^<]*)</translation>)re");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(table, match, message)) << file;
-    EXPECT_EQ(match[1].str(), cli::withDatePhrase(language)) << file;
+    const auto message = table.find("<message id=\"watermark.withDate\">");
+    ASSERT_NE(message, std::string::npos) << file;
+    const auto begin = table.find("<translation>", message) + std::string_view("<translation>").size();
+    const auto end = table.find("</translation>", begin);
+    ASSERT_NE(end, std::string::npos) << file;
+    EXPECT_EQ(table.substr(begin, end - begin), cli::withDatePhrase(language)) << file;
   }
   EXPECT_EQ(cli::formatPositional("%2 \xE2\x80\x93 %1 %% %3", {"d", "t"}), "t \xE2\x80\x93 d % ");
 }

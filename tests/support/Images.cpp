@@ -1,5 +1,7 @@
 #include "support/Images.h"
 
+#include "core/CairoHandles.h"
+
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -27,14 +29,8 @@ void makeOpaque(Bitmap& bitmap) {
   }
 }
 
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextDeleter {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+using Cairo::Context;
+using Cairo::Surface;
 
 cairo_format_t cairoFormat(const Bitmap& bitmap) {
   return bitmap.alphaKind() == AlphaKind::premultiplied ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
