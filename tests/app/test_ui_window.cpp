@@ -140,11 +140,13 @@ private slots:
     QVERIFY(!w.isShown("processHint"));
     QVERIFY(w.isShown("finalText"));
 
-    // Ctrl+Return processes.
+    // Ctrl+Return processes, also from inside the text field (which gets no new line).
+    w.item("textField")->forceActiveFocus();
     QTest::keyClick(w.window, Qt::Key_Return, Qt::ControlModifier);
     QTRY_COMPARE(w.model->phase(), Phase::done);
     QTRY_VERIFY(w.isShown("resultsView"));
     QCOMPARE(w.text("processHint"), localized("mac.results.staleHint"));
+    QCOMPARE(w.model->baseText(), QStringLiteral("For the landlord"));
   }
 
   void aFinishedRunShowsItsResultsWithThePartialSummary() {
