@@ -87,6 +87,8 @@ private slots:
     QVERIFY(!w.drop("documentsDropZone", {w.file("b.pdf")}));
     QVERIFY(!w.isEnabled("chooseButton"));
     QVERIFY(!w.isEnabled("removeButton"));
+    QVERIFY(!w.isEnabled("textField"));
+    QVERIFY(!w.isEnabled("modePicker"));
     QVERIFY(w.isShown("progressBlock"));
     QVERIFY(!w.isShown("processButton"));
     gate->open();
@@ -120,6 +122,49 @@ private slots:
     QTRY_COMPARE(w.model->pageIndex(), 0);
     QTest::keyClick(w.window, Qt::Key_Right, Qt::ControlModifier);
     QTRY_COMPARE(w.model->pageIndex(), 1);
+  }
+
+  void theTextStepWritesTheModel() {
+    WindowFixture w({960, 1400}); // tall enough for the whole step without scrolling
+    QVERIFY(w.shown());
+    QVERIFY(w.click("suggestion_bank"));
+    QTRY_COMPARE(w.model->baseText(), localized("suggestions.bank.text"));
+    QCOMPARE(w.text("textField"), localized("suggestions.bank.text"));
+
+    // The counter turns red at the limit, and the model keeps the text from growing.
+    const QColor secondary = w.item("textCounter")->property("color").value<QColor>();
+    w.item("textField")->setProperty("text", QString(125, u'x'));
+    QTRY_COMPARE(w.model->baseText().size(), 120);
+    QCOMPARE(w.text("textCounter"), QStringLiteral("120/120"));
+    QVERIFY(w.item("textCounter")->property("color").value<QColor>() != secondary);
+
+    // A colour written in capitals still selects its preset; so does a custom colour equal to one.
+    w.model->setColorHex(QStringLiteral("#B91C1C"));
+    w.model->setModeName(QStringLiteral("legible"));
+    QVERIFY(w.click("disclosureToggle"));
+    QTRY_VERIFY(w.isShown("swatch_#b91c1c"));
+    QVERIFY(w.item("swatch_#b91c1c")->property("isSelected").toBool());
+    QVERIFY(!w.item("swatch_#1f2937")->property("isSelected").toBool());
+    QVERIFY(w.click("swatch_#1d4ed8"));
+    QTRY_COMPARE(w.model->colorHex(), QStringLiteral("#1d4ed8"));
+
+    // The slider stays in 10...80 on multiples of 5.
+    QQuickItem* slider = w.item("opacitySlider");
+    QCOMPARE(slider->property("from").toDouble(), 10.0);
+    QCOMPARE(slider->property("to").toDouble(), 80.0);
+    QCOMPARE(slider->property("stepSize").toDouble(), 5.0);
+
+    // Invisible hides the mark checkbox and the advanced group; another mode brings them back.
+    QVERIFY(w.click("segment_invisible"));
+    QTRY_COMPARE(w.model->mode(), ProtectionMode::invisible);
+    QVERIFY(!w.isShown("invisibleMarkCheckBox"));
+    QVERIFY(!w.isShown("advancedGroup"));
+    QVERIFY(w.click("segment_reinforced"));
+    QTRY_VERIFY(w.isShown("advancedGroup"));
+    QVERIFY(w.isShown("invisibleMarkCheckBox"));
+
+    QVERIFY(w.click("addDateCheckBox"));
+    QTRY_VERIFY(w.model->addDate());
   }
 
   void theProcessButtonFollowsCanProcessAndShowsTheHint() {
