@@ -27,6 +27,11 @@ namespace {
 
 [[noreturn]] void fail(EngineError error) { throw EngineFailure(error); }
 
+// MuPDF's cache of decoded images and fonts. Its default (256 MiB) would keep
+// the pictures of every page of a long document, some thirty page bitmaps;
+// a page is drawn once, so a few pages' worth is all that pays off.
+constexpr std::size_t storeBytes = 32 << 20;
+
 // Counts MuPDF's warnings instead of printing them: a library stays silent,
 // and the count tells whether a damaged file drew cleanly.
 void countWarning(void* counter, const char*) { ++*static_cast<int*>(counter); }
@@ -37,6 +42,29 @@ std::string number(double value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, static_cast<float>(value));
   return std::string(text, result.ptr);
+}
+
+// The output PDF goes straight into the vector that is returned, reserved
+// beforehand: a growing MuPDF buffer and a copy of it would hold the whole
+// output two or three times over at the end.
+struct VectorSink {
+  std::vector<std::uint8_t> bytes;
+  bool outOfMemory = false;
+};
+
+void appendToSink(fz_context* ctx, void* state, const void* data, size_t n) {
+  auto* sink = static_cast<VectorSink*>(state);
+  const auto* from = static_cast<const std::uint8_t*>(data);
+  try {
+    sink->bytes.insert(sink->bytes.end(), from, from + n);
+  } catch (const std::bad_alloc&) {
+    sink->outOfMemory = true;
+  }
+  if (sink->outOfMemory) fz_throw(ctx, FZ_ERROR_GENERIC, "out of memory");
+}
+
+int64_t sinkPosition(fz_context*, void* state) {
+  return static_cast<int64_t>(static_cast<VectorSink*>(state)->bytes.size());
 }
 
 } // namespace
@@ -71,7 +99,7 @@ Page Document::page(int index) const {
 Document open(std::span<const std::uint8_t> data) {
   auto impl = std::make_shared<Document::Impl>();
   // One context per document: the engine shares no MuPDF state between calls.
-  impl->ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  impl->ctx = fz_new_context(nullptr, nullptr, storeBytes);
   fz_context* ctx = impl->ctx;
   if (!ctx) fail(EngineError::unreadable);
   fz_set_warning_callback(ctx, countWarning, &impl->warnings);
@@ -232,6 +260,7 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
   std::deque<Pending> pending;
   std::int64_t pixelsInFlight = 0;
   int written = 0;
+  std::size_t imageBytes = 0;
 
   const auto writeOldest = [&] {
     // Pages are drawn ahead of writing: a stop also counts before each page written.
@@ -243,6 +272,7 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
     const auto dimensions = ImageCodecs::jpegDimensions(page.jpeg);
     if (!dimensions || *dimensions != std::pair{page.width, page.height}) fail(EngineError::outputFailed);
     if (!addImagePage(ctx, out.ptr, page.jpeg, page.width, page.height, next.size)) fail(EngineError::outputFailed);
+    imageBytes += page.jpeg.size();
     ++written;
     if (progress) progress(written, pageCount);
   };
@@ -276,20 +306,20 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
   }
   while (!pending.empty()) writeOldest();
 
-  OwnedBuffer bytes(ctx);
+  VectorSink sink;
+  // The page images as they are, plus the objects around them: under 1 KiB a page.
+  sink.bytes.reserve(imageBytes + std::size_t(pageCount) * 1024 + (64 << 10));
   Owned<fz_output, fz_drop_output> output(ctx);
   if (!attempt(ctx, [&] {
         pdf_write_options write = pdf_default_write_options;
         write.do_compress = 1; // the content streams; image streams stay as they are
-        bytes.ptr = fz_new_buffer(ctx, 1 << 16);
-        output.ptr = fz_new_output_with_buffer(ctx, bytes.ptr);
+        output.ptr = fz_new_output(ctx, 1 << 16, &sink, appendToSink, nullptr, nullptr);
+        output.ptr->tell = sinkPosition;
         pdf_write_document(ctx, out.ptr, output.ptr, &write);
         fz_close_output(ctx, output.ptr);
       }))
     fail(EngineError::outputFailed);
-  unsigned char* storage = nullptr;
-  const std::size_t length = fz_buffer_storage(ctx, bytes.ptr, &storage);
-  return std::vector<std::uint8_t>(storage, storage + length);
+  return std::move(sink.bytes);
 }
 
 } // namespace quorvenda::PDFPipeline

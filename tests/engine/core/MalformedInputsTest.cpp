@@ -4,6 +4,7 @@
 
 #include "core/EngineError.h"
 #include "core/FileRules.h"
+#include "mark/DocumentVerifier.h"
 #include "support/Documents.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,8 @@ TEST(MalformedInputs, EveryKeptFileIsRefusedCleanly) {
     EXPECT_TRUE(isDocumentError(processed)) << (processed ? code(*processed) : "processed");
     const auto preview = engineErrorOf([&] { DocumentEngine::renderPreviewBase(bytes, *kind, 0, 400); });
     EXPECT_TRUE(isDocumentError(preview)) << (preview ? code(*preview) : "previewed");
+    const auto verified = engineErrorOf([&] { DocumentVerifier::verify(bytes, *kind, 700); });
+    EXPECT_TRUE(isDocumentError(verified)) << (verified ? code(*verified) : "verified");
   }
   EXPECT_GT(files, 0);
 }
