@@ -18,6 +18,8 @@
 #include "support/Documents.h"
 #include "support/Images.h"
 
+#include "PeakMemory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -71,50 +73,20 @@ const Input& largeJpeg() {
   return input;
 }
 
-long maxResidentKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 void peakMemory(benchmark::State& state, const Input& input) {
   if (std::int64_t(input.bytes.size()) > FileRules::maxFileSize) {
     state.SkipWithError("the input is larger than the file limit");
     return;
   }
   const WatermarkOptions options = testing::sampleOptions(ProtectionMode::reinforced, true);
-  long growth = -1, outputSize = 0;
-  for (auto _ : state) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) {
-      state.SkipWithError("pipe failed");
-      return;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(pipe[0]);
-      long result[2] = {-1, 0};
-      const long before = maxResidentKiB();
-      try {
-        result[1] = long(DocumentEngine::process(input.bytes, input.kind, "large", options).size());
-        result[0] = maxResidentKiB() - before;
-      } catch (...) {
-      }
-      [[maybe_unused]] const ssize_t written = write(pipe[1], result, sizeof result);
-      _exit(0);
-    }
-    close(pipe[1]);
-    long result[2] = {-1, 0};
-    [[maybe_unused]] const ssize_t got = read(pipe[0], result, sizeof result);
-    close(pipe[0]);
-    waitpid(child, nullptr, 0);
-    growth = result[0];
-    outputSize = result[1];
-  }
-  if (growth < 0) {
+  std::optional<bench::PeakMemory> peak;
+  for (auto _ : state)
+    peak = bench::peakMemoryInChild([&] { return DocumentEngine::process(input.bytes, input.kind, "large", options).size(); });
+  if (!peak) {
     state.SkipWithError("processing failed");
     return;
   }
+  const long growth = peak->growthKiB, outputSize = peak->outputBytes;
   state.counters["input_MiB"] = double(input.bytes.size()) / (1024 * 1024);
   state.counters["pages"] = input.pages;
   state.counters["output_MiB"] = double(outputSize) / (1024 * 1024);

@@ -9,6 +9,7 @@
 // resident set while one 20-page document is processed in a fresh child.
 #include "core/ImagePipeline.h"
 #include "core/PDFPipeline.h"
+#include "PeakMemory.h"
 #include "StatementPdf.h"
 #include "support/Documents.h"
 
@@ -85,40 +86,17 @@ void BM_ProcessToFloorRatio(benchmark::State& state) {
   state.counters["ratio"] = processing / floor;
 }
 
-long maxResidentKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 // One document in a forked child, so that earlier runs leave no high-water
 // mark behind; the child reports how far its resident set grew.
 void BM_PeakMemoryOfOneDocument(benchmark::State& state) {
   const testing::Bytes& pdf = document();
-  long growth = 0, outputSize = 0;
-  for (auto _ : state) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) {
-      state.SkipWithError("pipe failed");
-      return;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(pipe[0]);
-      const long before = maxResidentKiB();
-      const long size = long(process(pdf).size());
-      const long result[2] = {maxResidentKiB() - before, size};
-      [[maybe_unused]] const ssize_t written = write(pipe[1], result, sizeof result);
-      _exit(0);
-    }
-    close(pipe[1]);
-    long result[2] = {0, 0};
-    [[maybe_unused]] const ssize_t got = read(pipe[0], result, sizeof result);
-    close(pipe[0]);
-    waitpid(child, nullptr, 0);
-    growth = result[0];
-    outputSize = result[1];
+  std::optional<bench::PeakMemory> peak;
+  for (auto _ : state) peak = bench::peakMemoryInChild([&] { return process(pdf).size(); });
+  if (!peak) {
+    state.SkipWithError("processing failed");
+    return;
   }
+  const long growth = peak->growthKiB, outputSize = peak->outputBytes;
   state.counters["peak_MiB"] = double(growth) / 1024;
   state.counters["output_MiB"] = double(outputSize) / (1024 * 1024);
   // One page's bitmaps: the rendered page and the composited copy, 4 bytes a pixel.
