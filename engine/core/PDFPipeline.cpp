@@ -8,9 +8,6 @@
 #include "watermark/WatermarkRenderer.h"
 
 #include <algorithm>
-#include <deque>
-#include <future>
-#include <thread>
 #include <bit>
 #include <charconv>
 #include <climits>
@@ -239,72 +236,30 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
       }))
     fail(EngineError::outputFailed);
 
-  // MuPDF draws the pages one after the other on this thread; the watermark,
-  // the mark and the JPEG encoding (most of the work) run for a few pages at
-  // once on worker threads. Pages are written, and progress reported, in page
-  // order, so the output is byte for byte that of one page at a time. Memory
-  // stays bounded: at most four pages, and at most ~10 megapixels, are in
-  // flight (four A4 pages at 150 dpi; a 4000 x 4000 page goes alone).
-  struct EncodedPage {
-    std::vector<std::uint8_t> jpeg;
-    int width = 0, height = 0;
-  };
-  struct Pending {
-    Size size;
-    std::int64_t pixels = 0;
-    std::future<EncodedPage> page;
-  };
-  constexpr std::int64_t maxPixelsInFlight = 10'000'000;
+  // One page at a time: every bitmap of a page is released before the next
+  // page is drawn, so memory stays at about one page's bitmaps plus the output.
   const auto fileSize = static_cast<std::int64_t>(data.size());
-  const int inFlight = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-  std::deque<Pending> pending;
-  std::int64_t pixelsInFlight = 0;
-  int written = 0;
   std::size_t imageBytes = 0;
-
-  const auto writeOldest = [&] {
-    // Pages are drawn ahead of writing: a stop also counts before each page written.
-    if (stopToken.stop_requested()) throw Cancelled();
-    Pending next = std::move(pending.front());
-    pending.pop_front();
-    pixelsInFlight -= next.pixels;
-    const EncodedPage page = next.page.get(); // rethrows the page's failure
-    const auto dimensions = ImageCodecs::jpegDimensions(page.jpeg);
-    if (!dimensions || *dimensions != std::pair{page.width, page.height}) fail(EngineError::outputFailed);
-    if (!addImagePage(ctx, out.ptr, page.jpeg, page.width, page.height, next.size)) fail(EngineError::outputFailed);
-    imageBytes += page.jpeg.size();
-    ++written;
-    if (progress) progress(written, pageCount);
-  };
-
   for (int index = 0; index < pageCount; ++index) {
     if (stopToken.stop_requested()) throw Cancelled();
     Size size;
     Bitmap image;
-    try {
+    {
       const Page page = document.page(index);
       size = pageSize(page);
       image = render(page, outputScale(size));
-    } catch (const EngineFailure&) {
-      // Earlier pages fail first, as they would one at a time.
-      while (!pending.empty()) writeOldest();
-      throw;
     }
-    const std::uint32_t seed = options.pageSeed(fileName, fileSize, index);
-    const std::int64_t pixels = std::int64_t(image.width()) * image.height();
-    while (!pending.empty() && pixelsInFlight + pixels > maxPixelsInFlight) writeOldest();
-    pixelsInFlight += pixels;
-    pending.push_back({size, pixels, std::async(std::launch::async, [&options, seed, image = std::move(image)]() mutable {
-                         image = WatermarkRenderer::composite(image, options, seed, false);
-                         if (options.addsInvisibleMark())
-                           image = InvisibleMark::embed(std::move(image), options.markPayload());
-                         EncodedPage encoded{ImagePipeline::encode(image, OutputType::jpeg, jpegQuality),
-                                             image.width(), image.height()};
-                         return encoded;
-                       })});
-    if (static_cast<int>(pending.size()) >= inFlight) writeOldest();
+    image = WatermarkRenderer::composite(image, options, options.pageSeed(fileName, fileSize, index), false);
+    if (options.addsInvisibleMark()) image = InvisibleMark::embed(std::move(image), options.markPayload());
+    const int pixelWidth = image.width(), pixelHeight = image.height();
+    std::vector<std::uint8_t> jpeg = ImagePipeline::encode(image, OutputType::jpeg, jpegQuality);
+    image = Bitmap();
+    const auto dimensions = ImageCodecs::jpegDimensions(jpeg);
+    if (!dimensions || *dimensions != std::pair{pixelWidth, pixelHeight}) fail(EngineError::outputFailed);
+    if (!addImagePage(ctx, out.ptr, jpeg, pixelWidth, pixelHeight, size)) fail(EngineError::outputFailed);
+    imageBytes += jpeg.size();
+    if (progress) progress(index + 1, pageCount);
   }
-  while (!pending.empty()) writeOldest();
 
   VectorSink sink;
   // The page images as they are, plus the objects around them: under 1 KiB a page.
