@@ -1,5 +1,7 @@
 #include "model/AppModel.h"
 
+#include "model/AssignIfChanged.h"
+
 #include "core/EngineError.h"
 #include "core/FileRules.h"
 #include "mark/InvisibleMark.h"
@@ -61,23 +63,20 @@ AppModel::~AppModel() {
 // ----- plain setters: an equal value notifies nobody -----
 
 void AppModel::setSection(AppSection section) {
-  if (section == section_)
+  if (!assignIfChanged(section_, section))
     return;
-  section_ = section;
   emit sectionChanged();
 }
 
 void AppModel::setImporterPresented(bool presented) {
-  if (presented == isImporterPresented_)
+  if (!assignIfChanged(isImporterPresented_, presented))
     return;
-  isImporterPresented_ = presented;
   emit isImporterPresentedChanged();
 }
 
 void AppModel::setDocuments(QList<DocumentItem> documents) {
-  if (documents == documents_)
+  if (!assignIfChanged(documents_, std::move(documents)))
     return;
-  documents_ = std::move(documents);
   emit documentsChanged();
   emit selectedDocumentChanged();
   emit inputsChanged();
@@ -85,25 +84,22 @@ void AppModel::setDocuments(QList<DocumentItem> documents) {
 }
 
 void AppModel::setRejected(QList<RejectedFile> rejected) {
-  if (rejected == rejected_)
+  if (!assignIfChanged(rejected_, std::move(rejected)))
     return;
-  rejected_ = std::move(rejected);
   emit rejectedChanged();
 }
 
 void AppModel::setSelectedID(std::optional<QUuid> id) {
-  if (id == selectedID_)
+  if (!assignIfChanged(selectedID_, id))
     return;
-  selectedID_ = id;
   emit selectedIDChanged();
   emit selectedDocumentChanged();
   announcePreviewKey();
 }
 
 void AppModel::setIsImporting(bool value) {
-  if (value == isImporting_)
+  if (!assignIfChanged(isImporting_, value))
     return;
-  isImporting_ = value;
   emit isImportingChanged();
 }
 
@@ -115,59 +111,51 @@ void AppModel::setPreviewImage(QImage image) {
 }
 
 void AppModel::setPreviewError(std::optional<QString> error) {
-  if (error == previewError_)
+  if (!assignIfChanged(previewError_, std::move(error)))
     return;
-  previewError_ = std::move(error);
   emit previewErrorChanged();
 }
 
 void AppModel::setIsPreviewLoading(bool value) {
-  if (value == isPreviewLoading_)
+  if (!assignIfChanged(isPreviewLoading_, value))
     return;
-  isPreviewLoading_ = value;
   emit isPreviewLoadingChanged();
 }
 
 void AppModel::setPhase(Phase phase) {
-  if (phase == phase_)
+  if (!assignIfChanged(phase_, phase))
     return;
-  phase_ = phase;
   emit phaseChanged();
   emit inputsChanged();
 }
 
 void AppModel::setProgressLabel(const QString& label) {
-  if (label == progressLabel_)
+  if (!assignIfChanged(progressLabel_, label))
     return;
-  progressLabel_ = label;
   emit progressLabelChanged();
 }
 
 void AppModel::setProgressFraction(double fraction) {
-  if (fraction == progressFraction_)
+  if (!assignIfChanged(progressFraction_, fraction))
     return;
-  progressFraction_ = fraction;
   emit progressFractionChanged();
 }
 
 void AppModel::setResults(QList<ResultItem> results) {
-  if (results == results_)
+  if (!assignIfChanged(results_, std::move(results)))
     return;
-  results_ = std::move(results);
   emit resultsChanged();
 }
 
 void AppModel::setSaveError(std::optional<QString> error) {
-  if (error == saveError_)
+  if (!assignIfChanged(saveError_, std::move(error)))
     return;
-  saveError_ = std::move(error);
   emit saveErrorChanged();
 }
 
 void AppModel::setHistoryError(std::optional<QString> error) {
-  if (error == historyError_)
+  if (!assignIfChanged(historyError_, std::move(error)))
     return;
-  historyError_ = std::move(error);
   emit historyErrorChanged();
 }
 

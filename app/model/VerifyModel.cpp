@@ -1,5 +1,7 @@
 #include "model/VerifyModel.h"
 
+#include "model/AssignIfChanged.h"
+
 #include "core/EngineError.h"
 #include "core/FileRules.h"
 #include "mark/InvisibleMark.h"
@@ -85,48 +87,42 @@ VerifyModel::~VerifyModel() {
 }
 
 void VerifyModel::setState(State state) {
-  if (state == state_)
+  if (!assignIfChanged(state_, std::move(state)))
     return;
-  state_ = std::move(state);
   emit stateChanged();
   emit testResultChanged();
   emit currentMatchChanged();
 }
 
 void VerifyModel::setNote(std::optional<QString> note) {
-  if (note == note_)
+  if (!assignIfChanged(note_, std::move(note)))
     return;
-  note_ = std::move(note);
   emit noteChanged();
 }
 
 void VerifyModel::setTestText(const QString& text) {
-  if (text == testText_)
+  if (!assignIfChanged(testText_, text))
     return;
-  testText_ = text;
   emit testTextChanged();
   emit testResultChanged();
 }
 
 void VerifyModel::setImporterPresented(bool presented) {
-  if (presented == isImporterPresented_)
+  if (!assignIfChanged(isImporterPresented_, presented))
     return;
-  isImporterPresented_ = presented;
   emit isImporterPresentedChanged();
 }
 
 void VerifyModel::setHistory(std::vector<RegistryEntry> history) {
-  if (history == history_)
+  if (!assignIfChanged(history_, std::move(history)))
     return;
-  history_ = std::move(history);
   emit historyChanged();
   emit currentMatchChanged();
 }
 
 void VerifyModel::setHistoryError(std::optional<QString> error) {
-  if (error == historyError_)
+  if (!assignIfChanged(historyError_, std::move(error)))
     return;
-  historyError_ = std::move(error);
   emit historyErrorChanged();
 }
 
