@@ -95,23 +95,32 @@ bool benignJpegWarning(std::string_view message) {
                      [&](std::string_view b) { return message.find(b) != std::string_view::npos; });
 }
 
+struct JpegFrame {
+  int width = 0, height = 0, colorspace = 0;
+};
+
+/// The frame's size and colour space; a warning is no failure here.
+JpegFrame readJpegFrame(void* tj, std::span<const std::uint8_t> data) {
+  JpegFrame frame;
+  int subsampling = 0;
+  if (tjDecompressHeader3(tj, data.data(), data.size(), &frame.width, &frame.height, &subsampling,
+                          &frame.colorspace) != 0 &&
+      tjGetErrorCode(tj) != TJERR_WARNING)
+    unreadable();
+  return frame;
+}
+
 Header readJpegHeader(std::span<const std::uint8_t> data) {
   TjHandle tj(tjInitDecompress());
   if (!tj) unreadable();
-  int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (tjDecompressHeader3(tj.get(), data.data(), data.size(), &width, &height, &subsampling, &colorspace) != 0 &&
-      tjGetErrorCode(tj.get()) != TJERR_WARNING)
-    unreadable();
-  return {Format::jpeg, width, height, exifOrientation(data.data(), data.size())};
+  const JpegFrame frame = readJpegFrame(tj.get(), data);
+  return {Format::jpeg, frame.width, frame.height, exifOrientation(data.data(), data.size())};
 }
 
 Bitmap decodeJpeg(std::span<const std::uint8_t> data, int minWidth, int minHeight) {
   TjHandle tj(tjInitDecompress());
   if (!tj) unreadable();
-  int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (tjDecompressHeader3(tj.get(), data.data(), data.size(), &width, &height, &subsampling, &colorspace) != 0 &&
-      tjGetErrorCode(tj.get()) != TJERR_WARNING)
-    unreadable();
+  const auto [width, height, colorspace] = readJpegFrame(tj.get(), data);
   if (width < 1 || height < 1) unreadable();
 
   // The smallest DCT scale that still gives at least the wanted size.
