@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/Bitmap.h"
+#include "watermark/WatermarkOptions.h"
 
 #include <cairo.h>
 
@@ -12,6 +13,23 @@
 #include <string>
 
 namespace quorvenda::bench {
+
+inline constexpr const char* sampleText = "Only for the rental application - Martin 12/03/2025";
+
+/// The application's settings for a medium, normally dense watermark at the default opacity.
+inline WatermarkOptions sampleOptions(ProtectionMode mode, std::string_view colorHex = WatermarkOptions::defaultColorHex,
+                                      std::string text = sampleText) {
+  return WatermarkOptions{std::move(text),
+                          7,
+                          std::string(colorHex),
+                          WatermarkOptions::defaultOpacity,
+                          WatermarkSizes::fontScale(WatermarkSize::medium),
+                          -30,
+                          WatermarkDensities::spacing(WatermarkDensity::normal),
+                          mode,
+                          false,
+                          "2025-03-12"};
+}
 
 inline Bitmap samplePage(int width, int height) {
   std::optional<Bitmap> made = Bitmap::create(width, height, AlphaKind::opaque);

@@ -13,20 +13,11 @@ using namespace quorvenda;
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : ".";
-  const std::string text = argc > 2 ? argv[2] : "Only for the rental application - Martin 12/03/2025";
+  const std::string text = argc > 2 ? argv[2] : bench::sampleText;
   const Bitmap page = bench::samplePage(1240, 1754);
   for (ProtectionMode mode : {ProtectionMode::reinforced, ProtectionMode::legible}) {
     for (const PresetColor& colour : PresetColor::all) {
-      const WatermarkOptions options{text,
-                                     7,
-                                     std::string(colour.hex),
-                                     WatermarkOptions::defaultOpacity,
-                                     WatermarkSizes::fontScale(WatermarkSize::medium),
-                                     -30,
-                                     WatermarkDensities::spacing(WatermarkDensity::normal),
-                                     mode,
-                                     false,
-                                     "2025-03-12"};
+      const WatermarkOptions options = bench::sampleOptions(mode, colour.hex, text);
       Bitmap out =
           WatermarkRenderer::composite(page, options, options.pageSeed("sample.pdf", 123456, 0), false);
       cairo_surface_t* surface = cairo_image_surface_create_for_data(out.mutableData(), CAIRO_FORMAT_RGB24,

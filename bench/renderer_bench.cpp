@@ -19,18 +19,7 @@ struct PageSize {
 };
 constexpr PageSize sizes[] = {{1240, 1754}, {1131, 1600}};
 
-WatermarkOptions optionsFor(ProtectionMode mode) {
-  return WatermarkOptions{"Only for the rental application - Martin 12/03/2025",
-                          7,
-                          std::string(WatermarkOptions::defaultColorHex),
-                          WatermarkOptions::defaultOpacity,
-                          WatermarkSizes::fontScale(WatermarkSize::medium),
-                          -30,
-                          WatermarkDensities::spacing(WatermarkDensity::normal),
-                          mode,
-                          false,
-                          "2025-03-12"};
-}
+WatermarkOptions optionsFor(ProtectionMode mode) { return bench::sampleOptions(mode); }
 
 void setLabel(benchmark::State& state, const PageSize& size, std::string_view what) {
   state.SetLabel(std::string(what) + " " + std::to_string(size.width) + "x" + std::to_string(size.height));
