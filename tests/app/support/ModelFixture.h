@@ -33,6 +33,10 @@ struct ModelFixture {
   /// Imports and waits until the batch is applied and every document is counted or failed.
   bool importAndWait(const QList<QUrl>& urls) {
     model->importFiles(urls);
+    return settled();
+  }
+  /// Waits until the import is over and every document is counted or failed.
+  bool settled() {
     return QTest::qWaitFor([&] {
       if (model->isImporting())
         return false;

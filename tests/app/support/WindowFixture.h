@@ -88,17 +88,6 @@ struct WindowFixture : ModelFixture {
       list.setProperty(static_cast<quint32>(i), engine.toScriptValue(urls[i]));
     return handler.call({list}).toBool();
   }
-  /// Waits until the import is over and every document is counted or failed.
-  bool settled() {
-    return QTest::qWaitFor([&] {
-      if (model->isImporting())
-        return false;
-      for (const DocumentItem& d : model->documents())
-        if (!d.pageCount && !d.error)
-          return false;
-      return true;
-    });
-  }
 
   /// Every shown item whose objectName starts with the prefix.
   QList<QQuickItem*> shownItems(const QString& prefix) const {
