@@ -1,6 +1,5 @@
 #include "watermark/GlyphPaths.h"
 
-#include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -313,14 +312,17 @@ TextBlock textBlock(const std::vector<std::string>& lines, double width, double 
   const Font font{base};
 
   std::vector<std::vector<Outline>> outlines;
+  std::vector<std::vector<std::string>> texts;
   std::vector<double> lineWidths;
   outlines.reserve(lines.size());
   double maxWidth = 0;
   for (const std::string& line : lines) {
     std::vector<Outline>& row = outlines.emplace_back();
+    std::vector<std::string>& rowTexts = texts.emplace_back();
     double lineWidth = 0;
-    for (const std::string& character : characters(line)) {
+    for (std::string& character : characters(line)) {
       row.push_back(characterOutline(character, font));
+      rowTexts.push_back(std::move(character));
       lineWidth = lineWidth + row.back().advance;
     }
     lineWidths.push_back(lineWidth);
@@ -329,6 +331,7 @@ TextBlock textBlock(const std::vector<std::string>& lines, double width, double 
 
   TextBlock block;
   block.fontPx = WatermarkLayout::fitFontPx(base, maxWidth, width, height);
+  block.baseFontPx = base;
   const double w = block.fontPx / base;
   const double lineStep = WatermarkLayout::lineHeight * base;
   const double n = static_cast<double>(lines.size());
@@ -338,9 +341,11 @@ TextBlock textBlock(const std::vector<std::string>& lines, double width, double 
   for (std::size_t i = 0; i < outlines.size(); ++i) {
     const double hc = (static_cast<double>(i) - centre) * lineStep;
     double penX = -lineWidths[i] * 0.5;
-    for (Outline& o : outlines[i]) {
+    for (std::size_t k = 0; k < outlines[i].size(); ++k) {
+      const Outline& o = outlines[i][k];
       const AffineTransform place{w, 0, 0, -w, w * penX, (f + hc) * w};
-      block.items.push_back({o.path.transformed(place), (o.advance * 0.5 + penX) * w, hc * w});
+      block.items.push_back({o.path.transformed(place), (o.advance * 0.5 + penX) * w, hc * w,
+                             std::move(texts[i][k]), {place.tx, place.ty}});
       penX = penX + o.advance;
     }
   }
@@ -360,84 +365,45 @@ long long speckleCount(int width, int height, double fontPx) {
   return static_cast<long long>(count);
 }
 
-std::vector<std::uint8_t> speckleCoverage(int width, int height, WatermarkLayout::Mulberry32& fx,
-                                          double fontPx) {
+std::vector<Speck> specks(int width, int height, WatermarkLayout::Mulberry32& fx, double fontPx) {
   const long long count = speckleCount(width, height, fontPx);
-  if (count < 1) return {};
-  std::vector<std::uint8_t> coverage(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  std::vector<Speck> out;
+  if (count < 1) return out;
+  out.reserve(static_cast<std::size_t>(std::min(count, 1LL << 24)));
   const double r = speckRadius(fontPx);
-  const double outer = r + 0.5;
-  // Beyond this squared distance a pixel gets nothing whatever the rounding.
-  const double outerSquared = outer * outer;
   const double w = width, h = height;
-  for (long long s = 0; s < count; ++s) {
+  for (long long k = 0; k < count; ++k) {
+    Speck s;
     const double r1 = fx.next();
     const double r2 = fx.next();
-    const double cx = r1 * w;
-    const double cy = r2 * h;
-    const int x0 = std::max(static_cast<int>(std::floor((cx - r) - 1)), 0);
-    const int x1 = std::min(static_cast<int>(std::ceil((r + cx) + 1)), width - 1);
-    const int y0 = std::max(static_cast<int>(std::floor((cy - r) - 1)), 0);
-    const int y1 = std::min(static_cast<int>(std::ceil((r + cy) + 1)), height - 1);
-    if (x1 < x0 || y1 < y0) continue;
-    for (int y = y0; y <= y1; ++y) {
-      std::uint8_t* row = coverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-      const double dy = (y + 0.5) - cy;
-      for (int x = x0; x <= x1; ++x) {
-        const double dx = (x + 0.5) - cx;
-        const double squared = dx * dx + dy * dy;
-        if (squared >= outerSquared) continue;
-        const double c = outer - std::sqrt(squared);
-        if (c < 0) continue;
-        const auto value = static_cast<std::uint8_t>(std::min(c, 1.0) * 255);
-        row[x] = std::max(row[x], value);
-      }
-    }
+    s.cx = r1 * w;
+    s.cy = r2 * h;
+    s.x0 = std::max(static_cast<int>(std::floor((s.cx - r) - 1)), 0);
+    s.x1 = std::min(static_cast<int>(std::ceil((r + s.cx) + 1)), width - 1);
+    s.y0 = std::max(static_cast<int>(std::floor((s.cy - r) - 1)), 0);
+    s.y1 = std::min(static_cast<int>(std::ceil((r + s.cy) + 1)), height - 1);
+    if (s.x1 < s.x0 || s.y1 < s.y0) continue;
+    out.push_back(s);
   }
+  return out;
+}
+
+std::vector<std::uint8_t> speckleCoverage(int width, int height, WatermarkLayout::Mulberry32& fx,
+                                          double fontPx) {
+  const std::vector<Speck> all = specks(width, height, fx, fontPx);
+  if (speckleCount(width, height, fontPx) < 1) return {};
+  std::vector<std::uint8_t> coverage(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  const double r = speckRadius(fontPx);
+  for (const Speck& s : all)
+    for (int y = s.y0; y <= s.y1; ++y) {
+      std::uint8_t* row = coverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+      for (int x = s.x0; x <= s.x1; ++x) row[x] = std::max(row[x], speckValue(s, r, x, y));
+    }
   return coverage;
 }
 
 double speckGrey(std::string_view colorHex) {
   return WatermarkLayout::isLightColor(colorHex) ? 245.0 / 255.0 : 20.0 / 255.0;
-}
-
-cairo_surface_t* createSpeckleMask(int width, int height, WatermarkLayout::Mulberry32& fx, double fontPx) {
-  if (width < 1 || height < 1) return nullptr;
-  const std::vector<std::uint8_t> coverage = speckleCoverage(width, height, fx, fontPx);
-  if (coverage.empty()) return nullptr;
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(mask);
-    return nullptr;
-  }
-  cairo_surface_flush(mask);
-  unsigned char* data = cairo_image_surface_get_data(mask);
-  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(mask));
-  for (int y = 0; y < height; ++y)
-    std::memcpy(data + static_cast<std::size_t>(y) * stride,
-                coverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
-                static_cast<std::size_t>(width));
-  cairo_surface_mark_dirty(mask);
-  return mask;
-}
-
-void drawSpeckles(cairo_t* context, int width, int height, const Path& mask, const WatermarkOptions& options,
-                  WatermarkLayout::Mulberry32& fx, double fontPx) {
-  cairo_surface_t* specks = createSpeckleMask(width, height, fx, fontPx);
-  if (!specks) return;
-  // A speck pixel is the grey at the speck's coverage, premultiplied: the
-  // grey painted through the coverage gives those bytes.
-  const double grey = speckGrey(options.colorHex);
-  cairo_save(context);
-  cairo_new_path(context);
-  mask.appendTo(context);
-  cairo_set_fill_rule(context, CAIRO_FILL_RULE_WINDING);
-  cairo_clip(context);
-  cairo_set_operator(context, CAIRO_OPERATOR_OVER);
-  cairo_set_source_rgb(context, grey, grey, grey);
-  cairo_mask_surface(context, specks, 0, 0);
-  cairo_restore(context);
-  cairo_surface_destroy(specks);
 }
 
 } // namespace quorvenda::GlyphPaths

@@ -13,13 +13,12 @@
 #include "watermark/WatermarkLayout.h"
 #include "watermark/WatermarkOptions.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace quorvenda::GlyphPaths {
 
@@ -51,6 +50,8 @@ struct GlyphItem {
   Path path;     ///< placed in the block: origin at its centre, y down
   double cx = 0; ///< the point the letter turns about: middle of its advance...
   double cy = 0; ///< ...and middle of its line
+  std::string character; ///< what the outline draws
+  Point origin;          ///< where the path's pen and baseline lie in the block
   bool operator==(const GlyphItem&) const = default;
 };
 
@@ -59,6 +60,7 @@ struct TextBlock {
   double fontPx = 0;
   double textWidth = 0;
   double textHeight = 0;
+  double baseFontPx = 0; ///< the size the outlines were taken at
   bool operator==(const TextBlock&) const = default;
 };
 
@@ -70,20 +72,35 @@ TextBlock textBlock(const std::vector<std::string>& lines, double width, double 
 double speckRadius(double fontPx);
 /// Number of specks that cover about 35% of a width x height page; may be 0.
 long long speckleCount(int width, int height, double fontPx);
-/// Coverage of the page's specks, one byte per pixel, top row first; draws two
-/// numbers from fx per speck.
+/// One speck: its centre and the pixel bounds it may touch (inclusive, on the page).
+struct Speck {
+  double cx = 0, cy = 0;
+  int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+  bool operator==(const Speck&) const = default;
+};
+
+/// The page's specks in draw order, two numbers from fx each; specks whose
+/// bounds miss the page are left out (their draws are still made).
+std::vector<Speck> specks(int width, int height, WatermarkLayout::Mulberry32& fx, double fontPx);
+
+/// Coverage of one speck at pixel (x, y) of its bounds: one soft pixel of edge.
+inline std::uint8_t speckValue(const Speck& s, double radius, int x, int y) {
+  const double outer = radius + 0.5;
+  const double dx = (x + 0.5) - s.cx, dy = (y + 0.5) - s.cy;
+  const double squared = dx * dx + dy * dy;
+  // Beyond this squared distance a pixel gets nothing whatever the rounding.
+  if (squared >= outer * outer) return 0;
+  const double c = outer - std::sqrt(squared);
+  if (c < 0) return 0;
+  return static_cast<std::uint8_t>(std::min(c, 1.0) * 255);
+}
+
+/// Coverage of the page's specks, one byte per pixel, top row first (the
+/// largest of overlapping specks); draws two numbers from fx per speck.
 std::vector<std::uint8_t> speckleCoverage(int width, int height, WatermarkLayout::Mulberry32& fx,
                                           double fontPx);
 
-/// The speck coverage as an A8 image, or nothing when there are no specks (or
-/// no image can be made). Draws from fx as speckleCoverage does.
-cairo_surface_t* createSpeckleMask(int width, int height, WatermarkLayout::Mulberry32& fx, double fontPx);
 /// 245/255 on a light watermark colour, else 20/255 (also for an unreadable one).
 double speckGrey(std::string_view colorHex);
-
-/// Paints the specks, in a grey that contrasts with the watermark colour, into
-/// the context clipped to mask. Continues fx after the grain.
-void drawSpeckles(cairo_t* context, int width, int height, const Path& mask, const WatermarkOptions& options,
-                  WatermarkLayout::Mulberry32& fx, double fontPx);
 
 } // namespace quorvenda::GlyphPaths

@@ -1,196 +1,649 @@
 #include "watermark/WatermarkRenderer.h"
 
-#include "core/CairoHandles.h"
 #include "core/EngineError.h"
-
-#include <cairo.h>
+#include "watermark/GlyphField.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
+#include <optional>
+#include <unordered_map>
+#include <thread>
 
 namespace quorvenda::WatermarkRenderer {
 
 namespace {
 
+using GlyphFields::GlyphField;
 using WatermarkLayout::Mulberry32;
 
-using Cairo::Context;
-using Cairo::Surface;
-using Cairo::usable;
+bool finite(double v) { return std::isfinite(v); }
 
 bool fitsSurface(int width, int height) {
   return width >= 1 && height >= 1 && width <= maxSurfaceSide && height <= maxSurfaceSide;
 }
 
-/// Cairo's view of a bitmap's pixels; the bitmap must outlive it and must not
-/// be copied while Cairo writes (copy-on-write would detach behind its back).
-Surface wrap(std::uint8_t* pixels, AlphaKind alpha, int width, int height) {
-  const cairo_format_t format = alpha == AlphaKind::premultiplied ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
-  return Surface(cairo_image_surface_create_for_data(pixels, format, width, height, width * 4));
+/// The n-th number (from 0) a generator in state a would draw, without the draws before it.
+double drawAt(std::uint32_t a, std::uint64_t n) {
+  Mulberry32 g(a + static_cast<std::uint32_t>(n) * 0x6D2B79F5u);
+  return g.next();
 }
 
-/// A copy of an image surface's pixels as they are now.
-Surface snapshot(cairo_surface_t* source) {
-  if (cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
-  const cairo_format_t format = cairo_image_surface_get_format(source);
-  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return nullptr;
-  const int width = cairo_image_surface_get_width(source);
-  const int height = cairo_image_surface_get_height(source);
-  if (width < 1 || height < 1) return nullptr;
-  cairo_surface_flush(source);
-  const unsigned char* from = cairo_image_surface_get_data(source);
-  if (!from) return nullptr;
-  Surface copy(cairo_image_surface_create(format, width, height));
-  if (!usable(copy.get())) return nullptr;
-  cairo_surface_flush(copy.get());
-  unsigned char* to = cairo_image_surface_get_data(copy.get());
-  const int fromStride = cairo_image_surface_get_stride(source);
-  const int toStride = cairo_image_surface_get_stride(copy.get());
-  for (int y = 0; y < height; ++y)
-    std::memcpy(to + static_cast<std::size_t>(y) * toStride, from + static_cast<std::size_t>(y) * fromStride,
-                static_cast<std::size_t>(width) * 4);
-  cairo_surface_mark_dirty(copy.get());
-  return copy;
+// --- The page's painting plan ----------------------------------------------------------
+
+// A texel is at most one page pixel on the largest tile; small letters get
+// two texels a pixel so that their thin strokes keep their shape.
+double texelFor(double fontPx) { return (fontPx < 32 ? 0.5 : 1.0) / WatermarkLayout::maxScale; }
+
+// How far from a letter's edge its field must be exact, in outline units: the
+// widest halo's half, one pixel of edge, one texel of interpolation.
+double reachFor(double fontPx, double texel) {
+  const double pixel = 1 / WatermarkLayout::minScale; // outline units per pixel on the smallest tile
+  return std::max(0.06 * fontPx, 0.5 * pixel) + 0.5 * pixel + texel;
 }
 
-void clipToMask(cairo_t* context, const Path& mask) {
-  cairo_new_path(context);
-  mask.appendTo(context);
-  cairo_set_fill_rule(context, CAIRO_FILL_RULE_WINDING);
-  cairo_clip(context);
-}
-
-/// The letters of the page as coverage, rasterised once so that the shifted
-/// copy and the speckles do not each rasterise every letter again.
-Surface rasterizeMask(const Path& mask, int width, int height) {
-  Surface coverage(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
-  if (!usable(coverage.get())) return nullptr;
-  Context context(cairo_create(coverage.get()));
-  if (!usable(context.get())) return nullptr;
-  mask.appendTo(context.get());
-  cairo_set_fill_rule(context.get(), CAIRO_FILL_RULE_WINDING);
-  // Its edges lie under the letters' own anti-aliased edges, where 16
-  // coverage levels look no different from 256, at less than half the cost.
-  cairo_set_antialias(context.get(), CAIRO_ANTIALIAS_FAST);
-  cairo_fill(context.get());
-  context.reset();
-  cairo_surface_flush(coverage.get());
-  return coverage;
-}
-
-/// Paints the current source inside the letters: through the coverage when
-/// there is one, else clipped to the mask path.
-void paintInsideLetters(cairo_t* context, const Path& mask, cairo_surface_t* coverage) {
-  if (coverage) {
-    cairo_mask_surface(context, coverage, 0, 0);
-    return;
-  }
-  clipToMask(context, mask);
-  cairo_paint(context);
-}
-
-/// Inside the letters, replaces the content by the snapshot moved by the
-/// page's displacement (right by dx, down by dy).
-void drawShiftedCopy(cairo_t* context, cairo_surface_t* copy, double width, double height,
-                     const PageGeometry& geometry, cairo_surface_t* coverage) {
-  const WatermarkLayout::Displacement d = WatermarkLayout::displacement(geometry.pageSeed, geometry.fontPx);
-  const int sw = cairo_image_surface_get_width(copy);
-  const int sh = cairo_image_surface_get_height(copy);
-  cairo_save(context);
-  // The snapshot covers (dx, dy, width, height); the strip it uncovers keeps its content.
-  cairo_new_path(context);
-  cairo_rectangle(context, d.dx, d.dy, width, height);
-  cairo_clip(context);
-  cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(copy);
-  cairo_matrix_t toSnapshot;
-  cairo_matrix_init_scale(&toSnapshot, sw / width, sh / height);
-  cairo_matrix_translate(&toSnapshot, -d.dx, -d.dy);
-  cairo_pattern_set_matrix(pattern, &toSnapshot);
-  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-  // Padding keeps the moved page's edge from fading into transparency.
-  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-  cairo_set_source(context, pattern);
-  cairo_pattern_destroy(pattern);
-  paintInsideLetters(context, geometry.mask, coverage);
-  cairo_restore(context);
-}
-
-/// The tiles on a transparent surface of the given pixel size, or nothing.
-Surface paintOverlay(int pixelWidth, int pixelHeight, double width, double height,
-                     const PageGeometry& geometry, const WatermarkOptions& options, Mulberry32& fx) {
-  Surface overlay(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight));
-  if (!usable(overlay.get())) return nullptr;
-  Context context(cairo_create(overlay.get()));
-  if (!usable(context.get())) return nullptr;
-  drawTiles(context.get(), width, height, geometry.tiles, options, fx, geometry.fontPx);
-  context.reset();
-  cairo_surface_flush(overlay.get());
-  return overlay;
-}
-
-struct GrainLevels {
-  double dark, light;
+struct PlanLetter {
+  const GlyphField* field = nullptr;
+  // Texel coordinates of the centre of pixel (x, y): u = ux * x + uy * y + u0.
+  double ux = 0, uy = 0, u0 = 0, vx = 0, vy = 0, v0 = 0;
+  int tile = 0;
+  int x0 = 0, x1 = -1, y0 = 0, y1 = -1; // the page pixels it may touch
 };
 
-GrainLevels grainLevels(ProtectionMode mode) {
-  if (mode == ProtectionMode::reinforced) return {0.5, 0.3};
-  return {0.25, 0.15};
+struct PlanTile {
+  float fillAlpha = 0, strokeAlpha = 0, halfStroke = 0, scale = 1;
+};
+
+struct Plan {
+  std::vector<std::shared_ptr<const GlyphField>> fields; // alive while the page is painted
+  std::vector<PlanTile> tiles;
+  std::vector<PlanLetter> letters; // in tile order, then letter order
+  double fontPx = 0;
+};
+
+AffineTransform inverse(const AffineTransform& t) {
+  const double det = t.a * t.d - t.b * t.c;
+  const double a = t.d / det, b = -t.b / det, c = -t.c / det, d = t.a / det;
+  return {a, b, c, d, -(a * t.tx + c * t.ty), -(b * t.tx + d * t.ty)};
 }
 
-void drawGrain(cairo_t* context, double width, double height, ProtectionMode mode, Mulberry32& fx,
-               double fontPx) {
-  const double cell = std::max(0.05 * fontPx, 1.0);
-  const int columns = std::max(static_cast<int>(std::ceil(width / cell)), 1);
-  const int rows = std::max(static_cast<int>(std::ceil(height / cell)), 1);
-  const GrainLevels levels = grainLevels(mode);
+std::optional<Plan> planFor(const WatermarkOptions& options, std::uint32_t pageSeed, int width, int height) {
+  const std::vector<std::string> lines = WatermarkLayout::parseLines(options.text);
+  if (lines.empty() || width < 1 || height < 1) return std::nullopt;
+  const double w = width, h = height;
+  GlyphPaths::TextBlock block = GlyphPaths::textBlock(lines, w, h, options.fontScale);
+  // The layout's arithmetic is defined for finite sizes only.
+  if (!finite(block.fontPx) || !finite(block.textWidth) || !finite(block.textHeight) || !finite(options.angle) ||
+      !finite(options.spacing) || !(block.fontPx > 0))
+    return std::nullopt;
+  const WatermarkLayout::Layout layout = WatermarkLayout::compute(
+      {w, h, block.textWidth, block.textHeight, block.fontPx, options.angle, options.spacing, pageSeed});
+  const double opacity = options.opacity > 0 ? std::min(options.opacity, 1.0) : 0.0; // NaN becomes 0 too
 
-  Surface grain(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, columns, rows));
-  if (!usable(grain.get())) {
-    // The speckles still continue where the grain would have stopped.
-    fx.a += static_cast<std::uint32_t>(2ull * static_cast<unsigned long long>(columns) *
-                                       static_cast<unsigned long long>(rows)) *
-            0x6D2B79F5u;
-    return;
+  Plan plan;
+  plan.fontPx = block.fontPx;
+  const double texel = texelFor(block.fontPx);
+  const double reach = reachFor(block.fontPx, texel);
+  // One field per item, shared by repeated characters through the cache.
+  std::vector<const GlyphField*> itemFields(block.items.size(), nullptr);
+  std::unordered_map<std::string, std::shared_ptr<const GlyphField>> byCharacter;
+  for (std::size_t k = 0; k < block.items.size(); ++k) {
+    const GlyphPaths::GlyphItem& item = block.items[k];
+    if (item.path.isEmpty()) continue;
+    const double s = block.fontPx / block.baseFontPx;
+    // The field is keyed by what determines it, so it is built from the
+    // outline itself and not from this item's placed copy.
+    const auto outline = [&] {
+      return GlyphPaths::characterOutline(item.character, GlyphPaths::Font{block.baseFontPx})
+          .path.transformed({s, 0, 0, -s, 0, 0});
+    };
+    std::shared_ptr<const GlyphField>& field = byCharacter[item.character];
+    if (!field) {
+      field = GlyphFields::cached(item.character, block.baseFontPx, block.fontPx, texel, reach, outline());
+      plan.fields.push_back(field);
+    }
+    if (field->width >= 2 && field->height >= 2) itemFields[k] = field.get();
   }
-  cairo_surface_flush(grain.get());
-  unsigned char* data = cairo_image_surface_get_data(grain.get());
-  const int stride = cairo_image_surface_get_stride(grain.get());
-  for (int y = 0; y < rows; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-    for (int x = 0; x < columns; ++x) {
-      const double r1 = fx.next();
-      const double r2 = fx.next();
-      const double level = r1 < 0.5 ? levels.dark : levels.light;
-      const auto v = static_cast<std::uint32_t>(std::round((r2 * level) * 255));
-      // Black at alpha v, or white at alpha v (premultiplied: every byte v).
-      row[x] = r1 < 0.5 ? v << 24 : v * 0x01010101u;
+
+  plan.tiles.reserve(layout.tiles.size());
+  for (const WatermarkLayout::Tile& tile : layout.tiles) {
+    const int tileIndex = static_cast<int>(plan.tiles.size());
+    const double alpha =
+        std::min(std::max(tile.opacityFactor * opacity, WatermarkLayout::minAlpha), WatermarkLayout::maxAlpha);
+    const double strokeWidth = std::max(tile.scale * (0.12 * block.fontPx), 1.0);
+    plan.tiles.push_back({static_cast<float>(alpha), static_cast<float>(alpha * 0.45),
+                          static_cast<float>(strokeWidth * 0.5), static_cast<float>(tile.scale)});
+    for (const LetterPlacement& placement : letterPlacements(block.items, tile, layout.angleRad, block.fontPx)) {
+      const GlyphField* field = itemFields[placement.item];
+      if (!field) continue;
+      const Point origin = block.items[placement.item].origin;
+      const AffineTransform toPage = AffineTransform::translation(origin.x, origin.y).then(placement.transform);
+      const AffineTransform toOutline = inverse(toPage);
+      PlanLetter letter;
+      letter.field = field;
+      letter.tile = tileIndex;
+      const double t = field->texel;
+      letter.ux = toOutline.a / t;
+      letter.uy = toOutline.c / t;
+      letter.u0 = (toOutline.a * 0.5 + toOutline.c * 0.5 + toOutline.tx - field->originX) / t - 0.5;
+      letter.vx = toOutline.b / t;
+      letter.vy = toOutline.d / t;
+      letter.v0 = (toOutline.b * 0.5 + toOutline.d * 0.5 + toOutline.ty - field->originY) / t - 0.5;
+      double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+      for (const Point corner : {Point{field->originX, field->originY},
+                                 Point{field->originX + field->width * t, field->originY},
+                                 Point{field->originX, field->originY + field->height * t},
+                                 Point{field->originX + field->width * t, field->originY + field->height * t}}) {
+        const Point p = toPage.apply(corner);
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+      }
+      if (!(minX < w && maxX > 0 && minY < h && maxY > 0)) continue;
+      letter.x0 = static_cast<int>(std::max(std::floor(minX), 0.0));
+      letter.x1 = static_cast<int>(std::min(std::ceil(maxX), w - 1));
+      letter.y0 = static_cast<int>(std::max(std::floor(minY), 0.0));
+      letter.y1 = static_cast<int>(std::min(std::ceil(maxY), h - 1));
+      plan.letters.push_back(letter);
     }
   }
-  cairo_surface_mark_dirty(grain.get());
-
-  cairo_save(context);
-  cairo_set_operator(context, CAIRO_OPERATOR_ATOP);
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(grain.get());
-  cairo_matrix_t toCells;
-  cairo_matrix_init_scale(&toCells, 1 / cell, 1 / cell);
-  cairo_pattern_set_matrix(pattern, &toCells);
-  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-  cairo_set_source(context, pattern);
-  cairo_pattern_destroy(pattern);
-  // The grid hangs from the top edge; surplus cells fall below the bottom.
-  cairo_new_path(context);
-  cairo_rectangle(context, 0, 0, columns * cell, rows * cell);
-  cairo_fill(context);
-  cairo_restore(context);
+  return plan;
 }
 
-bool finite(double v) { return std::isfinite(v); }
+// --- Painting in bands -----------------------------------------------------------------
+
+struct Paint {
+  bool shift = false;  ///< the shifted copy under the letters
+  bool specks = false; ///< the speckles inside the letters
+  float fill[3] = {};  ///< red, green, blue, 0...255
+  float halo = 0;      ///< grey, 0...255
+  double grainDark = 0, grainLight = 0;
+  double cell = 1;
+  std::uint64_t columns = 1;
+  std::uint32_t grainState = 0; ///< the effects generator before the grain
+  float speckGrey = 0;          ///< 0...255
+  double speckRadius = 0;
+  // The shifted copy: source pixel (x + ox, y + oy) and its right and lower
+  // neighbours, weighted by fx and fy.
+  int ox = 0, oy = 0;
+  float fx = 0, fy = 0;
+  double dx = 0, dy = 0;
+  bool opaque = true;
+};
+
+/// Original rows around the row being painted, for the shifted copy, which
+/// reads rows already painted in place. Rows beyond the chunk come from copies
+/// made before any chunk started.
+class Ring {
+public:
+  Ring(int reach, int width) : reach_(reach), width_(width), slots_(2 * reach + 1) {
+    data_.resize(static_cast<std::size_t>(slots_) * static_cast<std::size_t>(width));
+    held_.assign(static_cast<std::size_t>(slots_), -1);
+  }
+  void put(int row, const std::uint32_t* from) {
+    const int slot = row % slots_;
+    std::memcpy(data_.data() + static_cast<std::size_t>(slot) * width_, from, static_cast<std::size_t>(width_) * 4);
+    held_[static_cast<std::size_t>(slot)] = row;
+  }
+  const std::uint32_t* row(int r) const { return data_.data() + static_cast<std::size_t>(r % slots_) * width_; }
+  int reach() const { return reach_; }
+
+private:
+  int reach_, width_, slots_;
+  std::vector<std::uint32_t> data_;
+  std::vector<int> held_;
+};
+
+struct Chunk {
+  int firstBand = 0, endBand = 0;
+  int y0 = 0, y1 = 0; // rows [y0, y1)
+  // Original rows [aboveStart, y0) and [y1, belowEnd), copied before painting began.
+  int aboveStart = 0, belowEnd = 0;
+  std::vector<std::uint32_t> above, below;
+};
+
+class Painter {
+public:
+  Painter(Bitmap& page, const Plan& plan, const Paint& paint, const std::vector<GlyphPaths::Speck>& specks,
+          int bandRows)
+      : page_(page), plan_(plan), paint_(paint), specks_(specks), width_(page.width()), height_(page.height()),
+        bandRows_(bandRows) {
+    bands_ = (height_ + bandRows_ - 1) / bandRows_;
+    bandLetters_.resize(static_cast<std::size_t>(bands_));
+    for (std::size_t k = 0; k < plan_.letters.size(); ++k) {
+      const PlanLetter& l = plan_.letters[k];
+      for (int b = l.y0 / bandRows_; b <= l.y1 / bandRows_; ++b)
+        bandLetters_[static_cast<std::size_t>(b)].push_back(static_cast<int>(k));
+    }
+    if (paint_.specks) {
+      bandSpecks_.resize(static_cast<std::size_t>(bands_));
+      for (std::size_t k = 0; k < specks_.size(); ++k)
+        for (int b = specks_[k].y0 / bandRows_; b <= specks_[k].y1 / bandRows_; ++b)
+          bandSpecks_[static_cast<std::size_t>(b)].push_back(static_cast<int>(k));
+    }
+    reach_ = std::max(std::abs(paint_.oy), std::abs(paint_.oy + 1)) + 1;
+  }
+
+  int bands() const { return bands_; }
+
+  Chunk chunk(int firstBand, int endBand) const {
+    Chunk c;
+    c.firstBand = firstBand;
+    c.endBand = endBand;
+    c.y0 = firstBand * bandRows_;
+    c.y1 = std::min(endBand * bandRows_, height_);
+    c.aboveStart = std::max(c.y0 - reach_, 0);
+    c.belowEnd = std::min(c.y1 + reach_ + 1, height_);
+    return c;
+  }
+
+  /// Copies the rows next to the chunk that other chunks paint.
+  void keepNeighbours(Chunk& c) const {
+    if (!paint_.shift || !hasLetters(c)) return;
+    const auto copyRows = [&](int from, int to, std::vector<std::uint32_t>& into) {
+      into.resize(static_cast<std::size_t>(std::max(to - from, 0)) * width_);
+      for (int r = from; r < to; ++r)
+        std::memcpy(into.data() + static_cast<std::size_t>(r - from) * width_, page_.row(r),
+                    static_cast<std::size_t>(width_) * 4);
+    };
+    copyRows(c.aboveStart, c.y0, c.above);
+    copyRows(c.y1, c.belowEnd, c.below);
+  }
+
+  void run(const Chunk& c) {
+    if (!hasLetters(c)) return;
+    const std::size_t w = static_cast<std::size_t>(width_);
+    fillT_.assign(w, 0.f);
+    strokeT_.assign(w, 0.f);
+    oc_[0].assign(w, 0.f);
+    oc_[1].assign(w, 0.f);
+    oc_[2].assign(w, 0.f);
+    oa_.assign(w, 0.f);
+    mask_.assign(w, 0.f);
+    speck_.assign(w, 0);
+    std::optional<Ring> ring;
+    if (paint_.shift) {
+      ring.emplace(reach_, width_);
+      for (int r = std::max(c.y0 - reach_, 0); r <= std::min(c.y0 + reach_, height_ - 1); ++r)
+        ring->put(r, original(c, r));
+    }
+    for (int y = c.y0; y < c.y1; ++y) {
+      if (ring && y > c.y0 && y + reach_ < height_) ring->put(y + reach_, original(c, y + reach_));
+      paintRow(y, ring ? &*ring : nullptr);
+    }
+  }
+
+private:
+  struct Active {
+    int letter, xa, xb;
+  };
+
+  bool hasLetters(const Chunk& c) const {
+    for (int b = c.firstBand; b < c.endBand; ++b)
+      if (!bandLetters_[static_cast<std::size_t>(b)].empty()) return true;
+    return false;
+  }
+
+  // Row r as it was before painting: still in the page inside the chunk (the
+  // ring takes it before it is painted), else in the copies.
+  const std::uint32_t* original(const Chunk& c, int r) const {
+    if (r >= c.y0 && r < c.y1) return page_.row(r);
+    if (r < c.y0) return c.above.data() + static_cast<std::size_t>(r - c.aboveStart) * width_;
+    return c.below.data() + static_cast<std::size_t>(r - c.y1) * width_;
+  }
+
+  // Narrows [lo, hi] to the x where base + slope * x lies in [0, limit].
+  static void within(double base, double slope, double limit, double& lo, double& hi) {
+    if (slope == 0) {
+      if (!(base >= 0 && base <= limit)) hi = lo - 1;
+      return;
+    }
+    double a = (0 - base) / slope, b = (limit - base) / slope;
+    if (a > b) std::swap(a, b);
+    lo = std::max(lo, a);
+    hi = std::min(hi, b);
+  }
+
+  void sampleLetter(const PlanLetter& l, const PlanTile& t, int y, int xa, int xb) {
+    const GlyphField& f = *l.field;
+    const float* d = f.distance.data();
+    const int fw = f.width;
+    const double uRow = l.uy * y + l.u0, vRow = l.vy * y + l.v0;
+    const double uMax = fw - 1, vMax = f.height - 1;
+    const float scale = t.scale, edge = t.halfStroke + 0.5f;
+    for (int x = xa; x <= xb; ++x) {
+      const double u = std::clamp(l.ux * x + uRow, 0.0, uMax);
+      const double v = std::clamp(l.vx * x + vRow, 0.0, vMax);
+      const int iu = std::min(static_cast<int>(u), fw - 2);
+      const int iv = std::min(static_cast<int>(v), f.height - 2);
+      const auto fu = static_cast<float>(u - iu), fv = static_cast<float>(v - iv);
+      const float* p = d + static_cast<std::size_t>(iv) * fw + iu;
+      const float top = p[0] + (p[1] - p[0]) * fu;
+      const float bottom = p[fw] + (p[fw + 1] - p[fw]) * fu;
+      const float distance = (top + (bottom - top) * fv) * scale;
+      const float fill = std::clamp(0.5f - distance, 0.f, 1.f);
+      const float stroke = std::clamp(edge - std::fabs(distance), 0.f, 1.f);
+      fillT_[x] = std::max(fillT_[x], fill);
+      strokeT_[x] = std::max(strokeT_[x], stroke);
+    }
+  }
+
+  // The tile's halo, then its fill, over what the tiles before it painted.
+  void composeTile(const PlanTile& t, int xa, int xb) {
+    const float halo = paint_.halo;
+    for (int x = xa; x <= xb; ++x) {
+      const float fill = fillT_[x], stroke = strokeT_[x];
+      if (fill == 0 && stroke == 0) continue;
+      fillT_[x] = strokeT_[x] = 0;
+      const float sa = t.strokeAlpha * stroke, fa = t.fillAlpha * fill;
+      for (int k = 0; k < 3; ++k) {
+        const float under = halo * sa + oc_[k][x] * (1 - sa);
+        oc_[k][x] = paint_.fill[k] * fa + under * (1 - fa);
+      }
+      const float under = sa + oa_[x] * (1 - sa);
+      oa_[x] = fa + under * (1 - fa);
+      mask_[x] = std::max(mask_[x], fill);
+    }
+  }
+
+  void paintRow(int y, const Ring* ring) {
+    const int band = y / bandRows_;
+    active_.clear();
+    spans_.clear();
+    for (int k : bandLetters_[static_cast<std::size_t>(band)]) {
+      const PlanLetter& l = plan_.letters[static_cast<std::size_t>(k)];
+      if (y < l.y0 || y > l.y1) continue;
+      double lo = l.x0, hi = l.x1;
+      within(l.uy * y + l.u0, l.ux, l.field->width - 1, lo, hi);
+      within(l.vy * y + l.v0, l.vx, l.field->height - 1, lo, hi);
+      if (!(lo <= hi)) continue;
+      const int xa = std::max(static_cast<int>(std::ceil(lo)), l.x0);
+      const int xb = std::min(static_cast<int>(std::floor(hi)), l.x1);
+      if (xa > xb) continue;
+      active_.push_back({k, xa, xb});
+      spans_.push_back({xa, xb});
+    }
+    if (active_.empty()) return;
+
+    for (std::size_t k = 0; k < active_.size();) {
+      const int tile = plan_.letters[static_cast<std::size_t>(active_[k].letter)].tile;
+      const PlanTile& t = plan_.tiles[static_cast<std::size_t>(tile)];
+      int xa = active_[k].xa, xb = active_[k].xb;
+      for (; k < active_.size() && plan_.letters[static_cast<std::size_t>(active_[k].letter)].tile == tile; ++k) {
+        sampleLetter(plan_.letters[static_cast<std::size_t>(active_[k].letter)], t, y, active_[k].xa, active_[k].xb);
+        xa = std::min(xa, active_[k].xa);
+        xb = std::max(xb, active_[k].xb);
+      }
+      composeTile(t, xa, xb);
+    }
+
+    if (paint_.specks) speckRow(y, band);
+
+    std::sort(spans_.begin(), spans_.end());
+    int start = spans_[0].first, end = spans_[0].second;
+    for (std::size_t k = 1; k <= spans_.size(); ++k) {
+      if (k < spans_.size() && spans_[k].first <= end + 1) {
+        end = std::max(end, spans_[k].second);
+        continue;
+      }
+      finishSpan(y, start, end, ring);
+      if (k < spans_.size()) start = spans_[k].first, end = spans_[k].second;
+    }
+  }
+
+  void speckRow(int y, int band) {
+    for (int k : bandSpecks_[static_cast<std::size_t>(band)]) {
+      const GlyphPaths::Speck& s = specks_[static_cast<std::size_t>(k)];
+      if (y < s.y0 || y > s.y1) continue;
+      for (int x = s.x0; x <= s.x1; ++x)
+        if (mask_[x] > 0) speck_[x] = std::max(speck_[x], GlyphPaths::speckValue(s, paint_.speckRadius, x, y));
+    }
+  }
+
+  static std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.f, 255.f)); }
+
+  void finishSpan(int y, int xa, int xb, const Ring* ring) {
+    std::uint32_t* row = page_.mutableRow(y);
+    // Inside the rectangle the moved page covers: (dx, dy, width, height).
+    const double clipY = std::clamp(std::min(y + 1.0, paint_.dy + height_) - std::max(double(y), paint_.dy), 0.0, 1.0);
+    const std::uint32_t* source0 = nullptr;
+    const std::uint32_t* source1 = nullptr;
+    if (ring) {
+      source0 = ring->row(std::clamp(y + paint_.oy, 0, height_ - 1));
+      source1 = ring->row(std::clamp(y + paint_.oy + 1, 0, height_ - 1));
+    }
+    const std::uint32_t grainRow =
+        static_cast<std::uint32_t>(std::floor((y + 0.5) / paint_.cell)); // the grid hangs from the top edge
+    std::int64_t cachedCell = -1;
+    float grainAlpha = 0, grainColour = 0;
+    for (int x = xa; x <= xb; ++x) {
+      const float a = oa_[x], m = mask_[x];
+      if (a == 0 && m == 0) continue;
+      const std::uint32_t pixel = row[x];
+      float p[4] = {float(Pixels::blue(pixel)), float(Pixels::green(pixel)), float(Pixels::red(pixel)),
+                    float(Pixels::alpha(pixel))};
+      if (ring && m > 0) {
+        const double clipX =
+            std::clamp(std::min(x + 1.0, paint_.dx + width_) - std::max(double(x), paint_.dx), 0.0, 1.0);
+        const auto mm = static_cast<float>(m * clipX * clipY);
+        if (mm > 0) {
+          const int xs0 = std::clamp(x + paint_.ox, 0, width_ - 1), xs1 = std::clamp(x + paint_.ox + 1, 0, width_ - 1);
+          const std::uint32_t q00 = source0[xs0], q10 = source0[xs1], q01 = source1[xs0], q11 = source1[xs1];
+          for (int k = 0; k < 4; ++k) {
+            const int shift = 8 * k;
+            const float c00 = float((q00 >> shift) & 0xFF), c10 = float((q10 >> shift) & 0xFF);
+            const float c01 = float((q01 >> shift) & 0xFF), c11 = float((q11 >> shift) & 0xFF);
+            const float top = c00 + (c10 - c00) * paint_.fx;
+            const float bottom = c01 + (c11 - c01) * paint_.fx;
+            const float s = top + (bottom - top) * paint_.fy;
+            p[k] = s * mm + p[k] * (1 - mm);
+          }
+        }
+      }
+      if (a > 0) {
+        // Grain on the letters and halo only (source-atop over the tiles).
+        const std::uint32_t column = static_cast<std::uint32_t>(std::floor((x + 0.5) / paint_.cell));
+        const std::int64_t cell = static_cast<std::int64_t>(grainRow) * static_cast<std::int64_t>(paint_.columns) + column;
+        if (cell != cachedCell) {
+          cachedCell = cell;
+          const double r1 = drawAt(paint_.grainState, 2 * static_cast<std::uint64_t>(cell));
+          const double r2 = drawAt(paint_.grainState, 2 * static_cast<std::uint64_t>(cell) + 1);
+          const double level = r1 < 0.5 ? paint_.grainDark : paint_.grainLight;
+          const double v = std::round((r2 * level) * 255);
+          grainAlpha = static_cast<float>(v / 255);
+          grainColour = r1 < 0.5 ? 0.f : static_cast<float>(v); // black, or white, at alpha v
+        }
+        const float rgb[3] = {oc_[2][x], oc_[1][x], oc_[0][x]}; // blue, green, red
+        for (int k = 0; k < 3; ++k) {
+          const float top = grainColour * a + rgb[k] * (1 - grainAlpha);
+          p[k] = top + p[k] * (1 - a);
+        }
+        p[3] = 255 * a + p[3] * (1 - a);
+      }
+      if (paint_.specks && speck_[x] > 0) {
+        const float sa = (float(speck_[x]) / 255) * m;
+        for (int k = 0; k < 3; ++k) p[k] = paint_.speckGrey * sa + p[k] * (1 - sa);
+        p[3] = 255 * sa + p[3] * (1 - sa);
+        speck_[x] = 0;
+      }
+      const std::uint8_t alpha = paint_.opaque ? 255 : toByte(p[3]);
+      // Premultiplied colour never exceeds its alpha.
+      const auto channel = [&](float v) { return std::min(toByte(v), alpha); };
+      row[x] = Pixels::argb(alpha, channel(p[2]), channel(p[1]), channel(p[0]));
+      oc_[0][x] = oc_[1][x] = oc_[2][x] = oa_[x] = mask_[x] = 0;
+    }
+  }
+
+  Bitmap& page_;
+  const Plan& plan_;
+  const Paint& paint_;
+  const std::vector<GlyphPaths::Speck>& specks_;
+  int width_, height_, bandRows_, bands_ = 0, reach_ = 1;
+  std::vector<std::vector<int>> bandLetters_, bandSpecks_;
+
+  // One row's work, zero outside the row's spans between rows.
+  std::vector<float> fillT_, strokeT_, oc_[3], oa_, mask_;
+  std::vector<std::uint8_t> speck_;
+  std::vector<Active> active_;
+  std::vector<std::pair<int, int>> spans_;
+};
+
+struct Flags {
+  bool shift, specks;
+};
+
+/// Paints the watermark into the page's own buffer (which must be its only owner).
+void paintPage(Bitmap& page, const WatermarkOptions& options, std::uint32_t pageSeed, Flags flags,
+               const Bands& bands) {
+  const std::optional<Plan> plan = planFor(options, pageSeed, page.width(), page.height());
+  if (!plan) return;
+
+  Paint paint;
+  const WatermarkLayout::RGB fill =
+      WatermarkLayout::rgbFromHex(options.colorHex).value_or(WatermarkLayout::RGB{0.12, 0.16, 0.22});
+  paint.fill[0] = static_cast<float>(fill.r * 255);
+  paint.fill[1] = static_cast<float>(fill.g * 255);
+  paint.fill[2] = static_cast<float>(fill.b * 255);
+  paint.halo = WatermarkLayout::isLightColor(options.colorHex) ? 0.f : 255.f;
+  const bool reinforced = options.mode == ProtectionMode::reinforced;
+  paint.grainDark = reinforced ? 0.5 : 0.25;
+  paint.grainLight = reinforced ? 0.3 : 0.15;
+  paint.opaque = page.alphaKind() == AlphaKind::opaque;
+
+  Mulberry32 fx = WatermarkLayout::fxGenerator(pageSeed);
+  paint.cell = std::max(0.05 * plan->fontPx, 1.0);
+  const auto columns = static_cast<std::uint64_t>(std::max(static_cast<int>(std::ceil(page.width() / paint.cell)), 1));
+  const auto rows = static_cast<std::uint64_t>(std::max(static_cast<int>(std::ceil(page.height() / paint.cell)), 1));
+  paint.columns = columns;
+  paint.grainState = fx.a;
+  // Two draws per grain cell, in row order; the speckles continue after them.
+  fx.a += static_cast<std::uint32_t>(2 * columns * rows) * 0x6D2B79F5u;
+
+  paint.shift = reinforced && flags.shift;
+  if (paint.shift) {
+    const WatermarkLayout::Displacement d = WatermarkLayout::displacement(pageSeed, plan->fontPx);
+    paint.dx = d.dx;
+    paint.dy = d.dy;
+    // Pixel x shows the page at x - dx, between pixels x + ox and x + ox + 1.
+    const double sx = std::floor(-d.dx), sy = std::floor(-d.dy);
+    paint.ox = static_cast<int>(sx);
+    paint.oy = static_cast<int>(sy);
+    paint.fx = static_cast<float>(-d.dx - sx);
+    paint.fy = static_cast<float>(-d.dy - sy);
+  }
+  std::vector<GlyphPaths::Speck> specks;
+  paint.specks = reinforced && flags.specks;
+  if (paint.specks) {
+    specks = GlyphPaths::specks(page.width(), page.height(), fx, plan->fontPx);
+    paint.speckGrey = static_cast<float>(GlyphPaths::speckGrey(options.colorHex) * 255);
+    paint.speckRadius = GlyphPaths::speckRadius(plan->fontPx);
+  }
+
+  page.mutableData(); // detached once, before any thread writes
+  Painter painter(page, *plan, paint, specks, std::max(bands.rows, 1));
+  const int threads = std::clamp(bands.threads, 1, painter.bands());
+  std::vector<Chunk> chunks;
+  for (int k = 0; k < threads; ++k)
+    chunks.push_back(painter.chunk(k * painter.bands() / threads, (k + 1) * painter.bands() / threads));
+  for (Chunk& c : chunks) painter.keepNeighbours(c);
+  if (threads == 1) {
+    painter.run(chunks[0]);
+    return;
+  }
+  // Each thread has its own painter state; the plan and page are shared, and
+  // every row is written by exactly one thread.
+  std::vector<std::exception_ptr> failures(chunks.size());
+  std::vector<std::thread> workers;
+  const auto work = [&](std::size_t k) {
+    try {
+      Painter own(page, *plan, paint, specks, std::max(bands.rows, 1));
+      own.run(chunks[k]);
+    } catch (...) {
+      failures[k] = std::current_exception();
+    }
+  };
+  for (std::size_t k = 1; k < chunks.size(); ++k) workers.emplace_back(work, k);
+  work(0);
+  for (std::thread& t : workers) t.join();
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
+
+/// The page to paint on: the caller's pixels when they can stay as they are,
+/// else flattened onto white (or a blank 1 x 1 page for an empty image).
+Bitmap prepared(Bitmap&& image, bool keepAlpha) {
+  if (image.isEmpty()) {
+    std::optional<Bitmap> blank = Bitmap::create(1, 1, keepAlpha ? AlphaKind::premultiplied : AlphaKind::opaque);
+    if (!blank) throw EngineFailure(EngineError::unreadable);
+    if (!keepAlpha) blank->mutableRow(0)[0] = 0xFFFFFFFFu;
+    return std::move(*blank);
+  }
+  if (keepAlpha) {
+    // An opaque page is also a valid premultiplied one.
+    image.setAlphaKind(AlphaKind::premultiplied);
+    return std::move(image);
+  }
+  if (image.alphaKind() == AlphaKind::opaque) return std::move(image);
+  std::optional<Bitmap> flat = Bitmap::create(image.width(), image.height(), AlphaKind::opaque);
+  if (!flat) throw EngineFailure(EngineError::unreadable);
+  for (int y = 0; y < image.height(); ++y) {
+    const std::uint32_t* from = image.row(y);
+    std::uint32_t* to = flat->mutableRow(y);
+    for (int x = 0; x < image.width(); ++x) {
+      const std::uint32_t p = from[x];
+      const std::uint32_t white = 255 - Pixels::alpha(p); // premultiplied over white
+      to[x] = Pixels::argb(255, std::min<std::uint32_t>(Pixels::red(p) + white, 255),
+                           std::min<std::uint32_t>(Pixels::green(p) + white, 255),
+                           std::min<std::uint32_t>(Pixels::blue(p) + white, 255));
+    }
+  }
+  return std::move(*flat);
+}
 
 } // namespace
+
+int bandThreadsFor(int width, int height, int maxThreads) {
+  const double pixels = double(width) * double(height);
+  if (pixels < 4e6) return 1;
+  return std::clamp(static_cast<int>(pixels / 2e6), 1, std::max(maxThreads, 1));
+}
+
+std::vector<LetterPlacement> letterPlacements(const std::vector<GlyphPaths::GlyphItem>& items,
+                                              const WatermarkLayout::Tile& tile, double angleRad, double fontPx) {
+  const AffineTransform place =
+      AffineTransform::rotation(tile.dAngle + angleRad).then(AffineTransform::translation(tile.x, tile.y));
+  const AffineTransform scale = AffineTransform::scale(tile.scale, tile.scale);
+  Mulberry32 g = tile.rng;
+  std::vector<LetterPlacement> out;
+  out.reserve(items.size());
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const GlyphPaths::GlyphItem& item = items[k];
+    // Drawn for every letter, with ink or not, so that a space keeps the
+    // letters after it on the same draws.
+    const double r1 = g.next();
+    const double r2 = g.next();
+    const double dy = ((2 * r1 - 1) * (WatermarkLayout::glyphDyRatio * fontPx)) * tile.scale;
+    const double turn = (2 * r2 - 1) * 0.05235987755982988;
+    if (item.path.isEmpty()) continue;
+    out.push_back({k, AffineTransform::translation(-item.cx, -item.cy)
+                          .then(AffineTransform::rotation(turn))
+                          .then(AffineTransform::translation(item.cx, item.cy))
+                          .then(scale)
+                          .then(AffineTransform::translation(0, dy))
+                          .then(place)});
+  }
+  return out;
+}
+
+Path tilePath(const std::vector<GlyphPaths::GlyphItem>& items, const WatermarkLayout::Tile& tile,
+              double angleRad, double fontPx) {
+  Path path;
+  for (const LetterPlacement& letter : letterPlacements(items, tile, angleRad, fontPx))
+    path.addPath(items[letter.item].path, letter.transform);
+  return path;
+}
 
 std::optional<PageGeometry> pageGeometry(const WatermarkOptions& options, std::uint32_t pageSeed,
                                          double width, double height) {
@@ -226,225 +679,38 @@ std::optional<PageGeometry> pageGeometry(const WatermarkOptions& options, std::u
   return geometry;
 }
 
-Path tilePath(const std::vector<GlyphPaths::GlyphItem>& items, const WatermarkLayout::Tile& tile,
-              double angleRad, double fontPx) {
-  const AffineTransform place =
-      AffineTransform::rotation(tile.dAngle + angleRad).then(AffineTransform::translation(tile.x, tile.y));
-  const AffineTransform scale = AffineTransform::scale(tile.scale, tile.scale);
-  Mulberry32 g = tile.rng;
-  Path path;
-  for (const GlyphPaths::GlyphItem& item : items) {
-    // Drawn for every letter, with ink or not, so that a space keeps the
-    // letters after it on the same draws.
-    const double r1 = g.next();
-    const double r2 = g.next();
-    const double dy = ((2 * r1 - 1) * (WatermarkLayout::glyphDyRatio * fontPx)) * tile.scale;
-    const double turn = (2 * r2 - 1) * 0.05235987755982988;
-    if (item.path.isEmpty()) continue;
-    const AffineTransform wobble = AffineTransform::translation(-item.cx, -item.cy)
-                                       .then(AffineTransform::rotation(turn))
-                                       .then(AffineTransform::translation(item.cx, item.cy))
-                                       .then(scale)
-                                       .then(AffineTransform::translation(0, dy))
-                                       .then(place);
-    path.addPath(item.path, wobble);
+Bitmap composite(Bitmap&& image, const WatermarkOptions& options, std::uint32_t pageSeed, bool keepAlpha,
+                 const Bands& bands) {
+  if (!image.isEmpty() && !fitsSurface(image.width(), image.height())) throw EngineFailure(EngineError::unreadable);
+  Bitmap out = prepared(std::move(image), keepAlpha);
+  if (options.mode == ProtectionMode::invisible) return out;
+  try {
+    paintPage(out, options, pageSeed, {true, true}, bands);
+  } catch (const std::bad_alloc&) {
+    throw EngineFailure(EngineError::unreadable);
   }
-  return path;
-}
-
-void drawTiles(cairo_t* context, double width, double height, const std::vector<TilePath>& tiles,
-               const WatermarkOptions& options, Mulberry32& fx, double fontPx) {
-  const WatermarkLayout::RGB fill =
-      WatermarkLayout::rgbFromHex(options.colorHex).value_or(WatermarkLayout::RGB{0.12, 0.16, 0.22});
-  const double halo = WatermarkLayout::isLightColor(options.colorHex) ? 0.0 : 1.0;
-
-  cairo_save(context);
-  cairo_set_operator(context, CAIRO_OPERATOR_OVER);
-  cairo_set_line_join(context, CAIRO_LINE_JOIN_ROUND);
-  cairo_set_fill_rule(context, CAIRO_FILL_RULE_WINDING);
-  for (const TilePath& tile : tiles) {
-    if (tile.path.isEmpty()) continue;
-    cairo_new_path(context);
-    tile.path.appendTo(context);
-    cairo_set_line_width(context, tile.strokeWidth);
-    // The fill covers the inner half of the stroke: the halo is a rim outside
-    // the letters. At under half opacity the halo's edge shows no difference
-    // between 16 and 256 coverage levels, and the coarser rasteriser is more
-    // than twice as fast on the many short edges of round-joined curves.
-    cairo_set_antialias(context, CAIRO_ANTIALIAS_FAST);
-    cairo_set_source_rgba(context, halo, halo, halo, tile.alpha * 0.45);
-    cairo_stroke_preserve(context);
-    cairo_set_antialias(context, CAIRO_ANTIALIAS_DEFAULT);
-    cairo_set_source_rgba(context, fill.r, fill.g, fill.b, tile.alpha);
-    cairo_fill(context);
-  }
-  cairo_restore(context);
-
-  drawGrain(context, width, height, options.mode, fx, fontPx);
-}
-
-Bitmap composite(const Bitmap& image, const WatermarkOptions& options, std::uint32_t pageSeed,
-                 bool keepAlpha) {
-  const int width = std::max(image.width(), 1);
-  const int height = std::max(image.height(), 1);
-  if (!fitsSurface(width, height)) throw EngineFailure(EngineError::unreadable);
-  const AlphaKind kind = keepAlpha ? AlphaKind::premultiplied : AlphaKind::opaque;
-  const bool sameSize = !image.isEmpty() && image.width() == width && image.height() == height;
-  // Painting these pages onto white, or onto nothing, changes none of their
-  // bytes: the result starts as a copy, and the page itself serves as the
-  // snapshot of the shifted copy.
-  const bool startsAsCopy = sameSize && (keepAlpha || image.alphaKind() == AlphaKind::opaque);
-
-  Bitmap out;
-  if (startsAsCopy) {
-    out = image;
-    try {
-      out.mutableData(); // detaches: the caller's page stays as it is
-    } catch (const std::bad_alloc&) {
-      throw EngineFailure(EngineError::unreadable);
-    }
-    out.setAlphaKind(kind);
-  } else {
-    std::optional<Bitmap> made = Bitmap::create(width, height, kind);
-    if (!made) throw EngineFailure(EngineError::unreadable);
-    out = std::move(*made);
-  }
-  std::uint8_t* pixels = out.mutableData();
-  Surface main = wrap(pixels, kind, width, height);
-  if (!usable(main.get())) throw EngineFailure(EngineError::unreadable);
-  Context context(cairo_create(main.get()));
-  if (!usable(context.get())) throw EngineFailure(EngineError::unreadable);
-  cairo_t* cr = context.get();
-
-  if (!startsAsCopy) {
-    if (!keepAlpha) {
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_paint(cr);
-    }
-    if (!image.isEmpty()) {
-      Surface source =
-          wrap(const_cast<std::uint8_t*>(image.data()), image.alphaKind(), image.width(), image.height());
-      if (!usable(source.get())) throw EngineFailure(EngineError::unreadable);
-      cairo_save(cr);
-      cairo_scale(cr, static_cast<double>(width) / image.width(),
-                  static_cast<double>(height) / image.height());
-      cairo_set_source_surface(cr, source.get(), 0, 0);
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-      cairo_paint(cr);
-      cairo_restore(cr);
-    }
-  }
-
-  if (options.mode != ProtectionMode::invisible) {
-    if (const std::optional<PageGeometry> geometry = pageGeometry(options, pageSeed, width, height)) {
-      const bool reinforced = options.mode == ProtectionMode::reinforced;
-      const Surface coverage = reinforced ? rasterizeMask(geometry->mask, width, height) : nullptr;
-      if (reinforced)
-        if (Surface copy = startsAsCopy ? wrap(const_cast<std::uint8_t*>(image.data()), kind, width, height)
-                                        : snapshot(main.get());
-            usable(copy.get()))
-          drawShiftedCopy(cr, copy.get(), width, height, *geometry, coverage.get());
-
-      Mulberry32 fx = WatermarkLayout::fxGenerator(pageSeed);
-      if (Surface overlay = paintOverlay(width, height, width, height, *geometry, options, fx)) {
-        cairo_set_source_surface(cr, overlay.get(), 0, 0);
-        cairo_paint(cr);
-      }
-      if (reinforced) {
-        if (Surface specks{GlyphPaths::createSpeckleMask(width, height, fx, geometry->fontPx)}) {
-          const double grey = GlyphPaths::speckGrey(options.colorHex);
-          cairo_save(cr);
-          cairo_set_source_rgb(cr, grey, grey, grey);
-          if (coverage) {
-            // Specks only inside the letters: one mask holding both.
-            Context inside(cairo_create(specks.get()));
-            cairo_set_operator(inside.get(), CAIRO_OPERATOR_DEST_IN);
-            cairo_set_source_surface(inside.get(), coverage.get(), 0, 0);
-            cairo_paint(inside.get());
-            inside.reset();
-            cairo_surface_flush(specks.get());
-          } else {
-            clipToMask(cr, geometry->mask);
-          }
-          cairo_mask_surface(cr, specks.get(), 0, 0);
-          cairo_restore(cr);
-        }
-      }
-    }
-  }
-
-  if (!usable(cr)) throw EngineFailure(EngineError::unreadable);
-  context.reset();
-  cairo_surface_finish(main.get());
-  main.reset();
-
-  // Cairo leaves the unused byte of RGB24 pixels undefined; opaque bitmaps keep 0xFF there.
-  if (kind == AlphaKind::opaque)
-    for (int y = 0; y < height; ++y) {
-      std::uint32_t* row = out.mutableRow(y);
-      for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
-    }
   return out;
+}
+
+Bitmap composite(const Bitmap& image, const WatermarkOptions& options, std::uint32_t pageSeed, bool keepAlpha,
+                 const Bands& bands) {
+  // A shared copy: painting detaches it, and a page with nothing to paint stays shared.
+  return composite(Bitmap(image), options, pageSeed, keepAlpha, bands);
 }
 
 std::optional<Bitmap> renderOverlay(int width, int height, const WatermarkOptions& options,
                                     std::uint32_t pageSeed, bool includeSpeckles) {
-  const int pixelWidth = std::max(width, 1);
-  const int pixelHeight = std::max(height, 1);
-  if (!fitsSurface(pixelWidth, pixelHeight)) return std::nullopt;
-  std::optional<Bitmap> out = Bitmap::create(pixelWidth, pixelHeight, AlphaKind::premultiplied);
+  if (!fitsSurface(width, height)) return std::nullopt;
+  if (WatermarkLayout::parseLines(options.text).empty()) return std::nullopt;
+  std::optional<Bitmap> out = Bitmap::create(width, height, AlphaKind::premultiplied);
   if (!out) return std::nullopt;
-
-  const std::optional<PageGeometry> geometry = pageGeometry(options, pageSeed, width, height);
-  if (!geometry) return std::nullopt;
   if (options.mode == ProtectionMode::invisible) return out;
-
-  // Painted exactly as composite paints its overlay, so that the two agree to the bit.
-  Mulberry32 fx = WatermarkLayout::fxGenerator(pageSeed);
-  Surface overlay = paintOverlay(pixelWidth, pixelHeight, width, height, *geometry, options, fx);
-  if (!overlay) return std::nullopt;
-  if (options.mode == ProtectionMode::reinforced && includeSpeckles) {
-    Context context(cairo_create(overlay.get()));
-    if (!usable(context.get())) return std::nullopt;
-    GlyphPaths::drawSpeckles(context.get(), width, height, geometry->mask, options, fx, geometry->fontPx);
-    context.reset();
-    cairo_surface_flush(overlay.get());
+  try {
+    paintPage(*out, options, pageSeed, {false, includeSpeckles}, {});
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
   }
-  const unsigned char* from = cairo_image_surface_get_data(overlay.get());
-  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(overlay.get()));
-  std::uint8_t* to = out->mutableData();
-  for (int y = 0; y < pixelHeight; ++y)
-    std::memcpy(to + static_cast<std::size_t>(y) * out->stride(), from + static_cast<std::size_t>(y) * stride,
-                static_cast<std::size_t>(out->stride()));
   return out;
-}
-
-void draw(cairo_t* context, double width, double height, const WatermarkOptions& options,
-          std::uint32_t pageSeed) {
-  if (!usable(context) || options.mode == ProtectionMode::invisible) return;
-  // Beyond a drawing surface's size no overlay can be made; the sides must be finite.
-  if (!(width > 0) || !(height > 0) || !(width <= maxSurfaceSide) || !(height <= maxSurfaceSide)) return;
-  const std::optional<PageGeometry> geometry = pageGeometry(options, pageSeed, width, height);
-  if (!geometry) return;
-
-  if (options.mode == ProtectionMode::reinforced)
-    if (Surface copy = snapshot(cairo_get_target(context)))
-      drawShiftedCopy(context, copy.get(), width, height, *geometry, nullptr);
-
-  const int pixelWidth = std::max(static_cast<int>(width), 1);
-  const int pixelHeight = std::max(static_cast<int>(height), 1);
-  Mulberry32 fx = WatermarkLayout::fxGenerator(pageSeed);
-  if (Surface overlay = paintOverlay(pixelWidth, pixelHeight, width, height, *geometry, options, fx)) {
-    cairo_save(context);
-    cairo_set_operator(context, CAIRO_OPERATOR_OVER);
-    cairo_scale(context, width / pixelWidth, height / pixelHeight);
-    cairo_set_source_surface(context, overlay.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(context), CAIRO_FILTER_GOOD);
-    cairo_paint(context);
-    cairo_restore(context);
-  }
-  if (options.mode == ProtectionMode::reinforced)
-    GlyphPaths::drawSpeckles(context, pixelWidth, pixelHeight, geometry->mask, options, fx, geometry->fontPx);
 }
 
 } // namespace quorvenda::WatermarkRenderer

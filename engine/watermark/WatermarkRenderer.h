@@ -2,8 +2,17 @@
 // Every random choice comes from generators seeded by the page seed, so the
 // same inputs always paint the same pixels.
 //
-// Drawing is Cairo's, on the engine's bitmap buffers in place. Page space has
-// its origin at the top-left with y down, like Cairo's, so the layout's
+// One renderer of its own serves the output and the preview: every glyph is a
+// distance field (GlyphField), every letter an affine map into it. Fill, halo
+// (|d| < strokeWidth / 2, a round-joined stroke), the mask of the shifted copy
+// and of the speckles come from one distance sample; the letters of a tile
+// merge by their largest coverage, the tiles are painted in layout order, and
+// grain, shifted copy and speckles are applied in the same pass. The page is
+// processed in bands of rows, in place, touching only the pixels under the
+// letters and their halo. Each pixel's value depends on nothing but the page,
+// the options and the seed: not on the band height, nor on the thread count.
+//
+// Page space has its origin at the top-left with y down, so the layout's
 // coordinates are used as they are: the grain grid hangs from the top edge and
 // the shifted copy moves content right by dx and down by dy.
 #pragma once
@@ -18,27 +27,38 @@
 #include <optional>
 #include <vector>
 
-typedef struct _cairo cairo_t;
-
 namespace quorvenda::WatermarkRenderer {
 
-/// The page with the watermark of the options' mode painted over it; flattened
-/// onto white unless keepAlpha. Throws EngineFailure(unreadable) when a
-/// drawing surface cannot be made.
-Bitmap composite(const Bitmap& image, const WatermarkOptions& options, std::uint32_t pageSeed, bool keepAlpha);
+/// How a page is cut for painting; the pixels are the same for every choice.
+struct Bands {
+  int threads = 1; ///< bands are shared out among this many threads
+  int rows = 64;   ///< rows per band
+  bool operator==(const Bands&) const = default;
+};
 
-/// Only the watermark, on a transparent bitmap; nothing without a text.
+/// Threads for a page of this size: one below about four megapixels, where
+/// starting threads costs more than it saves, up to maxThreads above.
+int bandThreadsFor(int width, int height, int maxThreads);
+
+/// The page with the watermark of the options' mode painted over it; flattened
+/// onto white unless keepAlpha. Throws EngineFailure(unreadable) for a page
+/// beyond maxSurfaceSide or when memory runs out. A page with nothing to
+/// paint comes back sharing the caller's buffer.
+Bitmap composite(const Bitmap& image, const WatermarkOptions& options, std::uint32_t pageSeed, bool keepAlpha,
+                 const Bands& bands = {});
+/// The same, painting in place when the caller hands over the only reference.
+Bitmap composite(Bitmap&& image, const WatermarkOptions& options, std::uint32_t pageSeed, bool keepAlpha,
+                 const Bands& bands = {});
+
+/// Only the watermark (tiles and grain, and in reinforced mode the speckles
+/// when asked), on a transparent bitmap: what composite paints over a
+/// transparent page. Nothing without a text.
 std::optional<Bitmap> renderOverlay(int width, int height, const WatermarkOptions& options,
                                     std::uint32_t pageSeed, bool includeSpeckles);
 
-/// Paints the watermark into a caller's Cairo context whose user space is
-/// width x height with the origin at the top-left.
-void draw(cairo_t* context, double width, double height, const WatermarkOptions& options,
-          std::uint32_t pageSeed);
-
 // The steps of the painting, for tools and tests.
 
-/// The largest side of a drawing surface (Cairo's limit).
+/// The largest page side painted.
 inline constexpr int maxSurfaceSide = 32767;
 
 struct TilePath {
@@ -67,9 +87,15 @@ std::optional<PageGeometry> pageGeometry(const WatermarkOptions& options, std::u
 Path tilePath(const std::vector<GlyphPaths::GlyphItem>& items, const WatermarkLayout::Tile& tile,
               double angleRad, double fontPx);
 
-/// Halo and fill of every tile, then the grain on them; draws two numbers from
-/// fx per grain cell.
-void drawTiles(cairo_t* context, double width, double height, const std::vector<TilePath>& tiles,
-               const WatermarkOptions& options, WatermarkLayout::Mulberry32& fx, double fontPx);
+/// Where each letter of a tile goes: for every item with ink, the map from
+/// its placed outline (block space) to the page. Two draws of the tile's
+/// generator per item, also for items without ink.
+struct LetterPlacement {
+  std::size_t item = 0;
+  AffineTransform transform;
+  bool operator==(const LetterPlacement&) const = default;
+};
+std::vector<LetterPlacement> letterPlacements(const std::vector<GlyphPaths::GlyphItem>& items,
+                                              const WatermarkLayout::Tile& tile, double angleRad, double fontPx);
 
 } // namespace quorvenda::WatermarkRenderer

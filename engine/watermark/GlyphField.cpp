@@ -1,0 +1,270 @@
+#include "watermark/GlyphField.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace quorvenda::GlyphFields {
+
+namespace {
+
+struct Segment {
+  Point a, b;
+};
+
+// Curves become lines no farther than this (in texels) from the true curve,
+// well below what a coverage level can show.
+constexpr double flatness = 0.02;
+
+class Flattener {
+public:
+  explicit Flattener(double tolerance) : tolerance_(tolerance) {}
+
+  std::vector<Segment> run(const Path& path) {
+    std::size_t k = 0;
+    const std::span<const Point> points = path.points();
+    for (Path::Verb verb : path.verbs()) {
+      switch (verb) {
+      case Path::Verb::move:
+        closeContour();
+        start_ = current_ = points[k++];
+        open_ = true;
+        break;
+      case Path::Verb::line: lineTo(points[k++]); break;
+      case Path::Verb::quad: {
+        const Point p0 = current_, p1 = points[k], p2 = points[k + 1];
+        k += 2;
+        const double dd = std::hypot(p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y);
+        const int n = pieces(dd / 4);
+        for (int i = 1; i <= n; ++i) {
+          const double t = double(i) / n, s = 1 - t;
+          lineTo({s * s * p0.x + 2 * s * t * p1.x + t * t * p2.x, s * s * p0.y + 2 * s * t * p1.y + t * t * p2.y});
+        }
+        break;
+      }
+      case Path::Verb::cubic: {
+        const Point p0 = current_, p1 = points[k], p2 = points[k + 1], p3 = points[k + 2];
+        k += 3;
+        const double dd = std::max(std::hypot(p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y),
+                                   std::hypot(p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y));
+        const int n = pieces(dd * 0.75);
+        for (int i = 1; i <= n; ++i) {
+          const double t = double(i) / n, s = 1 - t;
+          const double a = s * s * s, b = 3 * s * s * t, c = 3 * s * t * t, d = t * t * t;
+          lineTo({a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y});
+        }
+        break;
+      }
+      case Path::Verb::close: closeContour(); break;
+      }
+    }
+    closeContour();
+    return std::move(segments_);
+  }
+
+private:
+  // Pieces for a curve whose second difference is dd: the error of n chords is about dd / n^2.
+  int pieces(double dd) const {
+    const double n = std::ceil(std::sqrt(dd / tolerance_));
+    return static_cast<int>(std::clamp(n, 1.0, 256.0));
+  }
+  void lineTo(Point p) {
+    if (p != current_) segments_.push_back({current_, p});
+    current_ = p;
+  }
+  // Filling closes every contour, whether or not the outline says so.
+  void closeContour() {
+    if (open_ && current_ != start_) segments_.push_back({current_, start_});
+    current_ = start_;
+    open_ = false;
+  }
+
+  double tolerance_;
+  std::vector<Segment> segments_;
+  Point start_, current_;
+  bool open_ = false;
+};
+
+/// Nonzero winding number of the outline around p (a ray towards +x).
+int winding(const std::vector<Segment>& segments, Point p) {
+  int w = 0;
+  for (const Segment& s : segments) {
+    const bool up = s.a.y <= p.y && p.y < s.b.y, down = s.b.y <= p.y && p.y < s.a.y;
+    if (!up && !down) continue;
+    const double side = (s.b.x - s.a.x) * (p.y - s.a.y) - (p.x - s.a.x) * (s.b.y - s.a.y);
+    if (up && side > 0) ++w;
+    if (down && side < 0) --w;
+  }
+  return w;
+}
+
+/// The parts of the segments that separate filled from empty: each segment is
+/// tested in pieces of half a texel, just to either side of its middle.
+std::vector<Segment> boundaryOf(const std::vector<Segment>& segments, double texel) {
+  std::vector<Segment> out;
+  const double eps = texel * 1e-3;
+  for (const Segment& s : segments) {
+    const double length = std::hypot(s.b.x - s.a.x, s.b.y - s.a.y);
+    if (!(length > 0)) continue;
+    const double nx = -(s.b.y - s.a.y) / length * eps, ny = (s.b.x - s.a.x) / length * eps;
+    const int n = static_cast<int>(std::clamp(std::ceil(length / (texel * 0.5)), 1.0, 4096.0));
+    int runStart = -1;
+    const auto pointAt = [&](int i) {
+      const double t = double(i) / n;
+      return Point{s.a.x + (s.b.x - s.a.x) * t, s.a.y + (s.b.y - s.a.y) * t};
+    };
+    for (int i = 0; i <= n; ++i) {
+      bool edge = false;
+      if (i < n) {
+        const double t = (i + 0.5) / n;
+        const Point m{s.a.x + (s.b.x - s.a.x) * t, s.a.y + (s.b.y - s.a.y) * t};
+        edge = (winding(segments, {m.x + nx, m.y + ny}) != 0) != (winding(segments, {m.x - nx, m.y - ny}) != 0);
+      }
+      if (edge && runStart < 0) runStart = i;
+      if (!edge && runStart >= 0) {
+        out.push_back({pointAt(runStart), pointAt(i)});
+        runStart = -1;
+      }
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+GlyphField build(const Path& outline, double texel, double reach) {
+  GlyphField field;
+  field.texel = texel;
+  field.reach = static_cast<float>(reach);
+  const std::vector<Segment> segments = Flattener(flatness * texel).run(outline);
+  if (segments.empty()) return field;
+  double minX = segments[0].a.x, maxX = minX, minY = segments[0].a.y, maxY = minY;
+  for (const Segment& s : segments) {
+    minX = std::min({minX, s.a.x, s.b.x});
+    maxX = std::max({maxX, s.a.x, s.b.x});
+    minY = std::min({minY, s.a.y, s.b.y});
+    maxY = std::max({maxY, s.a.y, s.b.y});
+  }
+  if (!std::isfinite(minX + maxX + minY + maxY) || !(maxX > minX) || !(maxY > minY)) return field;
+  const double margin = reach + 2 * texel;
+  field.originX = minX - margin;
+  field.originY = minY - margin;
+  const double w = std::ceil((maxX - minX + 2 * margin) / texel), h = std::ceil((maxY - minY + 2 * margin) / texel);
+  // A glyph larger than any page could show is left out rather than allocated.
+  if (!(w * h <= 64.0 * 1024 * 1024)) return field;
+  field.width = static_cast<int>(w);
+  field.height = static_cast<int>(h);
+  const std::size_t count = static_cast<std::size_t>(field.width) * static_cast<std::size_t>(field.height);
+
+  // Squared distance to the nearest boundary, only near the boundary.
+  std::vector<double> squared(count, reach * reach);
+  for (const Segment& s : boundaryOf(segments, texel)) {
+    const double ex = s.b.x - s.a.x, ey = s.b.y - s.a.y;
+    const double length2 = ex * ex + ey * ey;
+    const int i0 = std::max(0, static_cast<int>(std::floor((std::min(s.a.x, s.b.x) - reach - field.originX) / texel)));
+    const int i1 = std::min(field.width - 1,
+                            static_cast<int>(std::ceil((std::max(s.a.x, s.b.x) + reach - field.originX) / texel)));
+    const int j0 = std::max(0, static_cast<int>(std::floor((std::min(s.a.y, s.b.y) - reach - field.originY) / texel)));
+    const int j1 = std::min(field.height - 1,
+                            static_cast<int>(std::ceil((std::max(s.a.y, s.b.y) + reach - field.originY) / texel)));
+    for (int j = j0; j <= j1; ++j) {
+      const double py = field.originY + (j + 0.5) * texel;
+      double* row = squared.data() + static_cast<std::size_t>(j) * field.width;
+      for (int i = i0; i <= i1; ++i) {
+        const double px = field.originX + (i + 0.5) * texel;
+        double t = length2 > 0 ? ((px - s.a.x) * ex + (py - s.a.y) * ey) / length2 : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double dx = px - (s.a.x + ex * t), dy = py - (s.a.y + ey * t);
+        row[i] = std::min(row[i], dx * dx + dy * dy);
+      }
+    }
+  }
+
+  // Inside or outside by the nonzero rule, one scanline per texel row.
+  field.distance.resize(count);
+  struct Crossing {
+    double x;
+    int direction;
+  };
+  std::vector<Crossing> crossings;
+  for (int j = 0; j < field.height; ++j) {
+    const double py = field.originY + (j + 0.5) * texel;
+    crossings.clear();
+    for (const Segment& s : segments) {
+      const bool up = s.a.y <= py && py < s.b.y, down = s.b.y <= py && py < s.a.y;
+      if (!up && !down) continue;
+      const double t = (py - s.a.y) / (s.b.y - s.a.y);
+      crossings.push_back({s.a.x + (s.b.x - s.a.x) * t, up ? 1 : -1});
+    }
+    std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    std::size_t next = 0;
+    int w = 0;
+    const double* from = squared.data() + static_cast<std::size_t>(j) * field.width;
+    float* to = field.distance.data() + static_cast<std::size_t>(j) * field.width;
+    for (int i = 0; i < field.width; ++i) {
+      const double px = field.originX + (i + 0.5) * texel;
+      while (next < crossings.size() && crossings[next].x < px) w += crossings[next++].direction;
+      const auto d = static_cast<float>(std::sqrt(from[i]));
+      to[i] = w != 0 ? -d : d;
+    }
+  }
+  return field;
+}
+
+namespace {
+
+class Cache {
+public:
+  static Cache& shared() {
+    // Never destroyed: pages may still be painting while the process exits.
+    static Cache* const instance = new Cache;
+    return *instance;
+  }
+
+  std::shared_ptr<const GlyphField> find(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    const auto it = fields_.find(key);
+    return it == fields_.end() ? nullptr : it->second;
+  }
+
+  void insert(const std::string& key, std::shared_ptr<const GlyphField> field) {
+    std::lock_guard lock(mutex_);
+    // Fields in use stay alive through their owners; the cache only forgets them.
+    if (bytes_ + field->byteCount() > budget) {
+      fields_.clear();
+      bytes_ = 0;
+    }
+    if (fields_.emplace(key, field).second) bytes_ += field->byteCount();
+  }
+
+private:
+  static constexpr std::size_t budget = 64u << 20;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<const GlyphField>> fields_;
+  std::size_t bytes_ = 0;
+};
+
+void appendBits(std::string& key, double value) {
+  char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  key.append(bytes, sizeof bytes);
+}
+
+} // namespace
+
+std::shared_ptr<const GlyphField> cached(const std::string& character, double baseFontPx, double fontPx,
+                                         double texel, double reach, const Path& outline) {
+  std::string key = character;
+  key.push_back('\0');
+  for (double v : {baseFontPx, fontPx, texel, reach}) appendBits(key, v);
+  Cache& cache = Cache::shared();
+  if (std::shared_ptr<const GlyphField> found = cache.find(key)) return found;
+  // Built outside the lock; two threads building the same field build the same bytes.
+  auto field = std::make_shared<const GlyphField>(build(outline, texel, reach));
+  cache.insert(key, field);
+  return field;
+}
+
+} // namespace quorvenda::GlyphFields
