@@ -210,6 +210,29 @@ GlyphField build(const Path& outline, double texel, double reach) {
       to[i] = w != 0 ? -d : d;
     }
   }
+
+  // Where a sample can lie close enough to show anything, row pair by row pair.
+  const auto limit = static_cast<float>(reach - texel);
+  std::vector<int> rowFirst(static_cast<std::size_t>(field.height)), rowLast(static_cast<std::size_t>(field.height));
+  for (int j = 0; j < field.height; ++j) {
+    const float* row = field.distance.data() + static_cast<std::size_t>(j) * field.width;
+    int a = field.width, b = -1;
+    for (int i = 0; i < field.width; ++i)
+      if (row[i] < limit) {
+        a = std::min(a, i);
+        b = i;
+      }
+    rowFirst[static_cast<std::size_t>(j)] = a;
+    rowLast[static_cast<std::size_t>(j)] = b;
+  }
+  field.first.assign(static_cast<std::size_t>(field.height), field.width);
+  field.last.assign(static_cast<std::size_t>(field.height), -1);
+  for (int j = 0; j + 1 < field.height; ++j) {
+    const std::size_t k = static_cast<std::size_t>(j);
+    // The sample's left corner is one column left of the first near texel.
+    field.first[k] = std::min(rowFirst[k], rowFirst[k + 1]) - 1;
+    field.last[k] = std::max(rowLast[k], rowLast[k + 1]);
+  }
   return field;
 }
 

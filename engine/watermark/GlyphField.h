@@ -29,8 +29,12 @@ struct GlyphField {
   double texel = 1; ///< outline units per texel
   float reach = 0;  ///< outline units
   std::vector<float> distance; ///< width * height, rows first
+  /// For a bilinear sample between texel rows j and j + 1: texel columns
+  /// below first[j] or above last[j] are all at least reach - texel outside
+  /// the letter (they can show neither fill nor halo).
+  std::vector<int> first, last;
 
-  std::size_t byteCount() const { return distance.size() * sizeof(float); }
+  std::size_t byteCount() const { return distance.size() * sizeof(float) + (first.size() + last.size()) * sizeof(int); }
 };
 
 /// The field of a path with the given texel size, exact within reach of its

@@ -4,6 +4,8 @@
 #include "watermark/GlyphField.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -24,6 +26,19 @@ bool finite(double v) { return std::isfinite(v); }
 
 bool fitsSurface(int width, int height) {
   return width >= 1 && height >= 1 && width <= maxSurfaceSide && height <= maxSurfaceSide;
+}
+
+// Written so that the compiler emits min/max instructions rather than branches
+// (std::min and std::max on floats must keep their NaN order, and branch).
+inline float maxOf(float a, float b) { return a > b ? a : b; }
+inline float minOf(float a, float b) { return a < b ? a : b; }
+inline float clamp01(float v) { return minOf(maxOf(v, 0.f), 1.f); }
+inline double clampTo(double v, double hi) { return (v < hi ? v : hi) > 0 ? (v < hi ? v : hi) : 0; }
+
+/// x rounded half away from zero, for 0 <= x < 2^52 (std::round is a library call).
+double roundPositive(double x) {
+  const auto t = static_cast<double>(static_cast<std::int64_t>(x));
+  return x - t >= 0.5 ? t + 1 : t;
 }
 
 /// The n-th number (from 0) a generator in state a would draw, without the draws before it.
@@ -168,7 +183,7 @@ struct Paint {
   // The shifted copy: source pixel (x + ox, y + oy) and its right and lower
   // neighbours, weighted by fx and fy.
   int ox = 0, oy = 0;
-  float fx = 0, fy = 0;
+  std::uint32_t w00 = 256, w10 = 0, w01 = 0, w11 = 0;
   double dx = 0, dy = 0;
   bool opaque = true;
 };
@@ -217,13 +232,17 @@ public:
       for (int b = l.y0 / bandRows_; b <= l.y1 / bandRows_; ++b)
         bandLetters_[static_cast<std::size_t>(b)].push_back(static_cast<int>(k));
     }
-    if (paint_.specks) {
-      bandSpecks_.resize(static_cast<std::size_t>(bands_));
-      for (std::size_t k = 0; k < specks_.size(); ++k)
-        for (int b = specks_[k].y0 / bandRows_; b <= specks_[k].y1 / bandRows_; ++b)
-          bandSpecks_[static_cast<std::size_t>(b)].push_back(static_cast<int>(k));
-    }
+    for (const GlyphPaths::Speck& sp : specks_) speckHeight_ = std::max(speckHeight_, sp.y1 - sp.y0);
     reach_ = std::max(std::abs(paint_.oy), std::abs(paint_.oy + 1)) + 1;
+    // The grain column of every pixel centre, and the pixels wholly inside the moved page.
+    columnOf_.resize(static_cast<std::size_t>(width_));
+    for (int x = 0; x < width_; ++x)
+      columnOf_[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(std::floor((x + 0.5) / paint_.cell));
+    grainRowOf_.assign(static_cast<std::size_t>(paint_.columns), UINT32_MAX);
+    grainAlpha_.assign(static_cast<std::size_t>(paint_.columns), 0.f);
+    grainColour_.assign(static_cast<std::size_t>(paint_.columns), 0.f);
+    fullX0_ = static_cast<int>(std::ceil(paint_.dx));
+    fullX1_ = static_cast<int>(std::floor(paint_.dx + width_)) - 1;
   }
 
   int bands() const { return bands_; }
@@ -263,6 +282,7 @@ public:
     oa_.assign(w, 0.f);
     mask_.assign(w, 0.f);
     speck_.assign(w, 0);
+    inked_.assign((w >> blockShift) + 1, 0);
     std::optional<Ring> ring;
     if (paint_.shift) {
       ring.emplace(reach_, width_);
@@ -314,19 +334,20 @@ private:
     const double uMax = fw - 1, vMax = f.height - 1;
     const float scale = t.scale, edge = t.halfStroke + 0.5f;
     for (int x = xa; x <= xb; ++x) {
-      const double u = std::clamp(l.ux * x + uRow, 0.0, uMax);
-      const double v = std::clamp(l.vx * x + vRow, 0.0, vMax);
+      const double u = clampTo(l.ux * x + uRow, uMax);
+      const double v = clampTo(l.vx * x + vRow, vMax);
       const int iu = std::min(static_cast<int>(u), fw - 2);
       const int iv = std::min(static_cast<int>(v), f.height - 2);
+      if (iu < f.first[static_cast<std::size_t>(iv)] || iu > f.last[static_cast<std::size_t>(iv)]) continue;
       const auto fu = static_cast<float>(u - iu), fv = static_cast<float>(v - iv);
       const float* p = d + static_cast<std::size_t>(iv) * fw + iu;
       const float top = p[0] + (p[1] - p[0]) * fu;
       const float bottom = p[fw] + (p[fw + 1] - p[fw]) * fu;
       const float distance = (top + (bottom - top) * fv) * scale;
-      const float fill = std::clamp(0.5f - distance, 0.f, 1.f);
-      const float stroke = std::clamp(edge - std::fabs(distance), 0.f, 1.f);
-      fillT_[x] = std::max(fillT_[x], fill);
-      strokeT_[x] = std::max(strokeT_[x], stroke);
+      const float fill = clamp01(0.5f - distance);
+      const float stroke = clamp01(edge - std::fabs(distance));
+      fillT_[x] = maxOf(fillT_[x], fill);
+      strokeT_[x] = maxOf(strokeT_[x], stroke);
     }
   }
 
@@ -344,7 +365,8 @@ private:
       }
       const float under = sa + oa_[x] * (1 - sa);
       oa_[x] = fa + under * (1 - fa);
-      mask_[x] = std::max(mask_[x], fill);
+      mask_[x] = maxOf(mask_[x], fill);
+      if (fill > 0) inked_[static_cast<std::size_t>(x >> blockShift)] = 1;
     }
   }
 
@@ -379,7 +401,7 @@ private:
       composeTile(t, xa, xb);
     }
 
-    if (paint_.specks) speckRow(y, band);
+    if (paint_.specks) speckRow(y);
 
     std::sort(spans_.begin(), spans_.end());
     int start = spans_[0].first, end = spans_[0].second;
@@ -389,14 +411,23 @@ private:
         continue;
       }
       finishSpan(y, start, end, ring);
+      std::fill(inked_.begin() + (start >> blockShift), inked_.begin() + (end >> blockShift) + 1, 0);
       if (k < spans_.size()) start = spans_[k].first, end = spans_[k].second;
     }
   }
 
-  void speckRow(int y, int band) {
-    for (int k : bandSpecks_[static_cast<std::size_t>(band)]) {
-      const GlyphPaths::Speck& s = specks_[static_cast<std::size_t>(k)];
-      if (y < s.y0 || y > s.y1) continue;
+  void speckRow(int y) {
+    // Specks come sorted by their top row: those on row y start at most speckHeight_ rows above it.
+    const auto byTop = [](const GlyphPaths::Speck& s, int row) { return s.y0 < row; };
+    const auto begin = std::lower_bound(specks_.begin(), specks_.end(), y - speckHeight_, byTop);
+    const auto end = std::lower_bound(begin, specks_.end(), y + 1, byTop);
+    for (auto it = begin; it != end; ++it) {
+      const GlyphPaths::Speck& s = *it;
+      if (y > s.y1) continue;
+      // Most specks fall outside the letters.
+      bool inside = false;
+      for (int b = s.x0 >> blockShift; b <= s.x1 >> blockShift; ++b) inside = inside || inked_[static_cast<std::size_t>(b)];
+      if (!inside) continue;
       for (int x = s.x0; x <= s.x1; ++x)
         if (mask_[x] > 0) speck_[x] = std::max(speck_[x], GlyphPaths::speckValue(s, paint_.speckRadius, x, y));
     }
@@ -416,8 +447,6 @@ private:
     }
     const std::uint32_t grainRow =
         static_cast<std::uint32_t>(std::floor((y + 0.5) / paint_.cell)); // the grid hangs from the top edge
-    std::int64_t cachedCell = -1;
-    float grainAlpha = 0, grainColour = 0;
     for (int x = xa; x <= xb; ++x) {
       const float a = oa_[x], m = mask_[x];
       if (a == 0 && m == 0) continue;
@@ -426,35 +455,39 @@ private:
                     float(Pixels::alpha(pixel))};
       if (ring && m > 0) {
         const double clipX =
-            std::clamp(std::min(x + 1.0, paint_.dx + width_) - std::max(double(x), paint_.dx), 0.0, 1.0);
+            x >= fullX0_ && x <= fullX1_
+                ? 1.0
+                : std::clamp(std::min(x + 1.0, paint_.dx + width_) - std::max(double(x), paint_.dx), 0.0, 1.0);
         const auto mm = static_cast<float>(m * clipX * clipY);
         if (mm > 0) {
           const int xs0 = std::clamp(x + paint_.ox, 0, width_ - 1), xs1 = std::clamp(x + paint_.ox + 1, 0, width_ - 1);
           const std::uint32_t q00 = source0[xs0], q10 = source0[xs1], q01 = source1[xs0], q11 = source1[xs1];
-          for (int k = 0; k < 4; ++k) {
-            const int shift = 8 * k;
-            const float c00 = float((q00 >> shift) & 0xFF), c10 = float((q10 >> shift) & 0xFF);
-            const float c01 = float((q01 >> shift) & 0xFF), c11 = float((q11 >> shift) & 0xFF);
-            const float top = c00 + (c10 - c00) * paint_.fx;
-            const float bottom = c01 + (c11 - c01) * paint_.fx;
-            const float s = top + (bottom - top) * paint_.fy;
-            p[k] = s * mm + p[k] * (1 - mm);
-          }
+          // Bilinear in fixed point, two channels per word (weights sum to 256).
+          const std::uint32_t rb = (q00 & 0xFF00FFu) * paint_.w00 + (q10 & 0xFF00FFu) * paint_.w10 +
+                                   (q01 & 0xFF00FFu) * paint_.w01 + (q11 & 0xFF00FFu) * paint_.w11 + 0x800080u;
+          const std::uint32_t ag = ((q00 >> 8) & 0xFF00FFu) * paint_.w00 + ((q10 >> 8) & 0xFF00FFu) * paint_.w10 +
+                                   ((q01 >> 8) & 0xFF00FFu) * paint_.w01 + ((q11 >> 8) & 0xFF00FFu) * paint_.w11 +
+                                   0x800080u;
+          const float moved[4] = {float((rb >> 8) & 0xFF), float((ag >> 8) & 0xFF), float((rb >> 24) & 0xFF),
+                                  float((ag >> 24) & 0xFF)};
+          for (int k = 0; k < 4; ++k) p[k] = moved[k] * mm + p[k] * (1 - mm);
         }
       }
       if (a > 0) {
         // Grain on the letters and halo only (source-atop over the tiles).
-        const std::uint32_t column = static_cast<std::uint32_t>(std::floor((x + 0.5) / paint_.cell));
-        const std::int64_t cell = static_cast<std::int64_t>(grainRow) * static_cast<std::int64_t>(paint_.columns) + column;
-        if (cell != cachedCell) {
-          cachedCell = cell;
-          const double r1 = drawAt(paint_.grainState, 2 * static_cast<std::uint64_t>(cell));
-          const double r2 = drawAt(paint_.grainState, 2 * static_cast<std::uint64_t>(cell) + 1);
+        const std::uint32_t column = columnOf_[x];
+        if (grainRowOf_[column] != grainRow) {
+          // Each cell's two draws, worked out once per row of cells.
+          grainRowOf_[column] = grainRow;
+          const std::uint64_t cell = std::uint64_t(grainRow) * paint_.columns + column;
+          const double r1 = drawAt(paint_.grainState, 2 * cell);
+          const double r2 = drawAt(paint_.grainState, 2 * cell + 1);
           const double level = r1 < 0.5 ? paint_.grainDark : paint_.grainLight;
-          const double v = std::round((r2 * level) * 255);
-          grainAlpha = static_cast<float>(v / 255);
-          grainColour = r1 < 0.5 ? 0.f : static_cast<float>(v); // black, or white, at alpha v
+          const double v = roundPositive((r2 * level) * 255);
+          grainAlpha_[column] = static_cast<float>(v / 255);
+          grainColour_[column] = r1 < 0.5 ? 0.f : static_cast<float>(v); // black, or white, at alpha v
         }
+        const float grainAlpha = grainAlpha_[column], grainColour = grainColour_[column];
         const float rgb[3] = {oc_[2][x], oc_[1][x], oc_[0][x]}; // blue, green, red
         for (int k = 0; k < 3; ++k) {
           const float top = grainColour * a + rgb[k] * (1 - grainAlpha);
@@ -481,11 +514,17 @@ private:
   const Paint& paint_;
   const std::vector<GlyphPaths::Speck>& specks_;
   int width_, height_, bandRows_, bands_ = 0, reach_ = 1;
-  std::vector<std::vector<int>> bandLetters_, bandSpecks_;
+  std::vector<std::uint32_t> columnOf_, grainRowOf_;
+  std::vector<float> grainAlpha_, grainColour_;
+  int fullX0_ = 0, fullX1_ = -1;
+  std::vector<std::vector<int>> bandLetters_;
+  int speckHeight_ = 0;
 
   // One row's work, zero outside the row's spans between rows.
   std::vector<float> fillT_, strokeT_, oc_[3], oa_, mask_;
   std::vector<std::uint8_t> speck_;
+  static constexpr int blockShift = 3;
+  std::vector<std::uint8_t> inked_; // per 8 pixels of the row: whether any lies inside a letter
   std::vector<Active> active_;
   std::vector<std::pair<int, int>> spans_;
 };
@@ -530,13 +569,20 @@ void paintPage(Bitmap& page, const WatermarkOptions& options, std::uint32_t page
     const double sx = std::floor(-d.dx), sy = std::floor(-d.dy);
     paint.ox = static_cast<int>(sx);
     paint.oy = static_cast<int>(sy);
-    paint.fx = static_cast<float>(-d.dx - sx);
-    paint.fy = static_cast<float>(-d.dy - sy);
+    const auto wx = static_cast<std::uint32_t>(std::lround((-d.dx - sx) * 256));
+    const auto wy = static_cast<std::uint32_t>(std::lround((-d.dy - sy) * 256));
+    paint.w11 = (wx * wy + 128) >> 8;
+    paint.w10 = (wx * (256 - wy) + 128) >> 8;
+    paint.w01 = ((256 - wx) * wy + 128) >> 8;
+    paint.w00 = 256 - paint.w11 - paint.w10 - paint.w01;
   }
   std::vector<GlyphPaths::Speck> specks;
   paint.specks = reinforced && flags.specks;
   if (paint.specks) {
     specks = GlyphPaths::specks(page.width(), page.height(), fx, plan->fontPx);
+    // Overlapping specks keep the larger coverage, so their order does not matter.
+    std::stable_sort(specks.begin(), specks.end(),
+                     [](const GlyphPaths::Speck& a, const GlyphPaths::Speck& b) { return a.y0 < b.y0; });
     paint.speckGrey = static_cast<float>(GlyphPaths::speckGrey(options.colorHex) * 255);
     paint.speckRadius = GlyphPaths::speckRadius(plan->fontPx);
   }
