@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // GlyphField: one glyph outline as a signed distance field, the form in which
 // the band renderer samples every letter of a page.
 //
