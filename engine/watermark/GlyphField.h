@@ -38,6 +38,25 @@ struct GlyphField {
   std::size_t byteCount() const { return distance.size() * sizeof(float) + (first.size() + last.size()) * sizeof(int); }
 };
 
+/// The distance between the texels (iu, iv) and (iu + 1, iv + 1), at fractions
+/// fu and fv of the way: bilinear, in the field's order of operations.
+inline float bilinear(const GlyphField& f, int iu, int iv, float fu, float fv) {
+  const float* p = f.distance.data() + static_cast<std::size_t>(iv) * static_cast<std::size_t>(f.width) + iu;
+  const float top = p[0] + (p[1] - p[0]) * fu;
+  const float bottom = p[f.width] + (p[f.width + 1] - p[f.width]) * fu;
+  return top + (bottom - top) * fv;
+}
+
+/// The distance at texel coordinates (u, v), texel centres being whole
+/// numbers; the field's edge value beyond it. Needs a field of 2 x 2 texels or more.
+inline float distanceAt(const GlyphField& f, double u, double v) {
+  u = u < 0 ? 0 : u > f.width - 1 ? f.width - 1 : u;
+  v = v < 0 ? 0 : v > f.height - 1 ? f.height - 1 : v;
+  const int iu = static_cast<int>(u) < f.width - 2 ? static_cast<int>(u) : f.width - 2;
+  const int iv = static_cast<int>(v) < f.height - 2 ? static_cast<int>(v) : f.height - 2;
+  return bilinear(f, iu, iv, static_cast<float>(u - iu), static_cast<float>(v - iv));
+}
+
 /// The field of a path with the given texel size, exact within reach of its
 /// boundary.
 GlyphField build(const Path& outline, double texel, double reach);

@@ -48,6 +48,20 @@ double drawAt(std::uint32_t a, std::uint64_t n) {
   return g.next();
 }
 
+GrainCell grainCellAt(std::uint32_t state, std::uint64_t columns, std::uint64_t column, std::uint64_t row,
+                      double dark, double light) {
+  const std::uint64_t cell = row * columns + column;
+  const double r1 = drawAt(state, 2 * cell);
+  const double r2 = drawAt(state, 2 * cell + 1);
+  const double level = r1 < 0.5 ? dark : light;
+  return {static_cast<std::uint8_t>(roundPositive((r2 * level) * 255)), r1 < 0.5};
+}
+
+double grainLevel(ProtectionMode mode, bool dark) {
+  if (mode == ProtectionMode::reinforced) return dark ? 0.5 : 0.3;
+  return dark ? 0.25 : 0.15;
+}
+
 // --- The page's painting plan ----------------------------------------------------------
 
 // A texel is at most one page pixel on the largest tile; small letters get
@@ -329,7 +343,6 @@ private:
 
   void sampleLetter(const PlanLetter& l, const PlanTile& t, int y, int xa, int xb) {
     const GlyphField& f = *l.field;
-    const float* d = f.distance.data();
     const int fw = f.width;
     const double uRow = l.uy * y + l.u0, vRow = l.vy * y + l.v0;
     const double uMax = fw - 1, vMax = f.height - 1;
@@ -340,11 +353,8 @@ private:
       const int iu = std::min(static_cast<int>(u), fw - 2);
       const int iv = std::min(static_cast<int>(v), f.height - 2);
       if (iu < f.first[static_cast<std::size_t>(iv)] || iu > f.last[static_cast<std::size_t>(iv)]) continue;
-      const auto fu = static_cast<float>(u - iu), fv = static_cast<float>(v - iv);
-      const float* p = d + static_cast<std::size_t>(iv) * fw + iu;
-      const float top = p[0] + (p[1] - p[0]) * fu;
-      const float bottom = p[fw] + (p[fw + 1] - p[fw]) * fu;
-      const float distance = (top + (bottom - top) * fv) * scale;
+      const float distance =
+          GlyphFields::bilinear(f, iu, iv, static_cast<float>(u - iu), static_cast<float>(v - iv)) * scale;
       const float fill = clamp01(0.5f - distance);
       const float stroke = clamp01(edge - std::fabs(distance));
       fillT_[x] = maxOf(fillT_[x], fill);
@@ -480,13 +490,10 @@ private:
         if (grainRowOf_[column] != grainRow) {
           // Each cell's two draws, worked out once per row of cells.
           grainRowOf_[column] = grainRow;
-          const std::uint64_t cell = std::uint64_t(grainRow) * paint_.columns + column;
-          const double r1 = drawAt(paint_.grainState, 2 * cell);
-          const double r2 = drawAt(paint_.grainState, 2 * cell + 1);
-          const double level = r1 < 0.5 ? paint_.grainDark : paint_.grainLight;
-          const double v = roundPositive((r2 * level) * 255);
-          grainAlpha_[column] = static_cast<float>(v / 255);
-          grainColour_[column] = r1 < 0.5 ? 0.f : static_cast<float>(v); // black, or white, at alpha v
+          const GrainCell g = grainCellAt(paint_.grainState, paint_.columns, column, grainRow, paint_.grainDark,
+                                          paint_.grainLight);
+          grainAlpha_[column] = static_cast<float>(g.v / 255.0);
+          grainColour_[column] = g.dark ? 0.f : static_cast<float>(g.v); // black, or white, at alpha v
         }
         const float grainAlpha = grainAlpha_[column], grainColour = grainColour_[column];
         const float rgb[3] = {oc_[2][x], oc_[1][x], oc_[0][x]}; // blue, green, red
@@ -548,18 +555,15 @@ void paintPage(Bitmap& page, const WatermarkOptions& options, std::uint32_t page
   paint.fill[2] = static_cast<float>(fill.b * 255);
   paint.halo = WatermarkLayout::isLightColor(options.colorHex) ? 0.f : 255.f;
   const bool reinforced = options.mode == ProtectionMode::reinforced;
-  paint.grainDark = reinforced ? 0.5 : 0.25;
-  paint.grainLight = reinforced ? 0.3 : 0.15;
+  paint.grainDark = grainLevel(options.mode, true);
+  paint.grainLight = grainLevel(options.mode, false);
   paint.opaque = page.alphaKind() == AlphaKind::opaque;
 
-  Mulberry32 fx = WatermarkLayout::fxGenerator(pageSeed);
-  paint.cell = std::max(0.05 * plan->fontPx, 1.0);
-  const auto columns = static_cast<std::uint64_t>(std::max(static_cast<int>(std::ceil(page.width() / paint.cell)), 1));
-  const auto rows = static_cast<std::uint64_t>(std::max(static_cast<int>(std::ceil(page.height() / paint.cell)), 1));
-  paint.columns = columns;
-  paint.grainState = fx.a;
-  // Two draws per grain cell, in row order; the speckles continue after them.
-  fx.a += static_cast<std::uint32_t>(2 * columns * rows) * 0x6D2B79F5u;
+  const GrainGrid grid = grainGrid(page.width(), page.height(), plan->fontPx);
+  paint.cell = grid.cell;
+  paint.columns = grid.columns;
+  paint.grainState = WatermarkLayout::fxGenerator(pageSeed).a;
+  Mulberry32 fx = afterGrain(pageSeed, grid);
 
   paint.shift = reinforced && flags.shift;
   if (paint.shift) {
@@ -650,6 +654,26 @@ Bitmap prepared(Bitmap&& image, bool keepAlpha) {
 }
 
 } // namespace
+
+GrainGrid grainGrid(int width, int height, double fontPx) {
+  GrainGrid grid;
+  grid.cell = std::max(0.05 * fontPx, 1.0);
+  grid.columns = static_cast<std::uint64_t>(std::max(static_cast<int>(std::ceil(width / grid.cell)), 1));
+  grid.rows = static_cast<std::uint64_t>(std::max(static_cast<int>(std::ceil(height / grid.cell)), 1));
+  return grid;
+}
+
+GrainCell grainCell(std::uint32_t pageSeed, const GrainGrid& grid, std::uint64_t column, std::uint64_t row,
+                    ProtectionMode mode) {
+  return grainCellAt(WatermarkLayout::fxGenerator(pageSeed).a, grid.columns, column, row, grainLevel(mode, true),
+                     grainLevel(mode, false));
+}
+
+Mulberry32 afterGrain(std::uint32_t pageSeed, const GrainGrid& grid) {
+  Mulberry32 fx = WatermarkLayout::fxGenerator(pageSeed);
+  fx.a += static_cast<std::uint32_t>(2 * grid.columns * grid.rows) * 0x6D2B79F5u;
+  return fx;
+}
 
 int bandThreadsFor(int width, int height, int maxThreads) {
   const double pixels = double(width) * double(height);

@@ -88,6 +88,30 @@ std::optional<PageGeometry> pageGeometry(const WatermarkOptions& options, std::u
 Path tilePath(const std::vector<GlyphPaths::GlyphItem>& items, const WatermarkLayout::Tile& tile,
               double angleRad, double fontPx);
 
+/// The grain's grid: cells of max(0.05 * fontPx, 1) pixels hanging from the top
+/// edge, at least one column and one row.
+struct GrainGrid {
+  double cell = 1;
+  std::uint64_t columns = 1, rows = 1;
+  bool operator==(const GrainGrid&) const = default;
+};
+GrainGrid grainGrid(int width, int height, double fontPx);
+
+/// One grain cell: black (dark) or white at alpha byte v, from draws
+/// 2 * (row * columns + column) and the one after it of the page's effects
+/// generator.
+struct GrainCell {
+  std::uint8_t v = 0;
+  bool dark = false;
+  bool operator==(const GrainCell&) const = default;
+};
+GrainCell grainCell(std::uint32_t pageSeed, const GrainGrid& grid, std::uint64_t column, std::uint64_t row,
+                    ProtectionMode mode);
+
+/// The page's effects generator after the grain's two draws per cell: where
+/// the speckles continue.
+WatermarkLayout::Mulberry32 afterGrain(std::uint32_t pageSeed, const GrainGrid& grid);
+
 /// Where each letter of a tile goes: for every item with ink, the map from
 /// its placed outline (block space) to the page. Two draws of the tile's
 /// generator per item, also for items without ink.

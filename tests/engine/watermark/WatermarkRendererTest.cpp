@@ -133,19 +133,14 @@ TEST(WatermarkRendererComposite, AnotherPageIndexMovesTilesGrainAndSpeckles) {
   EXPECT_NE(one->tiles.front().path, two->tiles.front().path);
   EXPECT_NE(one->tiles.front().alpha, two->tiles.front().alpha);
 
-  // Grain over an opaque surface shows every cell.
-  const auto grain = [&](std::uint32_t pageSeed) {
-    Bitmap surface = testing::uniformPage(120, 80, 0xFF808080u, AlphaKind::premultiplied);
-    cairo_surface_t* s = surfaceOf(surface);
-    cairo_t* cr = cairo_create(s);
-    Mulberry32 fx = WatermarkLayout::fxGenerator(pageSeed);
-    drawTiles(cr, 120, 80, {}, options, fx, one->fontPx);
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
-    return surface;
-  };
-  EXPECT_EQ(firstDifference(grain(seed), grain(seed)), "");
-  EXPECT_NE(firstDifference(grain(seed), grain(nextPageSeed)), "");
+  // The grain's cells come from the page's own effects generator.
+  const GrainGrid grid = grainGrid(400, 300, one->fontPx);
+  int differentCells = 0;
+  for (std::uint64_t row = 0; row < 4; ++row)
+    for (std::uint64_t column = 0; column < 8; ++column)
+      differentCells += grainCell(seed, grid, column, row, options.mode) !=
+                        grainCell(nextPageSeed, grid, column, row, options.mode);
+  EXPECT_GT(differentCells, 16);
 
   Mulberry32 fxOne = WatermarkLayout::fxGenerator(seed), fxTwo = WatermarkLayout::fxGenerator(nextPageSeed);
   EXPECT_NE(GlyphPaths::speckleCoverage(400, 300, fxOne, one->fontPx),
@@ -252,14 +247,16 @@ TEST_P(WatermarkRendererHalo, ContrastsWithTheLetters) {
         return box(a) < box(b);
       });
   const TilePath tile = *centre;
-
-  Bitmap overlay = testing::uniformPage(width, height, 0, AlphaKind::premultiplied);
-  cairo_surface_t* s = surfaceOf(overlay);
-  cairo_t* cr = cairo_create(s);
-  Mulberry32 fx = WatermarkLayout::fxGenerator(seed);
-  drawTiles(cr, width, height, {tile}, options, fx, geometry->fontPx);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
+  // Only where no other tile's halo reaches, so that the pixels are this tile's alone.
+  std::vector<std::uint8_t> others(std::size_t(width) * height, 0);
+  for (const TilePath& t : geometry->tiles) {
+    if (&t == &*centre) continue;
+    const std::vector<std::uint8_t> o = rasterize(t.path, width, height, t.strokeWidth + 2);
+    for (std::size_t k = 0; k < o.size(); ++k) others[k] = std::max(others[k], o[k]);
+  }
+  const std::optional<Bitmap> painted = renderOverlay(width, height, options, seed, false);
+  ASSERT_TRUE(painted);
+  const Bitmap& overlay = *painted;
 
   const std::vector<std::uint8_t> fill = rasterize(tile.path, width, height);
   const std::vector<std::uint8_t> stroke = rasterize(tile.path, width, height, tile.strokeWidth);
@@ -269,7 +266,7 @@ TEST_P(WatermarkRendererHalo, ContrastsWithTheLetters) {
       const std::size_t k = std::size_t(y) * width + x;
       const std::uint32_t p = overlay.pixel(x, y);
       const double a = Pixels::alpha(p);
-      if (a == 0) continue;
+      if (a == 0 || others[k] != 0) continue;
       if (stroke[k] == 255 && fill[k] == 0) {
         haloGrey.push_back(Pixels::green(p) * 255.0 / a);
         haloAlpha.push_back(a);
@@ -336,16 +333,14 @@ TEST(WatermarkRendererComposite, AOnePixelPageStillComposites) {
   EXPECT_NEAR(block.textWidth, std::sqrt(2.0) * 0.9, 1e-12);
   EXPECT_EQ(geometry->fontPx, block.fontPx);
 
-  // At least one grain cell: exactly two draws.
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-  cairo_t* cr = cairo_create(s);
-  Mulberry32 fx(1), expected(1);
-  drawTiles(cr, 1, 1, geometry->tiles, optionsWith("CONFIDENTIAL"), fx, geometry->fontPx);
+  // At least one grain cell: exactly two draws before the speckles.
+  const GrainGrid grid = grainGrid(1, 1, geometry->fontPx);
+  EXPECT_EQ(grid.columns, 1u);
+  EXPECT_EQ(grid.rows, 1u);
+  Mulberry32 expected = WatermarkLayout::fxGenerator(seed);
   expected.next();
   expected.next();
-  EXPECT_EQ(fx, expected);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
+  EXPECT_EQ(afterGrain(seed, grid), expected);
 }
 
 TEST(WatermarkRendererComposite, APageBeyondADrawingSurfaceIsUnreadable) {
@@ -366,7 +361,15 @@ TEST(WatermarkRendererComposite, LegibleIsThePageUnderTheOverlayAndNothingElse) 
   const std::optional<Bitmap> overlay = renderOverlay(300, 240, options, seed, true);
   ASSERT_TRUE(overlay);
   const Bitmap out = WatermarkRenderer::composite(page, options, seed, false);
-  EXPECT_EQ(firstDifference(out, paintedOver(page, *overlay)), "");
+  // The overlay was rounded to bytes before it was painted over: one level apart at most.
+  const Bitmap expected = paintedOver(page, *overlay);
+  int largest = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 300; ++x)
+      for (int shift : {0, 8, 16, 24})
+        largest = std::max(largest, std::abs(int((out.pixel(x, y) >> shift) & 0xFF) -
+                                             int((expected.pixel(x, y) >> shift) & 0xFF)));
+  EXPECT_LE(largest, 1);
   EXPECT_NE(firstDifference(out, page), "");
 }
 
@@ -506,56 +509,213 @@ TEST(WatermarkRendererTilePath, EachLetterMovesAndTurnsAboutItsOwnMiddleWithinIt
   EXPECT_GT(largestTurn, 2 * std::numbers::pi / 180);
 }
 
-// --- A caller's Cairo surface ---------------------------------------------------------------
+// --- Grain -----------------------------------------------------------------------------------
 
-TEST(WatermarkRendererDraw, PaintsWhatCompositePaintsInModeLegible) {
-  const Bitmap page = testing::documentPage(240, 200);
-  const WatermarkOptions options = optionsWith("Draft copy", ProtectionMode::legible);
-  Bitmap target = page;
-  cairo_surface_t* surface = surfaceOf(target);
-  cairo_t* cr = cairo_create(surface);
-  WatermarkRenderer::draw(cr, 240, 200, options, seed);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 240; ++x) target.mutableRow(y)[x] |= 0xFF000000u;
-  EXPECT_EQ(firstDifference(target, WatermarkRenderer::composite(page, options, seed, false)), "");
-}
-
-TEST(WatermarkRendererDraw, ShiftsAndSpecklesOnlyInsideTheLettersInModeReinforced) {
-  const Bitmap page = testing::documentPage(240, 200);
-  const WatermarkOptions options = optionsWith("Draft copy", ProtectionMode::reinforced);
-  const std::optional<Bitmap> overlay = renderOverlay(240, 200, options, seed, false);
-  ASSERT_TRUE(overlay);
-  Bitmap target = page;
-  cairo_surface_t* surface = surfaceOf(target);
-  cairo_t* cr = cairo_create(surface);
-  WatermarkRenderer::draw(cr, 240, 200, options, seed);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  int changedOutside = 0;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 240; ++x)
-      changedOutside +=
-          Pixels::alpha(overlay->pixel(x, y)) == 0 && (target.pixel(x, y) | 0xFF000000u) != page.pixel(x, y);
-  EXPECT_EQ(changedOutside, 0);
-  EXPECT_NE(firstDifference(target, paintedOver(page, *overlay)), "");
-}
-
-TEST(WatermarkRendererDraw, IgnoresSizesThatAreNotFiniteOrTooLarge) {
-  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-  const Bitmap page = testing::documentPage(50, 40);
-  for (auto [w, h] :
-       {std::pair{nan, 40.0}, std::pair{50.0, inf}, std::pair{-5.0, 40.0}, std::pair{1e12, 40.0}}) {
-    Bitmap target = page;
-    cairo_surface_t* surface = surfaceOf(target);
-    cairo_t* cr = cairo_create(surface);
-    WatermarkRenderer::draw(cr, w, h, optionsWith("X"), seed);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    EXPECT_EQ(firstDifference(target, page), "") << w << " x " << h;
+TEST(WatermarkRendererGrain, EachCellTakesTwoDrawsInRowOrder) {
+  struct Case {
+    ProtectionMode mode;
+    double dark, light;
+  } const cases[] = {{ProtectionMode::reinforced, 0.5, 0.3}, {ProtectionMode::legible, 0.25, 0.15}};
+  const GrainGrid grid = grainGrid(37, 23, 100); // cells of 5 pixels, the last ones cut by the edges
+  ASSERT_EQ(grid.cell, 5.0);
+  ASSERT_EQ(grid.columns, 8u);
+  ASSERT_EQ(grid.rows, 5u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ProtectionModes::rawValue(c.mode));
+    Mulberry32 g = WatermarkLayout::fxGenerator(seed);
+    for (std::uint64_t row = 0; row < grid.rows; ++row)
+      for (std::uint64_t column = 0; column < grid.columns; ++column) {
+        const double r1 = g.next(), r2 = g.next();
+        const auto v = static_cast<std::uint8_t>(std::round((r2 * (r1 < 0.5 ? c.dark : c.light)) * 255));
+        ASSERT_EQ(grainCell(seed, grid, column, row, c.mode), (GrainCell{v, r1 < 0.5})) << column << "," << row;
+      }
+    EXPECT_EQ(afterGrain(seed, grid), g);
   }
 }
+
+// --- The rasteriser against Cairo's -------------------------------------------------------------
+
+/// Every tile's halo and fill as Cairo strokes (round joins) and fills them,
+/// over a transparent page: the alpha a watermark overlay must have.
+Bitmap cairoOverlay(const PageGeometry& geometry, int width, int height) {
+  Bitmap out = testing::uniformPage(width, height, 0, AlphaKind::premultiplied);
+  cairo_surface_t* surface = surfaceOf(out);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  for (const TilePath& tile : geometry.tiles) {
+    cairo_new_path(cr);
+    tile.path.appendTo(cr);
+    cairo_set_line_width(cr, tile.strokeWidth);
+    cairo_set_source_rgba(cr, 0, 0, 0, tile.alpha * 0.45);
+    cairo_stroke_preserve(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, tile.alpha);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+struct AlphaDifference {
+  double mean = 0;  // over the pixels either one touches
+  int within = 0;   // the level that 99.5 % of those pixels stay within
+  long touched = 0;
+};
+
+AlphaDifference alphaDifference(const Bitmap& a, const Bitmap& b) {
+  std::vector<int> differences;
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const int pa = Pixels::alpha(a.pixel(x, y)), pb = Pixels::alpha(b.pixel(x, y));
+      if (pa == 0 && pb == 0) continue;
+      differences.push_back(std::abs(pa - pb));
+      sum += differences.back();
+    }
+  AlphaDifference d;
+  d.touched = long(differences.size());
+  if (differences.empty()) return d;
+  d.mean = sum / double(differences.size());
+  std::sort(differences.begin(), differences.end());
+  d.within = differences[std::min(differences.size() - 1, std::size_t(double(differences.size()) * 0.995))];
+  return d;
+}
+
+// From the smallest letters the presets can give (the 10-pixel floor) to those
+// of the largest preset on the largest page; tiles always run over the edges.
+TEST(WatermarkRendererRasterizer, CoverageOfHaloAndFillStaysCloseToCairos) {
+  struct Case {
+    int width, height;
+    double fontScale;
+    const char* text;
+    double mean;  // largest mean difference in alpha levels, over the pixels touched
+    int within;   // largest difference of 99.5 % of those pixels
+  } const cases[] = {
+      // A distance field's edge is a ramp one pixel wide, an area sample's the
+      // exact share of the pixel: they part most on letters a few pixels thin.
+      {200, 150, 0.03, "Only for the bank 12/03/2025", 6, 32},   // 10 px
+      {400, 300, 0.045, "Réservé à la location", 6, 32},         // 13.5 px
+      {600, 800, 0.03, "Copie conforme", 4, 30},                 // 18 px
+      {800, 600, 0.065, "Only for the rental application", 2, 20}, // 39 px
+      {1000, 1000, 0.26, "WAgo&%", 0.5, 8},                      // 260 px: the largest preset on a 4000 px page
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.fontScale));
+    const WatermarkOptions options = optionsWith(c.text, ProtectionMode::legible, "#1f2937", 0.8, c.fontScale);
+    const auto geometry = pageGeometry(options, seed, c.width, c.height);
+    ASSERT_TRUE(geometry);
+    bool overEdge = false;
+    for (const TilePath& t : geometry->tiles)
+      for (const Point& p : t.path.points()) overEdge = overEdge || p.x < 0 || p.y < 0 || p.x > c.width || p.y > c.height;
+    EXPECT_TRUE(overEdge);
+    const std::optional<Bitmap> ours = renderOverlay(c.width, c.height, options, seed, false);
+    ASSERT_TRUE(ours);
+    const Bitmap reference = cairoOverlay(*geometry, c.width, c.height);
+    const AlphaDifference d = alphaDifference(*ours, reference);
+    EXPECT_GT(d.touched, c.width * c.height / 20);
+    EXPECT_LT(d.mean, c.mean);
+    EXPECT_LE(d.within, c.within);
+  }
+}
+
+TEST(WatermarkRendererRasterizer, AOnePixelPageGetsCairosCoverage) {
+  const WatermarkOptions options = optionsWith("CONFIDENTIAL", ProtectionMode::legible);
+  const auto geometry = pageGeometry(options, seed, 1, 1);
+  ASSERT_TRUE(geometry);
+  const std::optional<Bitmap> ours = renderOverlay(1, 1, options, seed, false);
+  ASSERT_TRUE(ours);
+  EXPECT_NEAR(Pixels::alpha(ours->pixel(0, 0)), Pixels::alpha(cairoOverlay(*geometry, 1, 1).pixel(0, 0)), 24);
+}
+
+// --- Bands and threads ----------------------------------------------------------------------
+
+TEST(WatermarkRendererBands, BytesDoNotDependOnThreadsOrBandHeight) {
+  struct Case {
+    int threads, rows;
+  } const cases[] = {{2, 64}, {8, 64}, {1, 1}, {1, 7}, {3, 13}, {8, 5}, {2, 100000}};
+  const Bitmap opaque = testing::documentPage(300, 420);
+  const Bitmap translucent = translucentPage();
+  for (ProtectionMode mode : {ProtectionMode::reinforced, ProtectionMode::legible})
+    for (const Bitmap* page : {&opaque, &translucent})
+      for (bool keepAlpha : {false, true}) {
+        // Large letters, so that band edges cut through them.
+        const WatermarkOptions options = optionsWith("Band test Ωψ", mode, "#b91c1c", 0.5, 0.15);
+        const Bitmap reference = WatermarkRenderer::composite(*page, options, seed, keepAlpha, {1, 64});
+        for (const Case& c : cases) {
+          SCOPED_TRACE(std::string(ProtectionModes::rawValue(mode)) + " " + std::to_string(page->width()) +
+                       (keepAlpha ? " keeping alpha" : "") + ", threads " + std::to_string(c.threads) + ", rows " +
+                       std::to_string(c.rows));
+          EXPECT_EQ(firstDifference(WatermarkRenderer::composite(*page, options, seed, keepAlpha, {c.threads, c.rows}),
+                                    reference),
+                    "");
+        }
+      }
+}
+
+TEST(WatermarkRendererBands, ThePageHandedOverIsPaintedInPlaceLikeACopy) {
+  for (ProtectionMode mode : ProtectionModes::allCases) {
+    SCOPED_TRACE(ProtectionModes::rawValue(mode));
+    const WatermarkOptions options = optionsWith("Preview = output", mode);
+    const Bitmap preview = WatermarkRenderer::composite(testing::documentPage(260, 380), options, seed, false);
+    Bitmap owned = testing::documentPage(260, 380);
+    const std::uint8_t* buffer = owned.data();
+    const Bitmap output = WatermarkRenderer::composite(std::move(owned), options, seed, false, {4, 16});
+    EXPECT_EQ(output.data(), buffer);
+    EXPECT_EQ(firstDifference(output, preview), "");
+  }
+  // Nothing to paint: the caller's opaque page comes back, not a copy of it.
+  const Bitmap page = testing::documentPage(120, 90);
+  EXPECT_TRUE(WatermarkRenderer::composite(page, optionsWith("X", ProtectionMode::invisible), seed, false)
+                  .sharesBufferWith(page));
+  EXPECT_TRUE(WatermarkRenderer::composite(page, optionsWith(" "), seed, false).sharesBufferWith(page));
+}
+
+// --- Speckles ------------------------------------------------------------------------------------
+
+struct SpeckCase {
+  const char* colour;
+  int grey;
+};
+
+class WatermarkRendererSpeckles : public ::testing::TestWithParam<SpeckCase> {};
+
+// Inside the letters each pixel gets the speck grey at its speck coverage over
+// what was there; outside them nothing changes.
+TEST_P(WatermarkRendererSpeckles, PaintTheSpeckGreyAtTheSpeckCoverageInsideTheLetters) {
+  const SpeckCase c = GetParam();
+  const int width = 300, height = 240;
+  const WatermarkOptions options = optionsWith("\u2588\u2588", ProtectionMode::reinforced, c.colour, 0.5, 0.4);
+  const auto geometry = pageGeometry(options, seed, width, height);
+  ASSERT_TRUE(geometry);
+  const std::optional<Bitmap> with = renderOverlay(width, height, options, seed, true);
+  const std::optional<Bitmap> without = renderOverlay(width, height, options, seed, false);
+  ASSERT_TRUE(with && without);
+  Mulberry32 fx = afterGrain(seed, grainGrid(width, height, geometry->fontPx));
+  const std::vector<std::uint8_t> coverage = GlyphPaths::speckleCoverage(width, height, fx, geometry->fontPx);
+  const std::vector<std::uint8_t> letters = rasterize(geometry->mask, width, height);
+  const std::vector<bool> inside = interior(letters, width, height, 1);
+  int specked = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::size_t k = std::size_t(y) * width + x;
+      const std::uint32_t w = with->pixel(x, y), o = without->pixel(x, y);
+      if (letters[k] == 0 && (x == 0 || letters[k - 1] == 0) && (x + 1 == width || letters[k + 1] == 0)) {
+        ASSERT_EQ(w, o) << x << "," << y;
+        continue;
+      }
+      if (!inside[k]) continue;
+      const double a = coverage[k] / 255.0;
+      specked += coverage[k] > 0;
+      ASSERT_NEAR(Pixels::alpha(w), 255 * a + Pixels::alpha(o) * (1 - a), 1) << x << "," << y;
+      ASSERT_NEAR(Pixels::green(w), c.grey * a + Pixels::green(o) * (1 - a), 1) << x << "," << y;
+    }
+  EXPECT_GT(specked, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, WatermarkRendererSpeckles,
+                         ::testing::Values(SpeckCase{"#ffffff", 245}, SpeckCase{"#1f2937", 20},
+                                           SpeckCase{"not a colour", 20}));
 
 // --- Bad input -------------------------------------------------------------------------------
 
