@@ -137,14 +137,23 @@ Size pageSize(const Page& page) {
   return {std::fabs(static_cast<double>(bounds.x1) - bounds.x0), std::fabs(static_cast<double>(bounds.y1) - bounds.y0)};
 }
 
-Bitmap render(const Page& page, double scale) {
+std::optional<std::pair<int, int>> renderSize(Size size, double scale) {
+  if (!(size.width > 0) || !(size.height > 0) || !(scale > 0) || !std::isfinite(scale)) return std::nullopt;
+  const double scaledWidth = std::round(scale * size.width), scaledHeight = std::round(scale * size.height);
+  if (!(scaledWidth <= INT_MAX / 4) || !(scaledHeight <= INT_MAX / 4)) return std::nullopt;
+  return std::pair{std::max(1, static_cast<int>(scaledWidth)), std::max(1, static_cast<int>(scaledHeight))};
+}
+
+Bitmap render(const Page& page, double scale, BitmapPool* pool) {
   const Size size = pageSize(page);
   if (!(size.width > 0) || !(size.height > 0) || !(scale > 0) || !std::isfinite(scale)) fail(EngineError::unreadable);
   const double scaledWidth = std::round(scale * size.width), scaledHeight = std::round(scale * size.height);
   if (scaledWidth > INT_MAX / 4 || scaledHeight > INT_MAX / 4) fail(EngineError::unreadable);
   const int width = std::max(1, static_cast<int>(scaledWidth));
   const int height = std::max(1, static_cast<int>(scaledHeight));
-  std::optional<Bitmap> bitmap = Bitmap::create(width, height, AlphaKind::opaque);
+  // MuPDF clears the pixels to white first, so a pooled buffer needs no clearing.
+  std::optional<Bitmap> bitmap =
+      pool ? pool->acquire(width, height, AlphaKind::opaque) : Bitmap::create(width, height, AlphaKind::opaque);
   if (!bitmap) fail(EngineError::unreadable);
 
   const Page::Impl& impl = page.impl();

@@ -11,9 +11,12 @@
 #pragma once
 
 #include "quorvenda/core/Bitmap.h"
+#include "core/BitmapPool.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <span>
 
 typedef struct fz_context fz_context;
@@ -81,8 +84,13 @@ Document open(std::span<const std::uint8_t> data);
 Size pageSize(const Page& page);
 
 /// The page drawn onto opaque white, max(1, round(scale * side)) pixels per
-/// side, its displayed area filling the bitmap. Throws EngineFailure(unreadable).
-Bitmap render(const Page& page, double scale);
+/// side, its displayed area filling the bitmap; into a buffer of the pool when
+/// one is given. Throws EngineFailure(unreadable).
+Bitmap render(const Page& page, double scale, BitmapPool* pool = nullptr);
+
+/// The pixel size render gives for a scale (the rounding above), or nothing
+/// when it is no size.
+std::optional<std::pair<int, int>> renderSize(Size size, double scale);
 
 /// min(4000 / longer side, dpiScale): the scale of output pages.
 double outputScale(Size size);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace quorvenda::ImagePipeline {
@@ -66,7 +67,10 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, Document
   // Only a PNG keeps its transparency, and only while nothing is hidden in the pixels.
   const bool keepAlpha = kind == DocumentKind::png && image.alphaKind() != AlphaKind::opaque &&
                          options.mode != ProtectionMode::invisible && !options.invisibleMark;
-  image = WatermarkRenderer::composite(image, options, pageSeed, keepAlpha);
+  // A large photo is cut into bands across the machine's cores.
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const WatermarkRenderer::Bands bands{WatermarkRenderer::bandThreadsFor(image.width(), image.height(), cores), 64};
+  image = WatermarkRenderer::composite(std::move(image), options, pageSeed, keepAlpha, bands);
   if (options.addsInvisibleMark()) image = InvisibleMark::embed(std::move(image), MarkPayload::fromOptions(options));
   return encode(image, DocumentKinds::outputType(kind), jpegQuality);
 }

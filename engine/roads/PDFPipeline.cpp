@@ -9,8 +9,15 @@
 #include "quorvenda/roads/ImagePipeline.h"
 #include "watermark/WatermarkRenderer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace quorvenda::PDFPipeline {
@@ -88,9 +95,129 @@ bool addImagePage(fz_context* ctx, pdf_document* out, const std::vector<std::uin
 
 } // namespace
 
+namespace {
+
+// What MuPDF may hold while it draws a page, beyond the page's bitmap: the
+// page's pictures decoded, bounded by its cache.
+std::size_t decodeEstimate(std::size_t bitmapBytes) { return std::min<std::size_t>(bitmapBytes, 32u << 20); }
+
+/// One page on its way: drawn on the calling thread, then watermarked, marked
+/// and encoded by a worker.
+struct PageWork {
+  int index = 0;
+  Pdf::Size size;
+  Bitmap image;
+  std::uint32_t seed = 0;
+  std::size_t bytes = 0; // what it holds against the budget until it is encoded
+  std::vector<std::uint8_t> jpeg;
+  int pixelWidth = 0, pixelHeight = 0;
+  std::exception_ptr failure;
+  bool done = false;
+};
+
+/// Workers that finish pages; the caller admits pages by bytes and collects
+/// them in order. Destroying it waits for every page under way.
+class PageWorkers {
+public:
+  PageWorkers(int threads, const WatermarkOptions& options, int bandThreads)
+      : options_(options), bandThreads_(bandThreads) {
+    for (int k = 0; k < threads; ++k) threads_.emplace_back([this] { serve(); });
+  }
+  ~PageWorkers() {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+      queue_.clear(); // pages not started are dropped; those under way finish
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  std::size_t bytesInFlight() {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+  }
+
+  void submit(std::unique_ptr<PageWork> work) {
+    {
+      std::lock_guard lock(mutex_);
+      bytes_ += work->bytes;
+      queue_.push_back(work.get());
+      pages_.push_back(std::move(work));
+    }
+    wake_.notify_one();
+  }
+
+  /// The oldest page, once finished (waiting for it when asked), or nothing.
+  std::unique_ptr<PageWork> next(bool wait) {
+    std::unique_lock lock(mutex_);
+    if (pages_.empty()) return nullptr;
+    if (wait) settled_.wait(lock, [&] { return pages_.front()->done; });
+    if (!pages_.front()->done) return nullptr;
+    std::unique_ptr<PageWork> work = std::move(pages_.front());
+    pages_.pop_front();
+    return work;
+  }
+
+private:
+  void serve() {
+    for (;;) {
+      PageWork* work = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        work = queue_.front();
+        queue_.pop_front();
+      }
+      finish(*work);
+      {
+        std::lock_guard lock(mutex_);
+        work->done = true;
+        bytes_ -= work->bytes;
+      }
+      settled_.notify_all();
+    }
+  }
+
+  void finish(PageWork& work) {
+    try {
+      Bitmap image = std::move(work.image);
+      const WatermarkRenderer::Bands bands{
+          WatermarkRenderer::bandThreadsFor(image.width(), image.height(), bandThreads_), 64};
+      image = WatermarkRenderer::composite(std::move(image), options_, work.seed, false, bands);
+      if (options_.addsInvisibleMark())
+        image = InvisibleMark::embed(std::move(image), MarkPayload::fromOptions(options_));
+      work.pixelWidth = image.width();
+      work.pixelHeight = image.height();
+      work.jpeg = ImagePipeline::encode(image, OutputType::jpeg, jpegQuality);
+    } catch (...) {
+      work.failure = std::current_exception();
+    }
+  }
+
+  const WatermarkOptions& options_;
+  int bandThreads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, settled_;
+  std::deque<PageWork*> queue_;
+  std::deque<std::unique_ptr<PageWork>> pages_; // in page order
+  std::size_t bytes_ = 0;
+  bool closing_ = false;
+  std::vector<std::thread> threads_;
+};
+
+int workerThreads(const Settings& settings) {
+  if (settings.threads > 0) return settings.threads;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores - 1, 1, 8);
+}
+
+} // namespace
+
 std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::string_view fileName,
                                     const WatermarkOptions& options, const Progress& progress,
-                                    std::stop_token stopToken) {
+                                    std::stop_token stopToken, const Settings& settings) {
   const Pdf::Document document = Pdf::open(data);
   const int pageCount = document.pageCount();
   fz_context* ctx = document.context();
@@ -105,30 +232,53 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
       }))
     fail(EngineError::outputFailed);
 
-  // One page at a time: every bitmap of a page is released before the next
-  // page is drawn, so memory stays at about one page's bitmaps plus the output.
+  // MuPDF draws the pages one after the other on this thread (its context is
+  // this document's alone); the watermark, the mark and the JPEG encoding run
+  // on workers for as many pages as the memory budget admits. Pages are
+  // written, and progress reported, in page order on this thread, so the
+  // output is byte for byte that of one page at a time.
   const auto fileSize = static_cast<std::int64_t>(data.size());
   std::size_t imageBytes = 0;
+  int written = 0;
+  // Freed buffers wait for the next pages: a few pages' worth.
+  BitmapPool pool(std::min<std::size_t>(settings.memoryBudget, 128u << 20));
+  const int threads = workerThreads(settings);
+  PageWorkers workers(threads, options, threads);
+  const auto write = [&](std::unique_ptr<PageWork> work) {
+    // Nothing more is reported once the run is cancelled.
+    if (stopToken.stop_requested()) throw Cancelled();
+    if (work->failure) std::rethrow_exception(work->failure);
+    const auto dimensions = ImageCodecs::jpegDimensions(work->jpeg);
+    if (!dimensions || *dimensions != std::pair{work->pixelWidth, work->pixelHeight}) fail(EngineError::outputFailed);
+    if (!addImagePage(ctx, out.ptr, work->jpeg, work->pixelWidth, work->pixelHeight, work->size))
+      fail(EngineError::outputFailed);
+    imageBytes += work->jpeg.size();
+    ++written;
+    if (progress) progress(written, pageCount);
+  };
   for (int index = 0; index < pageCount; ++index) {
     if (stopToken.stop_requested()) throw Cancelled();
-    Pdf::Size size;
-    Bitmap image;
-    {
-      const Pdf::Page page = document.page(index);
-      size = Pdf::pageSize(page);
-      image = Pdf::render(page, Pdf::outputScale(size));
+    // Pages finished meanwhile are written first, so that their memory goes.
+    while (std::unique_ptr<PageWork> done = workers.next(false)) write(std::move(done));
+    auto work = std::make_unique<PageWork>();
+    work->index = index;
+    const Pdf::Page page = document.page(index);
+    work->size = Pdf::pageSize(page);
+    const double scale = Pdf::outputScale(work->size);
+    if (const auto pixels = Pdf::renderSize(work->size, scale)) {
+      const std::size_t bitmapBytes = std::size_t(pixels->first) * std::size_t(pixels->second) * 4;
+      work->bytes = bitmapBytes;
+      // Waiting for room writes what is finished meanwhile.
+      while (workers.bytesInFlight() > 0 &&
+             workers.bytesInFlight() + bitmapBytes + decodeEstimate(bitmapBytes) > settings.memoryBudget) {
+        if (std::unique_ptr<PageWork> done = workers.next(true)) write(std::move(done));
+      }
     }
-    image = WatermarkRenderer::composite(image, options, options.pageSeed(fileName, fileSize, index), false);
-    if (options.addsInvisibleMark()) image = InvisibleMark::embed(std::move(image), MarkPayload::fromOptions(options));
-    const int pixelWidth = image.width(), pixelHeight = image.height();
-    std::vector<std::uint8_t> jpeg = ImagePipeline::encode(image, OutputType::jpeg, jpegQuality);
-    image = Bitmap();
-    const auto dimensions = ImageCodecs::jpegDimensions(jpeg);
-    if (!dimensions || *dimensions != std::pair{pixelWidth, pixelHeight}) fail(EngineError::outputFailed);
-    if (!addImagePage(ctx, out.ptr, jpeg, pixelWidth, pixelHeight, size)) fail(EngineError::outputFailed);
-    imageBytes += jpeg.size();
-    if (progress) progress(index + 1, pageCount);
+    work->image = Pdf::render(page, scale, &pool);
+    work->seed = options.pageSeed(fileName, fileSize, index);
+    workers.submit(std::move(work));
   }
+  while (std::unique_ptr<PageWork> done = workers.next(true)) write(std::move(done));
 
   VectorSink sink;
   // The page images as they are, plus the objects around them: under 1 KiB a page.

@@ -62,6 +62,17 @@ public:
   bool sharesBufferWith(const Bitmap& other) const { return pixels_ == other.pixels_; }
 
 private:
+  friend class BitmapPool;
+  /// A bitmap over pixels that a pool manages.
+  static Bitmap adopt(int width, int height, AlphaKind alpha, std::shared_ptr<std::uint8_t[]> pixels) {
+    Bitmap b;
+    b.width_ = width;
+    b.height_ = height;
+    b.alpha_ = alpha;
+    b.pixels_ = std::move(pixels);
+    return b;
+  }
+
   int width_ = 0;
   int height_ = 0;
   AlphaKind alpha_ = AlphaKind::opaque;

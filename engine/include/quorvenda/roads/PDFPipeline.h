@@ -10,6 +10,7 @@
 #include "quorvenda/core/Progress.h"
 #include "quorvenda/watermark/WatermarkOptions.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stop_token>
@@ -21,12 +22,26 @@ namespace quorvenda::PDFPipeline {
 /// JPEG quality of the page images in the output.
 inline constexpr double jpegQuality = 0.85;
 
+/// How much of the machine one run may use.
+struct Settings {
+  /// Bytes that pages in flight may hold at once: their bitmaps, and MuPDF's
+  /// decoding of the page being drawn. A page larger than the budget still
+  /// goes, alone. The default lets several A4 pages fly and a 4000 x 4000 page alone.
+  std::size_t memoryBudget = 96u << 20;
+  /// Threads that watermark, mark and encode pages while MuPDF draws the next
+  /// ones; 0: one fewer than the machine's cores, at most 8.
+  int threads = 0;
+  bool operator==(const Settings&) const = default;
+};
+
 /// The watermarked PDF. Progress gets (pages done, page count) after each
-/// page; stopToken is checked before each page (throws Cancelled, no output).
-/// Throws EngineFailure: open's failures, unreadable pages, outputFailed when
-/// the output cannot be written, and the renderer's and mark's failures.
+/// page, in page order, on the calling thread; stopToken is checked before
+/// each page is drawn (throws Cancelled, no output). The bytes are the same
+/// for any settings. Throws EngineFailure: open's failures, unreadable pages,
+/// outputFailed when the output cannot be written, and the renderer's and
+/// mark's failures.
 std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::string_view fileName,
                                     const WatermarkOptions& options, const Progress& progress = {},
-                                    std::stop_token stopToken = {});
+                                    std::stop_token stopToken = {}, const Settings& settings = {});
 
 } // namespace quorvenda::PDFPipeline

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "core/BitmapPool.h"
+
+#include <limits>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace quorvenda {
+
+struct BitmapPool::Shared {
+  std::mutex mutex;
+  std::size_t keepBytes = 0;
+  std::size_t keptBytes = 0;
+  std::size_t reuses = 0;
+  bool open = true;
+  struct Buffer {
+    std::size_t bytes;
+    std::uint8_t* data;
+  };
+  std::vector<Buffer> free;
+
+  void release(std::uint8_t* data, std::size_t bytes) {
+    {
+      std::lock_guard lock(mutex);
+      if (open && keptBytes + bytes <= keepBytes) {
+        free.push_back({bytes, data});
+        keptBytes += bytes;
+        return;
+      }
+    }
+    delete[] data;
+  }
+};
+
+BitmapPool::BitmapPool(std::size_t keepBytes) : shared_(std::make_shared<Shared>()) {
+  shared_->keepBytes = keepBytes;
+}
+
+BitmapPool::~BitmapPool() {
+  std::vector<Shared::Buffer> kept;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->open = false;
+    kept.swap(shared_->free);
+    shared_->keptBytes = 0;
+  }
+  for (const Shared::Buffer& b : kept) delete[] b.data;
+}
+
+std::size_t BitmapPool::reuses() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->reuses;
+}
+
+std::optional<Bitmap> BitmapPool::acquire(int width, int height, AlphaKind alpha) {
+  if (width < 1 || height < 1 || width > std::numeric_limits<int>::max() / 4) return std::nullopt;
+  const std::size_t bytes = static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height);
+  if (bytes / 4 / static_cast<std::size_t>(height) != static_cast<std::size_t>(width)) return std::nullopt;
+  std::uint8_t* data = nullptr;
+  {
+    std::lock_guard lock(shared_->mutex);
+    for (std::size_t k = 0; k < shared_->free.size(); ++k)
+      if (shared_->free[k].bytes == bytes) {
+        data = shared_->free[k].data;
+        shared_->free.erase(shared_->free.begin() + static_cast<std::ptrdiff_t>(k));
+        shared_->keptBytes -= bytes;
+        ++shared_->reuses;
+        break;
+      }
+  }
+  if (!data) data = new (std::nothrow) std::uint8_t[bytes];
+  if (!data) return std::nullopt;
+  std::shared_ptr<Shared> owner = shared_;
+  std::shared_ptr<std::uint8_t[]> pixels;
+  try {
+    pixels = std::shared_ptr<std::uint8_t[]>(data, [owner, bytes](std::uint8_t* p) { owner->release(p, bytes); });
+  } catch (const std::bad_alloc&) {
+    delete[] data;
+    return std::nullopt;
+  }
+  return Bitmap::adopt(width, height, alpha, std::move(pixels));
+}
+
+} // namespace quorvenda
