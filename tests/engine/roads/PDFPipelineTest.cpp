@@ -342,6 +342,58 @@ TEST(PDFPipelineWatermark, CancellationBeforeThePageGivesNoOutput) {
   EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{1, 3}}));
 }
 
+// Pages in flight: however many are admitted at once, on however many
+// threads, the document and the order of its reports are those of one page
+// at a time.
+TEST(PDFPipelineWatermark, PagesInFlightGiveTheBytesAndReportsOfOnePageAtATime) {
+  struct Case {
+    const char* name;
+    PDFPipeline::Settings settings;
+  } const cases[] = {
+      {"one page at a time", {1, 1}},
+      {"all pages at once on eight threads", {std::size_t(1) << 40, 8}},
+      {"two A4 pages' worth on two threads", {2 * 1240 * 1754 * 4 + (20 << 20), 2}},
+      {"the defaults", {}},
+  };
+  std::vector<PdfPageLayout> pages;
+  for (int k = 0; k < 7; ++k) pages.push_back(k % 3 == 1 ? page(300, 200) : textPage());
+  const Bytes input = makePdf(pages);
+  WatermarkOptions options = sampleOptions();
+  options.invisibleMark = true;
+  Bytes reference;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<int, int>> reports;
+    const Bytes out = PDFPipeline::watermark(
+        input, "seven.pdf", options, [&](int done, int total) { reports.emplace_back(done, total); }, {},
+        c.settings);
+    std::vector<std::pair<int, int>> expected;
+    for (int k = 1; k <= 7; ++k) expected.emplace_back(k, 7);
+    EXPECT_EQ(reports, expected);
+    if (reference.empty()) reference = out;
+    EXPECT_TRUE(out == reference);
+  }
+}
+
+TEST(PDFPipelineWatermark, CancellationWhilePagesAreInFlightStopsTheReportsInOrder) {
+  for (int stopAfter : {1, 3, 5}) {
+    SCOPED_TRACE(stopAfter);
+    std::stop_source stop;
+    std::vector<int> reports;
+    std::vector<PdfPageLayout> pages(6, textPage());
+    EXPECT_THROW(PDFPipeline::watermark(makePdf(pages), "six.pdf", sampleOptions(),
+                                        [&](int done, int) {
+                                          reports.push_back(done);
+                                          if (done == stopAfter) stop.request_stop();
+                                        },
+                                        stop.get_token(), {std::size_t(1) << 40, 4}),
+                 Cancelled);
+    std::vector<int> expected;
+    for (int k = 1; k <= stopAfter; ++k) expected.push_back(k);
+    EXPECT_EQ(reports, expected);
+  }
+}
+
 TEST(PDFPipelineWatermark, OutputCarriesNoTextOfTheInput) {
   const std::vector<std::string> words = {"Confidential", "salary", "statement", "Quarterly", "balance"};
   PdfPageLayout layout = textPage({"Confidential salary statement", "Quarterly balance"});
