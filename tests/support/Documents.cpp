@@ -122,6 +122,8 @@ Bytes makePdf(const std::vector<PdfPageLayout>& pages, PdfEncryption encryption)
 
   for (const PdfPageLayout& layout : pages) {
     std::string content;
+    if (!layout.fullPageJpeg.empty())
+      content += "q " + num(layout.width) + " 0 0 " + num(layout.height) + " 0 0 cm /Im2 Do Q\n";
     if (layout.marker)
       content += "0 0 0 rg 0 " + num(layout.height - layout.markerSize) + " " + num(layout.markerSize) + " " +
                  num(layout.markerSize) + " re f\n";
@@ -158,6 +160,16 @@ Bytes makePdf(const std::vector<PdfPageLayout>& pages, PdfEncryption encryption)
         pdf_dict_puts_drop(ctx, xobjects, "Im1", imageRef);
         fz_drop_image(ctx, image);
         fz_drop_pixmap(ctx, pixmap);
+      }
+      if (!layout.fullPageJpeg.empty()) {
+        fz_buffer* bytes = fz_new_buffer_from_copied_data(ctx, layout.fullPageJpeg.data(), layout.fullPageJpeg.size());
+        fz_image* image = fz_new_image_from_buffer(ctx, bytes);
+        pdf_obj* imageRef = pdf_add_image(ctx, doc, image);
+        pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+        if (!xobjects) xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
+        pdf_dict_puts_drop(ctx, xobjects, "Im2", imageRef);
+        fz_drop_image(ctx, image);
+        fz_drop_buffer(ctx, bytes);
       }
       fz_buffer* contents =
           fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content.data()), content.size());

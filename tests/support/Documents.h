@@ -34,6 +34,8 @@ struct PdfPageLayout {
   double markerSize = 100;
   /// A colour photograph-like raster image in the lower half.
   bool image = false;
+  /// JPEG bytes drawn over the whole page, under everything else (a scanned photo).
+  std::vector<std::uint8_t> fullPageJpeg;
 };
 
 enum class PdfEncryption { none, ownerPasswordOnly, userPassword };
