@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Cost of painting the watermark on a page, beside the cost of encoding the
 // same page as JPEG at quality 85, so that the ratio composite / encode shows.
-// Pages: A4 at 150 dpi (1240 x 1754) and a preview of 1600 pixels on the longer side.
+// Pages: A4 at 150 dpi (1240 x 1754), a preview of 1600 pixels on the longer
+// side, and the largest output page (4000 x 4000). BM_Composite paints a copy,
+// as the preview does (its cached page stays as it is); BM_CompositeInPlace
+// paints the page handed over, as the roads do.
 #include "SamplePage.h"
 
 #include "watermark/WatermarkRenderer.h"
@@ -18,7 +21,7 @@ namespace {
 struct PageSize {
   int width, height;
 };
-constexpr PageSize sizes[] = {{1240, 1754}, {1131, 1600}};
+constexpr PageSize sizes[] = {{1240, 1754}, {1131, 1600}, {4000, 4000}};
 
 WatermarkOptions optionsFor(ProtectionMode mode) { return bench::sampleOptions(mode); }
 
@@ -36,6 +39,27 @@ void BM_Composite(benchmark::State& state) {
   WatermarkRenderer::composite(page, options, seed, false);
   for (auto _ : state) benchmark::DoNotOptimize(WatermarkRenderer::composite(page, options, seed, false));
   setLabel(state, size, ProtectionModes::rawValue(mode));
+}
+
+// As the roads paint: the page handed over and painted in place, in bands
+// shared among a number of threads (the third argument).
+void BM_CompositeInPlace(benchmark::State& state) {
+  const PageSize size = sizes[state.range(0)];
+  const auto mode = static_cast<ProtectionMode>(state.range(1));
+  const int threads = static_cast<int>(state.range(2));
+  const Bitmap page = bench::samplePage(size.width, size.height);
+  const WatermarkOptions options = optionsFor(mode);
+  const std::uint32_t seed = options.pageSeed("bench.pdf", 123456, 0);
+  WatermarkRenderer::composite(page, options, seed, false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Bitmap own = page;
+    own.mutableData(); // a buffer of its own, as a freshly drawn page has
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(WatermarkRenderer::composite(std::move(own), options, seed, false, {threads, 64}));
+  }
+  setLabel(state, size, std::string(ProtectionModes::rawValue(mode)) + " in place, " + std::to_string(threads) +
+                            (threads == 1 ? " thread" : " threads"));
 }
 
 void BM_JpegEncode(benchmark::State& state) {
@@ -61,6 +85,12 @@ void BM_JpegEncode(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_Composite)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompositeInPlace)
+    ->ArgsProduct({{0, 1}, {0, 1}, {1}})
+    ->Args({0, 0, 4})
+    ->Args({2, 0, 1})
+    ->Args({2, 0, 4})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -585,9 +585,14 @@ void paintPage(Bitmap& page, const WatermarkOptions& options, std::uint32_t page
   paint.specks = reinforced && flags.specks;
   if (paint.specks) {
     specks = GlyphPaths::specks(page.width(), page.height(), fx, plan->fontPx);
-    // Overlapping specks keep the larger coverage, so their order does not matter.
-    std::stable_sort(specks.begin(), specks.end(),
-                     [](const GlyphPaths::Speck& a, const GlyphPaths::Speck& b) { return a.y0 < b.y0; });
+    // By top row, in one counting pass (overlapping specks keep the larger
+    // coverage, so their order within a row does not matter).
+    std::vector<std::uint32_t> starts(static_cast<std::size_t>(page.height()) + 1, 0);
+    for (const GlyphPaths::Speck& sp : specks) ++starts[static_cast<std::size_t>(sp.y0) + 1];
+    for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+    std::vector<GlyphPaths::Speck> sorted(specks.size());
+    for (const GlyphPaths::Speck& sp : specks) sorted[starts[static_cast<std::size_t>(sp.y0)]++] = sp;
+    specks = std::move(sorted);
     paint.speckGrey = static_cast<float>(GlyphPaths::speckGrey(options.colorHex) * 255);
     paint.speckRadius = GlyphPaths::speckRadius(plan->fontPx);
   }
