@@ -34,7 +34,6 @@ bool fitsSurface(int width, int height) {
 inline float maxOf(float a, float b) { return a > b ? a : b; }
 inline float minOf(float a, float b) { return a < b ? a : b; }
 inline float clamp01(float v) { return minOf(maxOf(v, 0.f), 1.f); }
-inline double clampTo(double v, double hi) { return (v < hi ? v : hi) > 0 ? (v < hi ? v : hi) : 0; }
 
 /// x rounded half away from zero, for 0 <= x < 2^52 (std::round is a library call).
 double roundPositive(double x) {
@@ -343,18 +342,23 @@ private:
 
   void sampleLetter(const PlanLetter& l, const PlanTile& t, int y, int xa, int xb) {
     const GlyphField& f = *l.field;
-    const int fw = f.width;
-    const double uRow = l.uy * y + l.u0, vRow = l.vy * y + l.v0;
-    const double uMax = fw - 1, vMax = f.height - 1;
+    const int lastU = f.width - 2, lastV = f.height - 2;
+    const int* first = f.first.data();
+    const int* last = f.last.data();
+    // Stepped along the row from the span's start, which the letter's
+    // geometry alone decides, so every band and thread takes the same steps.
+    // The span keeps the sample within the field up to rounding, which the
+    // index clamps absorb.
+    auto u = static_cast<float>(l.ux * xa + (l.uy * y + l.u0));
+    auto v = static_cast<float>(l.vx * xa + (l.vy * y + l.v0));
+    const auto du = static_cast<float>(l.ux), dv = static_cast<float>(l.vx);
     const float scale = t.scale, edge = t.halfStroke + 0.5f;
-    for (int x = xa; x <= xb; ++x) {
-      const double u = clampTo(l.ux * x + uRow, uMax);
-      const double v = clampTo(l.vx * x + vRow, vMax);
-      const int iu = std::min(static_cast<int>(u), fw - 2);
-      const int iv = std::min(static_cast<int>(v), f.height - 2);
-      if (iu < f.first[static_cast<std::size_t>(iv)] || iu > f.last[static_cast<std::size_t>(iv)]) continue;
-      const float distance =
-          GlyphFields::bilinear(f, iu, iv, static_cast<float>(u - iu), static_cast<float>(v - iv)) * scale;
+    for (int x = xa; x <= xb; ++x, u += du, v += dv) {
+      int iu = static_cast<int>(u), iv = static_cast<int>(v);
+      iu = iu < 0 ? 0 : iu > lastU ? lastU : iu;
+      iv = iv < 0 ? 0 : iv > lastV ? lastV : iv;
+      if (iu < first[iv] || iu > last[iv]) continue;
+      const float distance = GlyphFields::bilinear(f, iu, iv, u - float(iu), v - float(iv)) * scale;
       const float fill = clamp01(0.5f - distance);
       const float stroke = clamp01(edge - std::fabs(distance));
       fillT_[x] = maxOf(fillT_[x], fill);
@@ -444,10 +448,23 @@ private:
     }
   }
 
-  static std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.f, 255.f)); }
+  static std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(minOf(maxOf(v + 0.5f, 0.f), 255.f)); }
 
   void finishSpan(int y, int xa, int xb, const Ring* ring) {
     std::uint32_t* row = page_.mutableRow(y);
+    // Locals, so that the stores to the page (which may alias an int) do not reload them.
+    const int width = width_, ox = paint_.ox, fullX0 = fullX0_, fullX1 = fullX1_;
+    const double dx = paint_.dx;
+    const std::uint32_t w00 = paint_.w00, w10 = paint_.w10, w01 = paint_.w01, w11 = paint_.w11;
+    const bool specks = paint_.specks, opaque = paint_.opaque;
+    const float speckGrey = paint_.speckGrey;
+    float* const red = oc_[0].data();
+    float* const green = oc_[1].data();
+    float* const blue = oc_[2].data();
+    float* const overlayAlpha = oa_.data();
+    float* const mask = mask_.data();
+    std::uint8_t* const speck = speck_.data();
+    const std::uint32_t* const columnOf = columnOf_.data();
     // Inside the rectangle the moved page covers: (dx, dy, width, height).
     const double clipY = std::clamp(std::min(y + 1.0, paint_.dy + height_) - std::max(double(y), paint_.dy), 0.0, 1.0);
     const std::uint32_t* source0 = nullptr;
@@ -459,26 +476,24 @@ private:
     const std::uint32_t grainRow =
         static_cast<std::uint32_t>(std::floor((y + 0.5) / paint_.cell)); // the grid hangs from the top edge
     for (int x = xa; x <= xb; ++x) {
-      const float a = oa_[x], m = mask_[x];
+      const float a = overlayAlpha[x], m = mask[x];
       if (a == 0 && m == 0) continue;
       const std::uint32_t pixel = row[x];
       float p[4] = {float(Pixels::blue(pixel)), float(Pixels::green(pixel)), float(Pixels::red(pixel)),
                     float(Pixels::alpha(pixel))};
       if (ring && m > 0) {
-        const double clipX =
-            x >= fullX0_ && x <= fullX1_
-                ? 1.0
-                : std::clamp(std::min(x + 1.0, paint_.dx + width_) - std::max(double(x), paint_.dx), 0.0, 1.0);
+        const double clipX = x >= fullX0 && x <= fullX1
+                                 ? 1.0
+                                 : std::clamp(std::min(x + 1.0, dx + width) - std::max(double(x), dx), 0.0, 1.0);
         const auto mm = static_cast<float>(m * clipX * clipY);
         if (mm > 0) {
-          const int xs0 = std::clamp(x + paint_.ox, 0, width_ - 1), xs1 = std::clamp(x + paint_.ox + 1, 0, width_ - 1);
+          const int xs0 = std::clamp(x + ox, 0, width - 1), xs1 = std::clamp(x + ox + 1, 0, width - 1);
           const std::uint32_t q00 = source0[xs0], q10 = source0[xs1], q01 = source1[xs0], q11 = source1[xs1];
           // Bilinear in fixed point, two channels per word (weights sum to 256).
-          const std::uint32_t rb = (q00 & 0xFF00FFu) * paint_.w00 + (q10 & 0xFF00FFu) * paint_.w10 +
-                                   (q01 & 0xFF00FFu) * paint_.w01 + (q11 & 0xFF00FFu) * paint_.w11 + 0x800080u;
-          const std::uint32_t ag = ((q00 >> 8) & 0xFF00FFu) * paint_.w00 + ((q10 >> 8) & 0xFF00FFu) * paint_.w10 +
-                                   ((q01 >> 8) & 0xFF00FFu) * paint_.w01 + ((q11 >> 8) & 0xFF00FFu) * paint_.w11 +
-                                   0x800080u;
+          const std::uint32_t rb = (q00 & 0xFF00FFu) * w00 + (q10 & 0xFF00FFu) * w10 + (q01 & 0xFF00FFu) * w01 +
+                                   (q11 & 0xFF00FFu) * w11 + 0x800080u;
+          const std::uint32_t ag = ((q00 >> 8) & 0xFF00FFu) * w00 + ((q10 >> 8) & 0xFF00FFu) * w10 +
+                                   ((q01 >> 8) & 0xFF00FFu) * w01 + ((q11 >> 8) & 0xFF00FFu) * w11 + 0x800080u;
           const float moved[4] = {float((rb >> 8) & 0xFF), float((ag >> 8) & 0xFF), float((rb >> 24) & 0xFF),
                                   float((ag >> 24) & 0xFF)};
           for (int k = 0; k < 4; ++k) p[k] = moved[k] * mm + p[k] * (1 - mm);
@@ -486,7 +501,7 @@ private:
       }
       if (a > 0) {
         // Grain on the letters and halo only (source-atop over the tiles).
-        const std::uint32_t column = columnOf_[x];
+        const std::uint32_t column = columnOf[x];
         if (grainRowOf_[column] != grainRow) {
           // Each cell's two draws, worked out once per row of cells.
           grainRowOf_[column] = grainRow;
@@ -496,26 +511,28 @@ private:
           grainColour_[column] = g.dark ? 0.f : static_cast<float>(g.v); // black, or white, at alpha v
         }
         const float grainAlpha = grainAlpha_[column], grainColour = grainColour_[column];
-        const float rgb[3] = {oc_[2][x], oc_[1][x], oc_[0][x]}; // blue, green, red
+        const float rgb[3] = {blue[x], green[x], red[x]};
         for (int k = 0; k < 3; ++k) {
           const float top = grainColour * a + rgb[k] * (1 - grainAlpha);
           p[k] = top + p[k] * (1 - a);
         }
         p[3] = 255 * a + p[3] * (1 - a);
       }
-      if (paint_.specks && speck_[x] > 0) {
-        const float sa = (float(speck_[x]) / 255) * m;
-        for (int k = 0; k < 3; ++k) p[k] = paint_.speckGrey * sa + p[k] * (1 - sa);
+      if (specks && speck[x] > 0) {
+        const float sa = (float(speck[x]) / 255) * m;
+        for (int k = 0; k < 3; ++k) p[k] = speckGrey * sa + p[k] * (1 - sa);
         p[3] = 255 * sa + p[3] * (1 - sa);
-        speck_[x] = 0;
+        speck[x] = 0;
       }
-      const std::uint8_t alpha = paint_.opaque ? 255 : toByte(p[3]);
+      const std::uint8_t alpha = opaque ? 255 : toByte(p[3]);
       // Premultiplied colour never exceeds its alpha.
       const auto channel = [&](float v) { return std::min(toByte(v), alpha); };
       row[x] = Pixels::argb(alpha, channel(p[2]), channel(p[1]), channel(p[0]));
-      oc_[0][x] = oc_[1][x] = oc_[2][x] = oa_[x] = mask_[x] = 0;
+      red[x] = green[x] = blue[x] = overlayAlpha[x] = mask[x] = 0;
     }
   }
+
+  static constexpr int blockShift = 3;
 
   Bitmap& page_;
   const Plan& plan_;
@@ -531,7 +548,6 @@ private:
   // One row's work, zero outside the row's spans between rows.
   std::vector<float> fillT_, strokeT_, oc_[3], oa_, mask_;
   std::vector<std::uint8_t> speck_;
-  static constexpr int blockShift = 3;
   std::vector<std::uint8_t> inked_; // per 8 pixels of the row: whether any lies inside a letter
   std::vector<Active> active_;
   std::vector<std::pair<int, int>> spans_;
