@@ -48,6 +48,24 @@ BitmapPool::~BitmapPool() {
   for (const Shared::Buffer& b : kept) delete[] b.data;
 }
 
+std::size_t BitmapPool::keptBytes() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->keptBytes;
+}
+
+void BitmapPool::trim(std::size_t keep) {
+  std::vector<Shared::Buffer> freed;
+  {
+    std::lock_guard lock(shared_->mutex);
+    while (shared_->keptBytes > keep && !shared_->free.empty()) {
+      freed.push_back(shared_->free.back());
+      shared_->keptBytes -= shared_->free.back().bytes;
+      shared_->free.pop_back();
+    }
+  }
+  for (const Shared::Buffer& b : freed) delete[] b.data;
+}
+
 std::size_t BitmapPool::reuses() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->reuses;

@@ -27,6 +27,11 @@ public:
   /// nothing when a side is below 1, the size overflows or memory runs out.
   std::optional<Bitmap> acquire(int width, int height, AlphaKind alpha);
 
+  /// Bytes of the buffers kept for reuse now.
+  std::size_t keptBytes() const;
+  /// Frees kept buffers until at most `keep` bytes are left.
+  void trim(std::size_t keep);
+
   /// Buffers handed out again rather than allocated (for tests and benchmarks).
   std::size_t reuses() const;
 

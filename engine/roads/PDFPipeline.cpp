@@ -240,8 +240,8 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
   const auto fileSize = static_cast<std::int64_t>(data.size());
   std::size_t imageBytes = 0;
   int written = 0;
-  // Freed buffers wait for the next pages: a few pages' worth.
-  BitmapPool pool(std::min<std::size_t>(settings.memoryBudget, 128u << 20));
+  // Freed buffers wait for the next pages, within the budget.
+  BitmapPool pool(settings.memoryBudget);
   const int threads = workerThreads(settings);
   PageWorkers workers(threads, options, threads);
   const auto write = [&](std::unique_ptr<PageWork> work) {
@@ -268,11 +268,14 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
     if (const auto pixels = Pdf::renderSize(work->size, scale)) {
       const std::size_t bitmapBytes = std::size_t(pixels->first) * std::size_t(pixels->second) * 4;
       work->bytes = bitmapBytes;
-      // Waiting for room writes what is finished meanwhile.
-      while (workers.bytesInFlight() > 0 &&
-             workers.bytesInFlight() + bitmapBytes + decodeEstimate(bitmapBytes) > settings.memoryBudget) {
+      // Waiting for room writes what is finished meanwhile. Kept buffers
+      // count against the budget too: the one this page will take stays,
+      // the others go when there is no room for them.
+      const std::size_t need = bitmapBytes + decodeEstimate(bitmapBytes);
+      const auto room = [&] { return settings.memoryBudget - std::min(settings.memoryBudget, workers.bytesInFlight()); };
+      while (workers.bytesInFlight() > 0 && need > room())
         if (std::unique_ptr<PageWork> done = workers.next(true)) write(std::move(done));
-      }
+      pool.trim(std::max(room() - std::min(room(), need), bitmapBytes));
     }
     work->image = Pdf::render(page, scale, &pool);
     work->seed = options.pageSeed(fileName, fileSize, index);

@@ -46,6 +46,10 @@ TEST(BitmapPool, KeepsNoMoreThanItsLimitAndItsBitmapsMayOutliveIt) {
     EXPECT_EQ(pool.reuses(), 1u);
     survivor = pool.acquire(4, 4, AlphaKind::opaque);
     ASSERT_TRUE(survivor);
+    c.reset();
+    EXPECT_EQ(pool.keptBytes(), 100u * 100 * 4);
+    pool.trim(0);
+    EXPECT_EQ(pool.keptBytes(), 0u);
   }
   survivor->mutableRow(3)[3] = 0xFF123456u; // the pool is gone; its buffer is not
   EXPECT_EQ(survivor->pixel(3, 3), 0xFF123456u);

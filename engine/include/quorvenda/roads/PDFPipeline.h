@@ -24,10 +24,12 @@ inline constexpr double jpegQuality = 0.85;
 
 /// How much of the machine one run may use.
 struct Settings {
-  /// Bytes that pages in flight may hold at once: their bitmaps, and MuPDF's
-  /// decoding of the page being drawn. A page larger than the budget still
-  /// goes, alone. The default lets several A4 pages fly and a 4000 x 4000 page alone.
-  std::size_t memoryBudget = 96u << 20;
+  /// Bytes that pages in flight may hold at once: their bitmaps (and page
+  /// buffers kept for reuse), and MuPDF's decoding of the page being drawn. A
+  /// page larger than the budget still goes, alone. The default lets five
+  /// A4 pages at 150 dpi fly beside the one being drawn, and a 4000 x 4000
+  /// page alone, within 64 MiB of what drawing one page at a time holds.
+  std::size_t memoryBudget = 64u << 20;
   /// Threads that watermark, mark and encode pages while MuPDF draws the next
   /// ones; 0: one fewer than the machine's cores, at most 8.
   int threads = 0;
