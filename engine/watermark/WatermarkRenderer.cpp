@@ -296,7 +296,6 @@ public:
     oa_.assign(w, 0.f);
     mask_.assign(w, 0.f);
     speck_.assign(w, 0);
-    inked_.assign((w >> blockShift) + 1, 0);
     std::optional<Ring> ring;
     if (paint_.shift) {
       ring.emplace(reach_, width_);
@@ -368,20 +367,30 @@ private:
 
   // The tile's halo, then its fill, over what the tiles before it painted.
   void composeTile(const PlanTile& t, int xa, int xb) {
-    const float halo = paint_.halo;
+    // Without branches, so that it runs four pixels at a time: where neither
+    // coverage is set, every line below leaves its value exactly as it was.
+    const float halo = paint_.halo, strokeAlpha = t.strokeAlpha, fillAlpha = t.fillAlpha;
+    const float fillRed = paint_.fill[0], fillGreen = paint_.fill[1], fillBlue = paint_.fill[2];
+    float* const fills = fillT_.data();
+    float* const strokes = strokeT_.data();
+    float* const red = oc_[0].data();
+    float* const green = oc_[1].data();
+    float* const blue = oc_[2].data();
+    float* const alpha = oa_.data();
+    float* const mask = mask_.data();
     for (int x = xa; x <= xb; ++x) {
-      const float fill = fillT_[x], stroke = strokeT_[x];
-      if (fill == 0 && stroke == 0) continue;
-      fillT_[x] = strokeT_[x] = 0;
-      const float sa = t.strokeAlpha * stroke, fa = t.fillAlpha * fill;
-      for (int k = 0; k < 3; ++k) {
-        const float under = halo * sa + oc_[k][x] * (1 - sa);
-        oc_[k][x] = paint_.fill[k] * fa + under * (1 - fa);
-      }
-      const float under = sa + oa_[x] * (1 - sa);
-      oa_[x] = fa + under * (1 - fa);
-      mask_[x] = maxOf(mask_[x], fill);
-      if (fill > 0) inked_[static_cast<std::size_t>(x >> blockShift)] = 1;
+      const float fill = fills[x], stroke = strokes[x];
+      fills[x] = strokes[x] = 0;
+      const float sa = strokeAlpha * stroke, fa = fillAlpha * fill;
+      const float underRed = halo * sa + red[x] * (1 - sa);
+      red[x] = fillRed * fa + underRed * (1 - fa);
+      const float underGreen = halo * sa + green[x] * (1 - sa);
+      green[x] = fillGreen * fa + underGreen * (1 - fa);
+      const float underBlue = halo * sa + blue[x] * (1 - sa);
+      blue[x] = fillBlue * fa + underBlue * (1 - fa);
+      const float under = sa + alpha[x] * (1 - sa);
+      alpha[x] = fa + under * (1 - fa);
+      mask[x] = maxOf(mask[x], fill);
     }
   }
 
@@ -426,7 +435,6 @@ private:
         continue;
       }
       finishSpan(y, start, end, ring);
-      std::fill(inked_.begin() + (start >> blockShift), inked_.begin() + (end >> blockShift) + 1, 0);
       if (k < spans_.size()) start = spans_[k].first, end = spans_[k].second;
     }
   }
@@ -440,9 +448,9 @@ private:
       const GlyphPaths::Speck& s = *it;
       if (y > s.y1) continue;
       // Most specks fall outside the letters.
-      bool inside = false;
-      for (int b = s.x0 >> blockShift; b <= s.x1 >> blockShift; ++b) inside = inside || inked_[static_cast<std::size_t>(b)];
-      if (!inside) continue;
+      float inside = 0;
+      for (int x = s.x0; x <= s.x1; ++x) inside = maxOf(inside, mask_[x]);
+      if (inside == 0) continue;
       for (int x = s.x0; x <= s.x1; ++x)
         if (mask_[x] > 0) speck_[x] = std::max(speck_[x], GlyphPaths::speckValue(s, paint_.speckRadius, x, y));
     }
@@ -532,8 +540,6 @@ private:
     }
   }
 
-  static constexpr int blockShift = 3;
-
   Bitmap& page_;
   const Plan& plan_;
   const Paint& paint_;
@@ -548,7 +554,6 @@ private:
   // One row's work, zero outside the row's spans between rows.
   std::vector<float> fillT_, strokeT_, oc_[3], oa_, mask_;
   std::vector<std::uint8_t> speck_;
-  std::vector<std::uint8_t> inked_; // per 8 pixels of the row: whether any lies inside a letter
   std::vector<Active> active_;
   std::vector<std::pair<int, int>> spans_;
 };
