@@ -88,6 +88,7 @@ BENCHMARK(BM_Composite)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMill
 BENCHMARK(BM_CompositeInPlace)
     ->ArgsProduct({{0, 1}, {0, 1}, {1}})
     ->Args({0, 0, 4})
+    ->Args({1, 0, 4})
     ->Args({2, 0, 1})
     ->Args({2, 0, 4})
     ->Unit(benchmark::kMillisecond);

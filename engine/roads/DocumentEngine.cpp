@@ -8,6 +8,7 @@
 #include "watermark/WatermarkRenderer.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace quorvenda::DocumentEngine {
 
@@ -36,7 +37,11 @@ Bitmap composePreview(const Bitmap& base, const WatermarkOptions& options, std::
   // The preview of an invisible mark is the page itself.
   if (options.mode == ProtectionMode::invisible) return base;
   const bool keepAlpha = base.alphaKind() != AlphaKind::opaque && !options.invisibleMark;
-  return WatermarkRenderer::composite(base, options, options.pageSeed(fileName, fileSize, pageIndex), keepAlpha);
+  // The preview waits on this page alone: its bands go to a few threads
+  // (the pixels are the same as on one).
+  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
+  return WatermarkRenderer::composite(base, options, options.pageSeed(fileName, fileSize, pageIndex), keepAlpha,
+                                      {threads, 64});
 }
 
 std::vector<std::uint8_t> process(std::span<const std::uint8_t> data, DocumentKind kind, std::string_view fileName,

@@ -154,7 +154,7 @@ GlyphField build(const Path& outline, double texel, double reach) {
   field.originY = minY - margin;
   const double w = std::ceil((maxX - minX + 2 * margin) / texel), h = std::ceil((maxY - minY + 2 * margin) / texel);
   // A glyph larger than any page could show is left out rather than allocated.
-  if (!(w * h <= 64.0 * 1024 * 1024)) return field;
+  if (!(w * h <= 16.0 * 1024 * 1024)) return field;
   field.width = static_cast<int>(w);
   field.height = static_cast<int>(h);
   const std::size_t count = static_cast<std::size_t>(field.width) * static_cast<std::size_t>(field.height);
