@@ -209,12 +209,10 @@ class Ring {
 public:
   Ring(int reach, int width) : reach_(reach), width_(width), slots_(2 * reach + 1) {
     data_.resize(static_cast<std::size_t>(slots_) * static_cast<std::size_t>(width));
-    held_.assign(static_cast<std::size_t>(slots_), -1);
   }
   void put(int row, const std::uint32_t* from) {
     const int slot = row % slots_;
     std::memcpy(data_.data() + static_cast<std::size_t>(slot) * width_, from, static_cast<std::size_t>(width_) * 4);
-    held_[static_cast<std::size_t>(slot)] = row;
   }
   const std::uint32_t* row(int r) const { return data_.data() + static_cast<std::size_t>(r % slots_) * width_; }
   int reach() const { return reach_; }
@@ -222,7 +220,6 @@ public:
 private:
   int reach_, width_, slots_;
   std::vector<std::uint32_t> data_;
-  std::vector<int> held_;
 };
 
 struct Chunk {
