@@ -207,10 +207,13 @@ private:
   std::vector<std::thread> threads_;
 };
 
+// A worker takes about three times as long over a page as MuPDF takes to
+// draw it, so four keep up with the drawing; more would only share cores
+// with it and with each other (costing CPU time, not saving wall time).
 int workerThreads(const Settings& settings) {
   if (settings.threads > 0) return settings.threads;
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores - 1, 1, 8);
+  return std::clamp(cores - 1, 1, 4);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ struct Settings {
   /// page alone, within 64 MiB of what drawing one page at a time holds.
   std::size_t memoryBudget = 64u << 20;
   /// Threads that watermark, mark and encode pages while MuPDF draws the next
-  /// ones; 0: one fewer than the machine's cores, at most 8.
+  /// ones; 0: one fewer than the machine's cores, at most 4.
   int threads = 0;
   bool operator==(const Settings&) const = default;
 };
