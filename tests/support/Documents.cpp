@@ -491,6 +491,41 @@ WatermarkOptions sampleOptions(ProtectionMode mode, bool invisibleMark) {
   return options;
 }
 
+PdfPageLayout pageOfSize(double width, double height, int rotate) {
+  PdfPageLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.rotate = rotate;
+  return layout;
+}
+
+PdfPageLayout markedPage(double width, double height, int rotate) {
+  PdfPageLayout layout = pageOfSize(width, height, rotate);
+  layout.marker = true;
+  return layout;
+}
+
+Corner markerCorner(const Bitmap& b) {
+  const int dx = b.width() / 20, dy = b.height() / 20;
+  const bool tl = toneOf(b.pixel(dx, dy)) == Tone::black;
+  const bool tr = toneOf(b.pixel(b.width() - 1 - dx, dy)) == Tone::black;
+  const bool bl = toneOf(b.pixel(dx, b.height() - 1 - dy)) == Tone::black;
+  const bool br = toneOf(b.pixel(b.width() - 1 - dx, b.height() - 1 - dy)) == Tone::black;
+  if (tl + tr + bl + br != 1) return Corner::none;
+  return tl ? Corner::topLeft : tr ? Corner::topRight : bl ? Corner::bottomLeft : Corner::bottomRight;
+}
+
+const char* cornerName(Corner c) {
+  switch (c) {
+  case Corner::topLeft: return "top-left";
+  case Corner::topRight: return "top-right";
+  case Corner::bottomLeft: return "bottom-left";
+  case Corner::bottomRight: return "bottom-right";
+  case Corner::none: return "none";
+  }
+  return "?";
+}
+
 Tone toneOf(std::uint32_t pixel) {
   const int r = Pixels::red(pixel), g = Pixels::green(pixel), b = Pixels::blue(pixel);
   const auto high = [](int c) { return c > 190; };
