@@ -195,7 +195,10 @@ void premultiply(Bitmap& bitmap) {
   for (std::size_t i = 0, n = bitmap.byteCount(); i < n; i += 4) {
     const unsigned a = p[i + alphaByte];
     if (a == 255) continue;
-    for (int c : {blueByte, greenByte, redByte}) p[i + c] = static_cast<std::uint8_t>((p[i + c] * a + 127) / 255);
+    for (int c : {blueByte, greenByte, redByte}) {
+      std::uint8_t& v = p[i + static_cast<std::size_t>(c)];
+      v = static_cast<std::uint8_t>((v * a + 127) / 255);
+    }
   }
 }
 
@@ -268,7 +271,7 @@ Bitmap decodeHeif(std::span<const std::uint8_t> data) {
   const int channels = alpha ? 4 : 3;
   const bool premultiplied = heif_image_handle_is_premultiplied_alpha(heif.handle) != 0;
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* in = plane + static_cast<std::size_t>(y) * stride;
+    const std::uint8_t* in = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
     std::uint32_t* out = bitmap->mutableRow(y);
     for (int x = 0; x < width; ++x, in += channels) {
       unsigned r = in[0], g = in[1], b = in[2];
@@ -455,7 +458,10 @@ std::vector<std::uint8_t> encodeJpeg(const Bitmap& image, int quality) {
     std::uint8_t* p = flat.mutableData();
     for (std::size_t i = 0, n = flat.byteCount(); i < n; i += 4) {
       const int lift = 255 - p[i + alphaByte];
-      for (int c : {blueByte, greenByte, redByte}) p[i + c] = static_cast<std::uint8_t>(std::min(255, p[i + c] + lift));
+      for (int c : {blueByte, greenByte, redByte}) {
+        std::uint8_t& v = p[i + static_cast<std::size_t>(c)];
+        v = static_cast<std::uint8_t>(std::min(255, v + lift));
+      }
       p[i + alphaByte] = 255;
     }
   }
@@ -475,13 +481,13 @@ std::vector<std::uint8_t> encodePng(const Bitmap& image) {
   if (image.isEmpty()) outputFailed();
   const bool alpha = image.alphaKind() != AlphaKind::opaque;
   const int channels = alpha ? 4 : 3;
-  const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * channels;
-  std::vector<std::uint8_t> rows(rowBytes * image.height());
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(channels);
+  std::vector<std::uint8_t> rows(rowBytes * static_cast<std::size_t>(image.height()));
   // libpng wants straight alpha (or no alpha byte at all) in R, G, B order
   // or its reverse; convert once into that layout.
   for (int y = 0; y < image.height(); ++y) {
     const std::uint32_t* in = image.row(y);
-    std::uint8_t* out = rows.data() + rowBytes * y;
+    std::uint8_t* out = rows.data() + rowBytes * static_cast<std::size_t>(y);
     for (int x = 0; x < image.width(); ++x, out += channels) {
       const std::uint32_t p = in[x];
       unsigned r = Pixels::red(p), g = Pixels::green(p), b = Pixels::blue(p);

@@ -147,7 +147,7 @@ Bytes makePdf(const std::vector<PdfPageLayout>& pages, PdfEncryption encryption)
         for (int y = 0; y < picture.height(); ++y)
           for (int x = 0; x < picture.width(); ++x) {
             const std::uint32_t p = picture.pixel(x, y);
-            unsigned char* s = samples + (static_cast<std::size_t>(y) * picture.width() + x) * 3;
+            unsigned char* s = samples + static_cast<std::size_t>((y * picture.width() + x) * 3);
             s[0] = Pixels::red(p);
             s[1] = Pixels::green(p);
             s[2] = Pixels::blue(p);
@@ -338,7 +338,7 @@ std::optional<Bytes> makeHeic(const Bitmap& image) {
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) {
         const std::uint32_t p = image.pixel(x, y);
-        std::uint8_t* s = plane + static_cast<std::size_t>(y) * stride + x * (alpha ? 4 : 3);
+        std::uint8_t* s = plane + static_cast<std::size_t>(y * stride + x * (alpha ? 4 : 3));
         const unsigned a = Pixels::alpha(p);
         const auto straight = [a](unsigned c) { return static_cast<std::uint8_t>(a ? (c * 255 + a / 2) / a : 0); };
         s[0] = alpha ? straight(Pixels::red(p)) : Pixels::red(p);

@@ -85,8 +85,9 @@ TEST(PDFPipelineWatermark, PageImagesAreTheEncodedJpegBytesUnchanged) {
         rendered, options, options.pageSeed("statement.pdf", std::int64_t(input.size()), i), false);
     const Bitmap marked = InvisibleMark::embed(composited, MarkPayload::fromOptions(options));
     const Bytes jpeg = ImagePipeline::encode(marked, OutputType::jpeg, PDFPipeline::jpegQuality);
-    ASSERT_EQ(info.pages[i].images.size(), 1u);
-    EXPECT_TRUE(info.pages[i].images[0].raw == jpeg);
+    const PdfPageInfo& written = info.pages[static_cast<std::size_t>(i)];
+    ASSERT_EQ(written.images.size(), 1u);
+    EXPECT_TRUE(written.images[0].raw == jpeg);
   }
 }
 
@@ -174,11 +175,12 @@ TEST(PDFPipelineWatermark, OutputPassesQpdfAndListsOneJpegPerPage) {
   const int expected[3][2] = {{1240, 1754}, {1240, 1754}, {4000, 1333}};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE("page " + std::to_string(i + 1));
-    EXPECT_EQ(rows[i].page, i + 1);
-    EXPECT_EQ(rows[i].type, "image");
-    EXPECT_EQ(rows[i].encoding, "jpeg");
-    EXPECT_EQ(rows[i].width, expected[i][0]);
-    EXPECT_EQ(rows[i].height, expected[i][1]);
+    const Listed& row = rows[static_cast<std::size_t>(i)];
+    EXPECT_EQ(row.page, i + 1);
+    EXPECT_EQ(row.type, "image");
+    EXPECT_EQ(row.encoding, "jpeg");
+    EXPECT_EQ(row.width, expected[i][0]);
+    EXPECT_EQ(row.height, expected[i][1]);
   }
 }
 
