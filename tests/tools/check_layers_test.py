@@ -1,18 +1,13 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 """tools/check-layers on small trees: each case is a tree of files and the
 faults the check must report (by file and line), none for a sound tree."""
-import importlib.machinery
-import importlib.util
 import pathlib
-import sys
+import runpy
 import tempfile
 import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-loader = importlib.machinery.SourceFileLoader("check_layers", str(ROOT / "tools" / "check-layers"))
-spec = importlib.util.spec_from_loader("check_layers", loader)
-check_layers = importlib.util.module_from_spec(spec)
-loader.exec_module(check_layers)
+check = runpy.run_path(str(ROOT / "tools" / "check-layers"))["check"]
 
 # Present in every tree: one public and one private header per area used below.
 BASE = {
@@ -69,7 +64,7 @@ class CheckLayersTest(unittest.TestCase):
                 for path, text in {**BASE, **files}.items():
                     (root / path).parent.mkdir(parents=True, exist_ok=True)
                     (root / path).write_text(text)
-                faults = check_layers.check(root)
+                faults = check(root)
                 self.assertEqual([f.split(": ", 1)[0] for f in faults], expected, faults)
 
 
