@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // SIGINT and SIGTERM as a stop request: the run stops at the next page of the
 // engine, writes nothing partial, and the command exits as interrupted.
 #pragma once

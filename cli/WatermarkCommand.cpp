@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // quorvenda-cli watermark: the application's processing run, for files named
 // on the command line. Same options record, page seeds, output names and
 // history entry as the application, so the outputs verify there too.
@@ -7,14 +8,14 @@
 
 #include "Interrupt.h"
 
-#include "core/FileRules.h"
-#include "core/OutputNaming.h"
-#include "mark/InvisibleMark.h"
-#include "registry/Registry.h"
-#include "registry/RegistryStore.h"
-#include "roads/Issuing.h"
-#include "watermark/WatermarkLayout.h"
-#include "watermark/WatermarkOptions.h"
+#include "quorvenda/core/FileRules.h"
+#include "quorvenda/core/OutputNaming.h"
+#include "quorvenda/mark/InvisibleMark.h"
+#include "quorvenda/registry/Registry.h"
+#include "quorvenda/registry/RegistryStore.h"
+#include "quorvenda/roads/Issuing.h"
+#include "quorvenda/watermark/WatermarkLayout.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // OutputFiles: output files that appear whole or not at all.
 //
 // The bytes go to a temporary file in the target folder (unnamed where the file
@@ -7,7 +8,7 @@
 // the final name, never a piece of it. New files get mode 0666 less the umask.
 #pragma once
 
-#include "core/OutputNaming.h"
+#include "quorvenda/core/OutputNaming.h"
 
 #include <cstdint>
 #include <filesystem>

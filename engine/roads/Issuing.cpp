@@ -1,10 +1,11 @@
-#include "roads/Issuing.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/roads/Issuing.h"
 
-#include "core/DocumentEngine.h"
 #include "core/OutputFiles.h"
 #include "core/Unicode.h"
-#include "mark/InvisibleMark.h"
-#include "watermark/WatermarkText.h"
+#include "quorvenda/mark/InvisibleMark.h"
+#include "quorvenda/roads/DocumentEngine.h"
+#include "quorvenda/watermark/WatermarkText.h"
 
 #include <algorithm>
 
