@@ -186,8 +186,8 @@ inline std::vector<IssuingCase> issuingCases() {
     c.options.spacing = 1.5;
     cases.push_back(std::move(c));
   }
-  // Opacities the app's slider cannot give but its model accepts: clamped. A
-  // percentage becomes a fraction by a division (33.3 * 0.01 would be 0.333).
+  // Opacities the app's slider cannot give but its model accepts: clamped; inside
+  // the range the fraction is the percentage divided by 100, to the last bit.
   for (const auto& [percent, opacity] : {std::pair{5.0, 0.1}, std::pair{95.0, 0.8}, std::pair{std::nan(""), 0.1},
                                          std::pair{33.3, 0.33299999999999996}}) {
     IssuingCase c{"opacity clamped", settings("Clamp"), options("Clamp" + dash + "14/03/2026"), {}, std::nullopt};
