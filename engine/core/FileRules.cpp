@@ -181,7 +181,8 @@ std::optional<std::string> candidate(const NameParts& name, unsigned n, std::siz
   } else if (name.tail.size() < room) {
     stem = std::string(cutToBytes(name.head, room - name.tail.size())) + name.tail;
   } else {
-    stem = std::string(cutToBytes(name.tail, room));
+    // A tail too long to leave room for the head: the name still begins with the document's.
+    stem = std::string(cutToBytes(name.head + name.tail, room));
   }
   // A name made only of the number or the extension would not say what it is.
   if (stem.empty()) return std::nullopt;

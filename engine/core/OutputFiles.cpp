@@ -135,14 +135,15 @@ struct Temporary {
 
 } // namespace
 
-fs::path writeNew(const fs::path& folder, const OutputNaming::NameParts& name, std::span<const std::uint8_t> bytes) {
+fs::path writeNew(const fs::path& folder, const OutputNaming::NameParts& name, std::span<const std::uint8_t> bytes,
+                  Staging staging) {
   if (name.head.empty() && name.tail.empty()) fail(EINVAL, folder);
   const FileDescriptor dir = openFolder(folder);
   errno = 0;
   const long max = ::fpathconf(dir.get(), _PC_NAME_MAX);
   std::size_t maxBytes = max > 0 ? static_cast<std::size_t>(max) : 255;
 
-  Temporary temp(dir.get(), folder, true);
+  Temporary temp(dir.get(), folder, staging == Staging::unnamedWhenPossible);
   writeAll(temp.fd.get(), bytes, folder / name.fileName());
   if (!flushed(temp.fd.get())) fail(errno, folder / name.fileName());
 

@@ -20,8 +20,13 @@ namespace quorvenda::OutputFiles {
 /// " (n)" retries up to maxCandidates, cut to the file system's longest name) and
 /// returns its path. Never replaces a file, even one created meanwhile by another
 /// program. Throws std::system_error naming the folder or file and the reason.
+/// Where the bytes wait for their name. Unnamed files leave nothing behind even
+/// when the process is killed; tests also take the hidden-name road that file
+/// systems without them use.
+enum class Staging { unnamedWhenPossible, hiddenName };
+
 std::filesystem::path writeNew(const std::filesystem::path& folder, const OutputNaming::NameParts& name,
-                               std::span<const std::uint8_t> bytes);
+                               std::span<const std::uint8_t> bytes, Staging staging = Staging::unnamedWhenPossible);
 
 /// Puts bytes at file, replacing what is there in one step (a reader sees the old
 /// or the new file), for a location the user confirmed. Throws std::system_error.

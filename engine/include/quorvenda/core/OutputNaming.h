@@ -45,8 +45,9 @@ inline constexpr unsigned maxCandidates = 9999;
 std::size_t nameMax(const std::filesystem::path& folder);
 
 /// Candidate n of a name: the name itself for n = 1, "stem (n).ext" for n >= 2,
-/// cut to maxBytes at a character boundary (head first, then tail); nothing
-/// when not even the number and the extension fit.
+/// cut to maxBytes at a character boundary: the head loses its end first; when
+/// the tail alone is too long, head and tail together lose their end. Nothing
+/// when not even the number and the extension leave room for one character.
 std::optional<std::string> candidate(const NameParts& name, unsigned n, std::size_t maxBytes);
 
 /// Whether something (a file, a folder, even a dangling link) occupies a path.
