@@ -103,11 +103,11 @@ std::vector<std::uint8_t> watermark(const IssueDocument& document, const Waterma
 }
 
 Issued issue(const IssueDocument& document, const WatermarkOptions& options, std::string_view suffix,
-             const Progress& progress, std::stop_token stop) {
+             const Progress& progress, std::stop_token stop, const Road& road) {
   Issued result;
   result.outputName = outputName(document.name, document.kind, suffix);
   try {
-    result.data = watermark(document, options, progress, std::move(stop));
+    result.data = road(document, options, progress, std::move(stop));
   } catch (const EngineFailure& failure) {
     result.error = failure.error();
   } catch (const Cancelled&) {

@@ -98,6 +98,20 @@ TEST(IssuingTest, IssueKeepsFailuresAndPassesCancellation) {
   EXPECT_EQ(bad.error, EngineError::unreadable);
   EXPECT_EQ(bad.outputName.fileName(), "b-filigrane.pdf");
 
+  // A stand-in road's failures are kept alike; anything but the engine's counts as unreadable.
+  const auto throwing = [](auto failure) {
+    return [failure](const IssueDocument&, const WatermarkOptions&, const Progress&, std::stop_token) -> Bytes {
+      throw failure;
+    };
+  };
+  EXPECT_EQ(Issuing::issue({pdf, DocumentKind::pdf, "a.pdf"}, options, "f", {}, {},
+                           throwing(EngineFailure(EngineError::passwordProtected)))
+                .error,
+            EngineError::passwordProtected);
+  EXPECT_EQ(Issuing::issue({pdf, DocumentKind::pdf, "a.pdf"}, options, "f", {}, {}, throwing(std::bad_alloc()))
+                .error,
+            EngineError::unreadable);
+
   std::stop_source stop;
   stop.request_stop();
   EXPECT_THROW(Issuing::issue({pdf, DocumentKind::pdf, "a.pdf"}, options, "filigrane", {}, stop.get_token()),

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -102,10 +103,15 @@ OutputNaming::NameParts outputName(std::string_view documentName, DocumentKind k
 std::vector<std::uint8_t> watermark(const IssueDocument& document, const WatermarkOptions& options,
                                     const Progress& progress = {}, std::stop_token stop = {});
 
-/// watermark() with its failure kept in the result (any failure other than the
-/// engine's counts as unreadable). Cancelled still throws: a cancelled run has no results.
+/// What turns a document into its output; watermark() unless a caller (a test's
+/// stand-in engine) brings its own.
+using Road = std::function<std::vector<std::uint8_t>(const IssueDocument&, const WatermarkOptions&,
+                                                     const Progress&, std::stop_token)>;
+
+/// The road's output with its failure kept in the result (any failure other than
+/// the engine's counts as unreadable). Cancelled still throws: a cancelled run has no results.
 Issued issue(const IssueDocument& document, const WatermarkOptions& options, std::string_view suffix,
-             const Progress& progress = {}, std::stop_token stop = {});
+             const Progress& progress = {}, std::stop_token stop = {}, const Road& road = watermark);
 
 /// The record of a finished run whose outputs have these names (in run order;
 /// the names as written when the caller wrote them); nothing when the run adds
