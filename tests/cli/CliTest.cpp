@@ -629,6 +629,7 @@ TEST(CliPhrasesTest, MatchTheApplicationTables) {
     ASSERT_NE(end, std::string::npos) << file;
     EXPECT_EQ(table.substr(begin, end - begin), cli::withDatePhrase(language)) << file;
   }
+  EXPECT_EQ(cli::formatPositional("%2 \xE2\x80\x93 %1 %% %3", {"d", "t"}), "t \xE2\x80\x93 d % ");
 }
 
 } // namespace
