@@ -12,7 +12,7 @@ Item {
 
     Loader {
         anchors.fill: parent
-        sourceComponent: root.model.section === "verify" ? verifySection : watermarkSection
+        sourceComponent: root.model.section === AppModel.Verify ? verifySection : watermarkSection
     }
 
     Component {

@@ -123,14 +123,14 @@ ColumnLayout {
         }
         StatusLabel {
             objectName: "testMatch"
-            visible: details.verification.testResult === "match"
+            visible: details.verification.testResult === VerifyModel.Match
             iconName: "checkmark.circle.fill"
             tone: Theme.green
             text: L10n.localized("verify.test.match")
         }
         StatusLabel {
             objectName: "testNoMatch"
-            visible: details.verification.testResult === "noMatch"
+            visible: details.verification.testResult === VerifyModel.NoMatch
             iconName: "xmark.circle.fill"
             tone: Theme.red
             text: L10n.localized("verify.test.noMatch")

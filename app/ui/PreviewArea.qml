@@ -9,8 +9,8 @@ Item {
     id: area
     required property AppModel model
     property int pageCount: 1
-    readonly property bool invisible: model.mode === "invisible"
-    readonly property string documentName: model.selectedDocument.name !== undefined ? model.selectedDocument.name : ""
+    readonly property bool invisible: model.settings.mode === WatermarkSettings.Invisible
+    readonly property string documentName: model.documents.selected.name !== undefined ? model.documents.selected.name : ""
 
     PreviewImage {
         id: page
@@ -54,7 +54,7 @@ Item {
         width: Math.min(parent.width - 48, 380)
         visible: !area.model.hasPreviewImage && area.model.previewError !== ""
         iconName: "exclamationmark.triangle"
-        title: L10n.localized("mac.preview.unavailable")
+        title: L10n.localized("preview.unavailable")
         description: area.model.previewError
     }
 
@@ -62,9 +62,9 @@ Item {
         objectName: "noDocument"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 380)
-        visible: !area.model.hasPreviewImage && area.model.previewError === "" && area.model.documents.length === 0
+        visible: !area.model.hasPreviewImage && area.model.previewError === "" && area.model.documents.count === 0
         iconName: "doc.viewfinder"
-        title: L10n.localized("mac.preview.noDocument")
+        title: L10n.localized("preview.noDocument")
         description: L10n.localized("preview.empty")
     }
 

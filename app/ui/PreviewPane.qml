@@ -9,7 +9,7 @@ import Quorvenda.UI
 Rectangle {
     id: pane
     required property AppModel model
-    readonly property var selected: model.selectedDocument
+    readonly property var selected: model.documents.selected
     readonly property int pageCount: selected.pageCount != null ? selected.pageCount : 1
 
     color: Theme.tint(Theme.underPage, 0.5)
@@ -70,6 +70,6 @@ Rectangle {
         target: pane.model
         function onPreviewKeyChanged() { pane.model.refreshPreview() }
     }
-    Component.onCompleted: model.refreshPreview()
-    Component.onDestruction: model.cancelPreview()
+    Component.onCompleted: pane.model.refreshPreview()
+    Component.onDestruction: pane.model.cancelPreview()
 }

@@ -7,7 +7,8 @@ import Quorvenda.UI
 // The files that were refused, each with its reason, until the user hides them.
 Rectangle {
     id: box
-    property var files: []
+    /// The refusals, a list model with the roles name and message.
+    property var files
     signal hideRequested()
 
     implicitHeight: column.implicitHeight + 20
@@ -32,7 +33,7 @@ Rectangle {
             }
             Label {
                 Layout.fillWidth: true
-                text: L10n.localized("mac.files.rejected")
+                text: L10n.localized("files.rejected")
                 color: Theme.red
                 font.pixelSize: Theme.callout
                 font.weight: Font.DemiBold
@@ -40,7 +41,7 @@ Rectangle {
             }
             LinkButton {
                 objectName: "hideRejectedButton"
-                text: L10n.localized("mac.files.hide")
+                text: L10n.localized("files.hide")
                 onClicked: box.hideRequested()
             }
         }
@@ -50,14 +51,16 @@ Rectangle {
             Repeater {
                 model: box.files
                 ColumnLayout {
-                    required property var modelData
-                    width: parent.width
+                    id: refusal
+                    required property string name
+                    required property string message
+                    width: column.width
                     spacing: 1
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: modelData.name + ", " + modelData.message
+                    Accessible.name: refusal.name + ", " + refusal.message
                     Label {
                         Layout.fillWidth: true
-                        text: modelData.name
+                        text: refusal.name
                         color: Theme.text
                         font.pixelSize: Theme.callout
                         font.weight: Font.Medium
@@ -65,7 +68,7 @@ Rectangle {
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: modelData.message
+                        text: refusal.message
                         color: Theme.red
                         font.pixelSize: Theme.caption
                         wrapMode: Text.WordWrap

@@ -1,0 +1,233 @@
+#include "model/ProcessingRun.h"
+
+#include "core/EngineError.h"
+#include "core/OutputNaming.h"
+#include "mark/InvisibleMark.h"
+#include "model/AssignIfChanged.h"
+#include "model/Localization.h"
+#include "model/Logging.h"
+#include "model/MainThread.h"
+#include "model/VerifyModel.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <filesystem>
+
+namespace quorvenda {
+
+struct ProcessingRun::Run {
+  std::stop_source stop;
+  QList<DocumentItem> docs;
+  WatermarkOptions opts;
+  qsizetype index = 0;
+};
+
+ProcessingRun::ProcessingRun(EngineServices engine, VerifyModel* verification, QObject* parent)
+    : QObject(parent), engine_(std::move(engine)), verification_(verification), results_(new ResultListModel(this)),
+      self_(this), progressToken_(QUuid::createUuid()) {}
+
+ProcessingRun::~ProcessingRun() {
+  if (run_)
+    run_->stop.request_stop();
+}
+
+void ProcessingRun::setPhase(Phase phase) {
+  if (assignIfChanged(phase_, phase))
+    emit phaseChanged();
+}
+
+void ProcessingRun::setProgressLabel(const QString& label) {
+  if (assignIfChanged(progressLabel_, label))
+    emit progressLabelChanged();
+}
+
+void ProcessingRun::setProgressFraction(double fraction) {
+  if (assignIfChanged(progressFraction_, fraction))
+    emit progressFractionChanged();
+}
+
+void ProcessingRun::setHistoryError(std::optional<QString> error) {
+  if (assignIfChanged(historyError_, std::move(error)))
+    emit historyErrorChanged();
+}
+
+void ProcessingRun::start(QList<DocumentItem> documents, WatermarkOptions options) {
+  auto run = std::make_shared<Run>();
+  run->docs = std::move(documents);
+  run->opts = std::move(options);
+  setPhase(Phase::Processing);
+  results_->clear();
+  setHistoryError(std::nullopt);
+  setProgressFraction(0);
+  run_ = run;
+  last_ = run;
+  processNext(run);
+}
+
+void ProcessingRun::cancel() {
+  if (run_)
+    run_->stop.request_stop();
+}
+
+void ProcessingRun::discardIfDone() {
+  if (phase_ != Phase::Done)
+    return;
+  results_->clear();
+  setHistoryError(std::nullopt);
+  setPhase(Phase::Editing);
+}
+
+void ProcessingRun::reset() {
+  cancel();
+  results_->clear();
+  setHistoryError(std::nullopt);
+  setPhase(Phase::Editing);
+  setProgressLabel(QString());
+  setProgressFraction(0);
+}
+
+void ProcessingRun::processNext(const std::shared_ptr<Run>& run) {
+  if (run->stop.stop_requested() || run->index >= run->docs.size()) {
+    finishRun(run);
+    return;
+  }
+  const int index = static_cast<int>(run->index);
+  const int total = static_cast<int>(run->docs.size());
+  const DocumentItem document = run->docs[index];
+  const bool isPDF = document.kind == DocumentKind::pdf;
+  const QUuid token = QUuid::createUuid();
+  progressToken_ = token;
+  applyProgress(token, index, total, 0, std::max(document.pageCount.value_or(1), 1), isPDF);
+
+  const QPointer<ProcessingRun> guard = self_;
+  const EngineServices engine = engine_;
+  const WatermarkOptions opts = run->opts;
+  const std::stop_token stop = run->stop.get_token();
+  (void)QtConcurrent::run(QThreadPool::globalInstance(), [=] {
+    const Progress report = [guard, token, index, total, isPDF](int done, int pages) {
+      postToMain(guard, [=] { guard->applyProgress(token, index, total, done, pages, isPDF); });
+    };
+    std::shared_ptr<std::vector<std::uint8_t>> output;
+    std::optional<EngineError> failure;
+    try {
+      const std::string name = document.name.toStdString();
+      if (isPDF) {
+        output = std::make_shared<std::vector<std::uint8_t>>(
+            engine.watermarkPDF(document.bytes(), name, opts, report, stop));
+      } else {
+        report(0, 1);
+        output = std::make_shared<std::vector<std::uint8_t>>(
+            engine.watermarkImage(document.bytes(), document.kind, name, opts, stop));
+        report(1, 1);
+      }
+    } catch (const EngineFailure& error) {
+      failure = error.error();
+    } catch (const Cancelled&) {
+      // The run sees its stop request on the main thread and leaves the loop.
+    } catch (const std::exception& error) {
+      qCWarning(lcProcessing) << "watermarking" << document.name << "failed:" << error.what();
+      failure = EngineError::unreadable;
+    } catch (...) {
+      qCWarning(lcProcessing) << "watermarking" << document.name << "failed with an unknown exception";
+      failure = EngineError::unreadable;
+    }
+    postToMain(guard, [=] { guard->finishDocument(run, document, output, failure); });
+  });
+}
+
+void ProcessingRun::finishDocument(const std::shared_ptr<Run>& run, const DocumentItem& document,
+                                   std::shared_ptr<std::vector<std::uint8_t>> output,
+                                   std::optional<EngineError> failure) {
+  emit documentFinished();
+  if (run != run_)
+    return; // superseded: a newer run owns every field
+  if (run->stop.stop_requested()) {
+    finishRun(run);
+    return;
+  }
+  const QString suffix = localized("file.suffix");
+  ResultItem result;
+  result.id = QUuid::createUuid();
+  result.sourceName = document.name;
+  result.outputName = QString::fromStdString(
+      OutputNaming::outputFileName(document.name.toStdString(), document.kind, suffix.toStdString()));
+  result.outputType = DocumentKinds::outputType(document.kind);
+  if (output)
+    result.data = QByteArray(reinterpret_cast<const char*>(output->data()), static_cast<qsizetype>(output->size()));
+  else
+    result.error = errorMessage(failure.value_or(EngineError::unreadable));
+  results_->append(std::move(result));
+  ++run->index;
+  processNext(run);
+}
+
+void ProcessingRun::finishRun(const std::shared_ptr<Run>& run) {
+  if (run != run_)
+    return;
+  progressToken_ = QUuid::createUuid();
+  run_.reset();
+  if (run->stop.stop_requested()) {
+    setPhase(Phase::Editing);
+    results_->clear();
+    emit finished();
+    return;
+  }
+  setProgressFraction(1);
+  setPhase(Phase::Done);
+  recordHistory(run);
+}
+
+void ProcessingRun::applyProgress(const QUuid& token, int index, int total, int done, int pages, bool isPDF) {
+  if (token != progressToken_)
+    return;
+  const int p = std::max(pages, 1);
+  const int page = std::min(done + 1, p);
+  if (isPDF)
+    setProgressLabel(localized("progress.filePage", {{QStringLiteral("current"), index + 1},
+                                                     {QStringLiteral("total"), total},
+                                                     {QStringLiteral("page"), page},
+                                                     {QStringLiteral("pages"), p}}));
+  else
+    setProgressLabel(
+        localized("progress.file", {{QStringLiteral("current"), index + 1}, {QStringLiteral("total"), total}}));
+  setProgressFraction((static_cast<double>(std::min(done, p)) / p + index) / std::max(total, 1));
+}
+
+void ProcessingRun::recordHistory(const std::shared_ptr<Run>& run) {
+  std::vector<std::string> files;
+  for (const ResultItem& result : results_->results())
+    if (result.data)
+      files.push_back(result.outputName.toStdString());
+  if (!run->opts.addsInvisibleMark() || files.empty()) {
+    emit finished();
+    return;
+  }
+  const WatermarkOptions& options = run->opts;
+  const RegistryEntry entry(InvisibleMark::textHash28(options.text), options.text, options.issuedOn, options.mode,
+                            files);
+  const RegistryStore store = verification_->store();
+  const QPointer<ProcessingRun> guard = self_;
+  (void)QtConcurrent::run(QThreadPool::globalInstance(), [guard, run, store, entry] {
+    bool failed = true;
+    try {
+      store.record(entry);
+      failed = false;
+    } catch (const std::filesystem::filesystem_error& error) {
+      qCWarning(lcHistory) << "recording the history in" << error.path1().c_str() << "failed:"
+                           << error.code().message().c_str() << "(errno" << error.code().value() << ")";
+    } catch (const std::exception& error) {
+      qCWarning(lcHistory) << "recording the history failed:" << error.what();
+    } catch (...) {
+      qCWarning(lcHistory) << "recording the history failed with an unknown exception";
+    }
+    std::vector<RegistryEntry> history = store.load();
+    postToMain(guard, [guard, run, failed, history = std::move(history)]() mutable {
+      guard->verification_->setHistory(std::move(history));
+      if (failed && run == guard->last_ && guard->phase_ == Phase::Done)
+        guard->setHistoryError(localized("history.recordFailed"));
+      emit guard->finished();
+    });
+  });
+}
+
+} // namespace quorvenda
