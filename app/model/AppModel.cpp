@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "model/AppModel.h"
 
-#include "core/EngineError.h"
-#include "core/FileRules.h"
+#include "quorvenda/core/EngineError.h"
+#include "quorvenda/core/FileRules.h"
 #include "model/AssignIfChanged.h"
 #include "model/Localization.h"
 #include "model/Logging.h"

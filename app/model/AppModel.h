@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // AppModel: the application's root model. It owns the parts and wires them: the
 // documents (DocumentListModel) and the refusals of the last import, the settings
 // (WatermarkSettings), the processing run with its results (ProcessingRun), saving
@@ -17,7 +18,7 @@
 #include "model/ProcessingRun.h"
 #include "model/VerifyModel.h"
 #include "model/WatermarkSettings.h"
-#include "watermark/WatermarkOptions.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <QImage>
 #include <QObject>

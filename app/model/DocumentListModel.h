@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // DocumentListModel: the loaded documents, with their bytes, in the order they came,
 // and which one is selected. Rows change one at a time (a batch appended, a row
 // removed, a page count or error arriving), so views keep the rows they have.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The application's logging categories, one per area ("quorvenda.app.<area>"):
 // enable them with QT_LOGGING_RULES, e.g. "quorvenda.app.*.debug=true".
 #pragma once

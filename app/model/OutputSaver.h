@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // OutputSaver: saving the results of a run. It asks the view for a location (a file
 // for one result, a folder for all), writes there off the GUI thread, then records
 // on the main thread where each result went and the error of the last save. Into a
@@ -5,7 +6,7 @@
 // It also reveals saved files in the file manager.
 #pragma once
 
-#include "core/OutputNaming.h"
+#include "quorvenda/core/OutputNaming.h"
 #include "model/ResultListModel.h"
 
 #include <QObject>

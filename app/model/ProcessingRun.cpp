@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "model/ProcessingRun.h"
 
-#include "core/EngineError.h"
-#include "core/OutputNaming.h"
-#include "mark/InvisibleMark.h"
+#include "quorvenda/core/EngineError.h"
+#include "quorvenda/core/OutputNaming.h"
+#include "quorvenda/mark/InvisibleMark.h"
 #include "model/AssignIfChanged.h"
 #include "model/Localization.h"
 #include "model/Logging.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // ProcessingRun: one run over the ready documents and its state machine
 // (editing -> processing -> done, back to editing when cancelled or discarded), its
 // progress, the results it makes (ResultListModel) and the history entry it leaves.
@@ -7,12 +8,12 @@
 // stale. The history is written off the GUI thread once the run is done.
 #pragma once
 
-#include "core/EngineError.h"
+#include "quorvenda/core/EngineError.h"
 #include "model/Documents.h"
 #include "model/EngineServices.h"
 #include "model/ResultListModel.h"
-#include "registry/RegistryStore.h"
-#include "watermark/WatermarkOptions.h"
+#include "quorvenda/registry/RegistryStore.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // ResultListModel: the outputs of the last run, with their bytes, in document order,
 // and where each was saved. A result arrives as one new row; a save changes one row.
 // Written on the main thread only.

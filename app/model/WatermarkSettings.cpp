@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "model/WatermarkSettings.h"
 
-#include "mark/InvisibleMark.h"
+#include "quorvenda/mark/InvisibleMark.h"
 #include "model/Localization.h"
-#include "watermark/WatermarkText.h"
+#include "quorvenda/watermark/WatermarkText.h"
 
 #include <QRandomGenerator>
 #include <QTextBoundaryFinder>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // WatermarkSettings: the watermark the user has set up (text, date, mode, mark,
 // colour, seed, opacity, size, density) and the options it gives the engine. The
 // text is cut to the longest allowed as it is set. Nothing of it outlives the
@@ -5,7 +6,7 @@
 // Written on the main thread only.
 #pragma once
 
-#include "watermark/WatermarkOptions.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <QObject>
 #include <QString>
