@@ -134,15 +134,14 @@ QString DocumentListModel::selectedIDText() const {
   return selectedID_ ? selectedID_->toString(QUuid::WithoutBraces) : QString();
 }
 
-QVariantMap DocumentListModel::selectedMap() const {
+QString DocumentListModel::selectedName() const {
   const DocumentItem* selected = selectedDocument();
-  if (!selected)
-    return {};
-  QVariantMap map;
-  const QHash<int, QByteArray> names = roleNames();
-  for (auto it = names.begin(); it != names.end(); ++it)
-    map.insert(QString::fromUtf8(it.value()), roleValue(*selected, it.key()));
-  return map;
+  return selected ? selected->name : QString();
+}
+
+int DocumentListModel::selectedPageCount() const {
+  const DocumentItem* selected = selectedDocument();
+  return selected ? selected->pageCount.value_or(0) : 0;
 }
 
 int RejectedListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }

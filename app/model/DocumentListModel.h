@@ -8,7 +8,6 @@
 #include "model/Documents.h"
 
 #include <QAbstractListModel>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -22,8 +21,11 @@ class DocumentListModel : public QAbstractListModel {
   QML_UNCREATABLE("Owned by the application model")
   Q_PROPERTY(int count READ count NOTIFY countChanged)
   Q_PROPERTY(QString selectedID READ selectedIDText NOTIFY selectedIDChanged)
-  /// The selected document with the roles of a row as keys; empty when none is selected.
-  Q_PROPERTY(QVariantMap selected READ selectedMap NOTIFY selectedChanged)
+  Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedChanged)
+  /// The selected document's name; empty when none is selected.
+  Q_PROPERTY(QString selectedName READ selectedName NOTIFY selectedChanged)
+  /// The selected document's page count; 0 while it is counted, failed, or none is selected.
+  Q_PROPERTY(int selectedPageCount READ selectedPageCount NOTIFY selectedChanged)
 
 public:
   enum Role {
@@ -62,7 +64,9 @@ public:
   const DocumentItem* selectedDocument() const { return selectedID_ ? find(*selectedID_) : nullptr; }
   void setSelectedID(std::optional<QUuid> id);
   QString selectedIDText() const;
-  QVariantMap selectedMap() const;
+  bool hasSelection() const { return selectedDocument() != nullptr; }
+  QString selectedName() const;
+  int selectedPageCount() const;
 
 signals:
   void countChanged();

@@ -270,6 +270,13 @@ QVariantList VerifyModel::foundPages() const {
   return pages;
 }
 
+QString VerifyModel::foundPagesText() const {
+  QStringList pages;
+  for (const QVariant& page : foundPages())
+    pages << QString::number(page.toInt());
+  return listText(pages);
+}
+
 int VerifyModel::resultPageCount() const {
   const auto* finished = std::get_if<Finished>(&state_);
   return finished ? finished->result.pageCount() : 0;

@@ -40,6 +40,8 @@ class VerifyModel : public QObject {
   Q_PROPERTY(QString foundIssuedOn READ foundIssuedOn NOTIFY stateChanged)
   Q_PROPERTY(QString foundHash READ foundHash NOTIFY stateChanged)
   Q_PROPERTY(QVariantList foundPages READ foundPages NOTIFY stateChanged)
+  /// The same pages as a list in words ("1, 2 and 4").
+  Q_PROPERTY(QString foundPagesText READ foundPagesText NOTIFY stateChanged)
   Q_PROPERTY(int pageCount READ resultPageCount NOTIFY stateChanged)
   Q_PROPERTY(QString failedTitle READ failedTitle NOTIFY stateChanged)
   Q_PROPERTY(QString failedMessage READ failedMessage NOTIFY stateChanged)
@@ -118,6 +120,7 @@ public:
   QString foundHash() const;
   /// The pages that carry the mark, numbered from 1 (the verifier gives 0-based indices).
   QVariantList foundPages() const;
+  QString foundPagesText() const;
   int resultPageCount() const;
   QString failedTitle() const;
   QString failedMessage() const;

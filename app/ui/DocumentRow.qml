@@ -72,11 +72,9 @@ Rectangle {
                 objectName: "documentDetails"
                 Layout.fillWidth: true
                 visible: row.error == null
-                text: [row.sizeText]
-                      .concat(row.pageCount == null ? [L10n.localized("files.analyzing")]
-                              : row.isPDF ? [L10n.localized("files.pages", { count: row.pageCount })]
-                              : [])
-                      .join(" \u00b7 ")
+                text: row.pageCount == null ? row.sizeText + " \u00b7 " + L10n.localized("files.analyzing")
+                      : row.isPDF ? row.sizeText + " \u00b7 " + L10n.localized("files.pages", { count: row.pageCount })
+                      : row.sizeText
                 color: Theme.secondary
                 font.pixelSize: Theme.caption
                 elide: Text.ElideRight

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
@@ -143,7 +145,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: details.verification.pageCount >= 2
         text: L10n.localized("verify.pagesRead", { count: details.verification.foundPages.length,
-                                                   pages: L10n.listText(details.verification.foundPages.map(String)),
+                                                   pages: details.verification.foundPagesText,
                                                    total: details.verification.pageCount })
         color: Theme.secondary
         font.pixelSize: Theme.caption

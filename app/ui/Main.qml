@@ -25,14 +25,15 @@ ApplicationWindow {
             Action {
                 objectName: "chooseFilesCommand"
                 text: L10n.localized("drop.chooseFiles")
-                shortcut: StandardKey.Open
+                // The linter does not know the StandardKey enumeration of Qt Gui.
+                shortcut: StandardKey.Open // qmllint disable unqualified
                 enabled: !(window.model.section === AppModel.Watermark && window.model.run.phase === ProcessingRun.Processing)
                 onTriggered: window.model.presentImporter()
             }
             MenuSeparator {}
             Action {
                 text: L10n.localized("menu.quit")
-                shortcut: StandardKey.Quit
+                shortcut: StandardKey.Quit // qmllint disable unqualified
                 onTriggered: window.close()
             }
         }

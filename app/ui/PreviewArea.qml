@@ -11,7 +11,7 @@ Item {
     required property AppModel model
     property int pageCount: 1
     readonly property bool invisible: model.settings.mode === WatermarkSettings.Invisible
-    readonly property string documentName: model.documents.selected.name !== undefined ? model.documents.selected.name : ""
+    readonly property string documentName: model.documents.selectedName
 
     PreviewImage {
         id: page
@@ -19,7 +19,8 @@ Item {
         anchors.fill: parent
         anchors.margins: 24
         visible: area.model.hasPreviewImage
-        image: area.model.previewImage
+        // QImage is a value type that the QML tools do not describe.
+        image: area.model.previewImage // qmllint disable type
         Accessible.role: Accessible.Graphic
         readonly property var a11yArguments: ({ name: area.documentName, page: area.model.pageIndex + 1,
                                                 pages: area.pageCount })

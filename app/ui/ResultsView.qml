@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtCore
 import QtQuick

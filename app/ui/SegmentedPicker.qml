@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import Quorvenda.UI
@@ -46,15 +48,15 @@ Rectangle {
                 Accessible.role: Accessible.PageTab
                 background: Rectangle {
                     radius: 5
-                    color: parent.checked ? Theme.accent
-                         : parent.pressed ? Theme.tint(Theme.secondary, 0.16)
-                         : parent.hovered ? Theme.tint(Theme.secondary, 0.08) : "transparent"
+                    color: segment.checked ? Theme.accent
+                         : segment.pressed ? Theme.tint(Theme.secondary, 0.16)
+                         : segment.hovered ? Theme.tint(Theme.secondary, 0.08) : "transparent"
                 }
                 contentItem: Label {
-                    text: parent.text
-                    color: parent.checked ? "#ffffff" : Theme.text
+                    text: segment.text
+                    color: segment.checked ? "#ffffff" : Theme.text
                     font.pixelSize: Theme.callout
-                    font.weight: parent.checked ? Font.DemiBold : Font.Normal
+                    font.weight: segment.checked ? Font.DemiBold : Font.Normal
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
