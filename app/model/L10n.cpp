@@ -5,6 +5,7 @@
 #include "model/Localization.h"
 #include "quorvenda/watermark/WatermarkLayout.h"
 #include "quorvenda/watermark/WatermarkOptions.h"
+#include "quorvenda/roads/Issuing.h"
 #include "quorvenda/watermark/WatermarkText.h"
 
 #include <QDate>
@@ -145,7 +146,7 @@ QStringList L10n::acceptedNameFilters() {
 }
 
 int L10n::maxFiles() { return FileRules::maxFiles; }
-int L10n::maxTextLength() { return WatermarkText::maxLength; }
+int L10n::maxTextLength() { return static_cast<int>(Issuing::maxCharacters); }
 QString L10n::maxFileSizeText() { return quorvenda::byteSizeText(FileRules::maxFileSize); }
 
 } // namespace quorvenda

@@ -7,20 +7,17 @@
 #include "model/MainThread.h"
 #include "model/Reveal.h"
 
+#include "quorvenda/roads/Issuing.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <system_error>
 
 namespace quorvenda {
 
 OutputSaver::OutputSaver(ResultListModel* results, QObject* parent)
-    : QObject(parent), results_(results), self_(this), exists_(OutputNaming::occupied),
-      revealer_(revealInFileManager) {}
+    : QObject(parent), results_(results), self_(this), revealer_(revealInFileManager) {}
 
 void OutputSaver::setSaveError(std::optional<QString> error) {
   if (assignIfChanged(saveError_, std::move(error)))
@@ -61,18 +58,28 @@ void OutputSaver::save(const QUuid& resultID) {
                      localized("save.prompt"), QString::fromUtf8(OutputTypes::mimeType(result->outputType)));
 }
 
+namespace {
+std::span<const std::uint8_t> bytesOf(const QByteArray& data) {
+  return {reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())};
+}
+
+std::filesystem::path pathOf(const QString& localFile) { return QFile::encodeName(localFile).toStdString(); }
+} // namespace
+
 void OutputSaver::saveResult(const QUuid& resultID, const QUrl& location) {
   const ResultItem* result = results_->find(resultID);
   if (!result || !result->data || !location.isLocalFile())
     return;
   runWrite([id = result->id, data = *result->data, location] {
-    QSaveFile file(location.toLocalFile());
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-    if (saved)
+    try {
+      Issuing::saveOutput(pathOf(location.toLocalFile()), bytesOf(data));
       return Outcome{{Written{id, location}}, nullptr, {}};
-    qCWarning(lcSaving) << "saving" << location.toLocalFile() << "failed:" << file.errorString();
-    return Outcome{{}, "save.failed",
-                   {{QStringLiteral("name"), location.fileName()}, {QStringLiteral("reason"), file.errorString()}}};
+    } catch (const std::system_error& error) {
+      qCWarning(lcSaving) << "saving" << location.toLocalFile() << "failed:" << error.what();
+      return Outcome{{}, "save.failed",
+                     {{QStringLiteral("name"), location.fileName()},
+                      {QStringLiteral("reason"), QString::fromLocal8Bit(error.code().message())}}};
+    }
   });
 }
 
@@ -80,72 +87,30 @@ void OutputSaver::saveAll() {
   emit saveAllRequested(localized("saveAll.title"), localized("saveAll.prompt"), localized("saveAll.message"));
 }
 
-namespace {
-bool writeAll(int fd, const QByteArray& data) {
-  const char* p = data.constData();
-  qsizetype left = data.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    p += n;
-    left -= n;
-  }
-  return true;
-}
-
-// Creates the file exclusively under the first free name; a name taken between the
-// check and the creation moves on to the next one, so no existing file is replaced.
-std::optional<std::filesystem::path> writeNew(const std::filesystem::path& folder, const std::string& name,
-                                              const QByteArray& data, const OutputNaming::ExistsFunction& exists) {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const std::filesystem::path target = OutputNaming::uniqueURL(folder, name, exists);
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST || errno == EINTR)
-        continue;
-      qCWarning(lcSaving) << "creating" << target.c_str() << "failed:" << std::strerror(errno);
-      return std::nullopt;
-    }
-    const bool written = writeAll(fd, data);
-    const int writeError = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-      qCWarning(lcSaving) << "writing" << target.c_str() << "failed:" << std::strerror(written ? errno : writeError);
-      ::unlink(target.c_str()); // ours, and incomplete
-      return std::nullopt;
-    }
-    return target;
-  }
-  qCWarning(lcSaving) << "no free name for" << name.c_str() << "in" << folder.c_str();
-  return std::nullopt;
-}
-} // namespace
-
 void OutputSaver::saveAllTo(const QUrl& folder) {
   if (!folder.isLocalFile())
     return;
   struct Job {
     QUuid id;
     QString name;
+    OutputNaming::NameParts parts;
     QByteArray data;
   };
   QList<Job> jobs;
   for (const ResultItem& result : results_->results())
     if (result.data)
-      jobs << Job{result.id, result.outputName, *result.data};
-  const std::filesystem::path directory = QFile::encodeName(folder.toLocalFile()).toStdString();
-  runWrite([jobs, directory, exists = exists_] {
+      jobs << Job{result.id, result.outputName, result.outputParts, *result.data};
+  runWrite([jobs, directory = pathOf(folder.toLocalFile())] {
     QList<Written> written;
     QStringList failed;
     for (const Job& job : jobs) {
-      const auto target = writeNew(directory, job.name.toStdString(), job.data, exists);
-      written << Written{job.id, target ? std::optional(QUrl::fromLocalFile(QFile::decodeName(target->c_str())))
-                                        : std::nullopt};
-      if (!target)
+      try {
+        const std::filesystem::path target = Issuing::writeOutput(directory, job.parts, bytesOf(job.data));
+        written << Written{job.id, QUrl::fromLocalFile(QFile::decodeName(target.c_str()))};
+      } catch (const std::system_error& error) {
+        qCWarning(lcSaving) << "saving" << job.name << "into" << directory.c_str() << "failed:" << error.what();
         failed << job.name;
+      }
     }
     if (failed.isEmpty())
       return Outcome{written, nullptr, {}};

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // OutputSaver: saving the results of a run. It asks the view for a location (a file
-// for one result, a folder for all), writes there off the GUI thread, then records
-// on the main thread where each result went and the error of the last save. Into a
-// folder every output gets a free name, created exclusively: no file is replaced.
-// It also reveals saved files in the file manager.
+// for one result, a folder for all), has the issuing service write there off the
+// GUI thread, then records on the main thread where each result went and the error
+// of the last save. Into a folder every output gets a free name and appears whole
+// or not at all, never replacing a file. It also reveals saved files in the file
+// manager.
 #pragma once
 
-#include "quorvenda/core/OutputNaming.h"
 #include "model/ResultListModel.h"
 
 #include <QObject>
@@ -51,8 +51,7 @@ public:
   /// The results went: saves still running record nothing more, and the error goes.
   void reset();
 
-  // Seams for tests: how free names are checked (on the writing thread), and how saved files are revealed.
-  void setExistsCheck(OutputNaming::ExistsFunction exists) { exists_ = std::move(exists); }
+  // Seam for tests: how saved files are revealed.
   void setRevealer(std::function<void(const QList<QUrl>&)> revealer) { revealer_ = std::move(revealer); }
 
 signals:
@@ -84,7 +83,6 @@ private:
   std::optional<QString> saveError_;
   int running_ = 0;
   quint64 epoch_ = 0; ///< counts resets: a write of an older epoch records nothing
-  OutputNaming::ExistsFunction exists_;
   std::function<void(const QList<QUrl>&)> revealer_;
 };
 

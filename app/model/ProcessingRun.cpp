@@ -2,8 +2,6 @@
 #include "model/ProcessingRun.h"
 
 #include "quorvenda/core/EngineError.h"
-#include "quorvenda/core/OutputNaming.h"
-#include "quorvenda/mark/InvisibleMark.h"
 #include "model/AssignIfChanged.h"
 #include "model/Localization.h"
 #include "model/Logging.h"
@@ -20,6 +18,7 @@ struct ProcessingRun::Run {
   std::stop_source stop;
   QList<DocumentItem> docs;
   WatermarkOptions opts;
+  std::string suffix; ///< of the output names, from the interface language's table
   qsizetype index = 0;
 };
 
@@ -56,6 +55,7 @@ void ProcessingRun::start(QList<DocumentItem> documents, WatermarkOptions option
   auto run = std::make_shared<Run>();
   run->docs = std::move(documents);
   run->opts = std::move(options);
+  run->suffix = localized("file.suffix").toStdString();
   setPhase(Phase::Processing);
   results_->clear();
   setHistoryError(std::nullopt);
@@ -104,41 +104,48 @@ void ProcessingRun::processNext(const std::shared_ptr<Run>& run) {
   const EngineServices engine = engine_;
   const WatermarkOptions opts = run->opts;
   const std::stop_token stop = run->stop.get_token();
+  const std::string suffix = run->suffix;
   (void)QtConcurrent::run(QThreadPool::globalInstance(), [=] {
     const Progress report = [guard, token, index, total, isPDF](int done, int pages) {
       postToMain(guard, [=] { guard->applyProgress(token, index, total, done, pages, isPDF); });
     };
-    std::shared_ptr<std::vector<std::uint8_t>> output;
-    std::optional<EngineError> failure;
-    try {
-      const std::string name = document.name.toStdString();
-      if (isPDF) {
-        output = std::make_shared<std::vector<std::uint8_t>>(
-            engine.watermarkPDF(document.bytes(), name, opts, report, stop));
-      } else {
-        report(0, 1);
-        output = std::make_shared<std::vector<std::uint8_t>>(
-            engine.watermarkImage(document.bytes(), document.kind, name, opts, stop));
-        report(1, 1);
+    // The engine's roads as EngineServices has them, so that tests can bring their own.
+    const Issuing::Road road = [&engine](const IssueDocument& d, const WatermarkOptions& options,
+                                         const Progress& progress, std::stop_token roadStop) {
+      try {
+        if (d.kind == DocumentKind::pdf)
+          return engine.watermarkPDF(d.data, d.name, options, progress, std::move(roadStop));
+        if (progress)
+          progress(0, 1);
+        std::vector<std::uint8_t> output = engine.watermarkImage(d.data, d.kind, d.name, options, std::move(roadStop));
+        if (progress)
+          progress(1, 1);
+        return output;
+      } catch (const EngineFailure&) {
+        throw;
+      } catch (const Cancelled&) {
+        throw;
+      } catch (const std::exception& error) {
+        qCWarning(lcProcessing) << "watermarking" << d.name.c_str() << "failed:" << error.what();
+        throw;
+      } catch (...) {
+        qCWarning(lcProcessing) << "watermarking" << d.name.c_str() << "failed with an unknown exception";
+        throw;
       }
-    } catch (const EngineFailure& error) {
-      failure = error.error();
+    };
+    std::shared_ptr<Issued> issued;
+    try {
+      const IssueDocument input{document.bytes(), document.kind, document.name.toStdString()};
+      issued = std::make_shared<Issued>(Issuing::issue(input, opts, suffix, report, stop, road));
     } catch (const Cancelled&) {
       // The run sees its stop request on the main thread and leaves the loop.
-    } catch (const std::exception& error) {
-      qCWarning(lcProcessing) << "watermarking" << document.name << "failed:" << error.what();
-      failure = EngineError::unreadable;
-    } catch (...) {
-      qCWarning(lcProcessing) << "watermarking" << document.name << "failed with an unknown exception";
-      failure = EngineError::unreadable;
     }
-    postToMain(guard, [=] { guard->finishDocument(run, document, output, failure); });
+    postToMain(guard, [=] { guard->finishDocument(run, document, issued); });
   });
 }
 
 void ProcessingRun::finishDocument(const std::shared_ptr<Run>& run, const DocumentItem& document,
-                                   std::shared_ptr<std::vector<std::uint8_t>> output,
-                                   std::optional<EngineError> failure) {
+                                   const std::shared_ptr<Issued>& issued) {
   emit documentFinished();
   if (run != run_)
     return; // superseded: a newer run owns every field
@@ -146,17 +153,18 @@ void ProcessingRun::finishDocument(const std::shared_ptr<Run>& run, const Docume
     finishRun(run);
     return;
   }
-  const QString suffix = localized("file.suffix");
   ResultItem result;
   result.id = QUuid::createUuid();
   result.sourceName = document.name;
-  result.outputName = QString::fromStdString(
-      OutputNaming::outputFileName(document.name.toStdString(), document.kind, suffix.toStdString()));
+  result.outputParts = issued ? issued->outputName
+                              : Issuing::outputName(document.name.toStdString(), document.kind, run->suffix);
+  result.outputName = QString::fromStdString(result.outputParts.fileName());
   result.outputType = DocumentKinds::outputType(document.kind);
-  if (output)
-    result.data = QByteArray(reinterpret_cast<const char*>(output->data()), static_cast<qsizetype>(output->size()));
+  if (issued && issued->data)
+    result.data = QByteArray(reinterpret_cast<const char*>(issued->data->data()),
+                             static_cast<qsizetype>(issued->data->size()));
   else
-    result.error = errorMessage(failure.value_or(EngineError::unreadable));
+    result.error = errorMessage(issued && issued->error ? *issued->error : EngineError::unreadable);
   results_->append(std::move(result));
   ++run->index;
   processNext(run);
@@ -199,13 +207,12 @@ void ProcessingRun::recordHistory(const std::shared_ptr<Run>& run) {
   for (const ResultItem& result : results_->results())
     if (result.data)
       files.push_back(result.outputName.toStdString());
-  if (!run->opts.addsInvisibleMark() || files.empty()) {
+  const std::optional<RegistryEntry> recorded = Issuing::historyEntry(run->opts, std::move(files));
+  if (!recorded) {
     emit finished();
     return;
   }
-  const WatermarkOptions& options = run->opts;
-  const RegistryEntry entry(InvisibleMark::textHash28(options.text), options.text, options.issuedOn, options.mode,
-                            files);
+  const RegistryEntry entry = *recorded;
   const RegistryStore store = verification_->store();
   const QPointer<ProcessingRun> guard = self_;
   (void)QtConcurrent::run(QThreadPool::globalInstance(), [guard, run, store, entry] {

@@ -3,9 +3,11 @@
 // (editing -> processing -> done, back to editing when cancelled or discarded), its
 // progress, the results it makes (ResultListModel) and the history entry it leaves.
 //
-// Documents are watermarked one after the other on the thread pool; each outcome
-// comes back to the main thread, where a newer run or a stop request makes it
-// stale. The history is written off the GUI thread once the run is done.
+// Documents go through the issuing service one after the other on the thread pool
+// (over the engine's roads of EngineServices); each outcome comes back to the main
+// thread, where a newer run or a stop request makes it stale. The service also
+// names the outputs and makes the history entry, which is written off the GUI
+// thread once the run is done.
 #pragma once
 
 #include "quorvenda/core/EngineError.h"
@@ -13,6 +15,7 @@
 #include "model/EngineServices.h"
 #include "model/ResultListModel.h"
 #include "quorvenda/registry/RegistryStore.h"
+#include "quorvenda/roads/Issuing.h"
 #include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <QObject>
@@ -82,7 +85,7 @@ private:
   void setHistoryError(std::optional<QString> error);
   void processNext(const std::shared_ptr<Run>& run);
   void finishDocument(const std::shared_ptr<Run>& run, const DocumentItem& document,
-                      std::shared_ptr<std::vector<std::uint8_t>> output, std::optional<EngineError> failure);
+                      const std::shared_ptr<Issued>& issued);
   void finishRun(const std::shared_ptr<Run>& run);
   void applyProgress(const QUuid& token, int index, int total, int done, int pages, bool isPDF);
   void recordHistory(const std::shared_ptr<Run>& run);

@@ -1,14 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "model/WatermarkSettings.h"
 
-#include "quorvenda/mark/InvisibleMark.h"
 #include "model/Localization.h"
-#include "quorvenda/watermark/WatermarkText.h"
 
 #include <QRandomGenerator>
-#include <QTextBoundaryFinder>
-
-#include <algorithm>
 
 namespace quorvenda {
 
@@ -17,15 +12,7 @@ WatermarkSettings::WatermarkSettings(QObject* parent)
       seed_(QRandomGenerator::system()->generate()) {}
 
 void WatermarkSettings::setBaseText(const QString& text) {
-  QString cut = text;
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-  int count = 0;
-  while (graphemes.toNextBoundary() >= 0) {
-    if (++count == WatermarkText::maxLength) {
-      cut = text.left(graphemes.position());
-      break;
-    }
-  }
+  const QString cut = QString::fromStdString(Issuing::cutText(text.toStdString()));
   if (cut == baseText_) {
     // The text was cut back to what is stored: tell the field, which still shows the longer text.
     if (cut != text)
@@ -74,39 +61,26 @@ void WatermarkSettings::setDensityValue(Density density) {
     setDensity(static_cast<WatermarkDensity>(density));
 }
 
-namespace {
-WatermarkText::DateJoiner dateJoiner() {
-  return [](const std::string& text, const std::string& date) {
-    return localized("watermark.withDate",
-                     {{QStringLiteral("date"), QString::fromStdString(date)},
-                      {QStringLiteral("text"), QString::fromStdString(text)}})
-        .toStdString();
-  };
+IssueSettings WatermarkSettings::issueSettings() const {
+  IssueSettings s;
+  s.text = baseText_.toStdString();
+  s.addDate = addDate_;
+  s.mode = mode_;
+  s.invisibleMark = invisibleMark_;
+  s.colorHex = colorHex_.toStdString();
+  s.opacityPercent = opacityPercent_;
+  s.size = size_;
+  s.density = density_;
+  s.seed = seed_;
+  s.dateLocale = appLocaleID();
+  s.datePhrase = localized("watermark.withDate").toStdString();
+  return s;
 }
-
-std::string buildText(const QString& base, bool addDate, std::chrono::system_clock::time_point now) {
-  return WatermarkText::build(base.toStdString(), addDate, now, appLocaleID(), dateJoiner());
-}
-} // namespace
 
 QString WatermarkSettings::watermarkText() const {
-  return QString::fromStdString(buildText(baseText_, addDate_, std::chrono::system_clock::now()));
+  return QString::fromStdString(Issuing::watermarkText(issueSettings(), clock_()));
 }
 
-WatermarkOptions WatermarkSettings::options() const {
-  const auto now = std::chrono::system_clock::now();
-  WatermarkOptions o;
-  o.text = buildText(baseText_, addDate_, now);
-  o.seed = seed_;
-  o.colorHex = colorHex_.toStdString();
-  o.opacity = !(opacityPercent_ >= 10) ? 0.1 : std::min(opacityPercent_, 80.0) / 100;
-  o.fontScale = WatermarkSizes::fontScale(size_);
-  o.angle = -30.0;
-  o.spacing = WatermarkDensities::spacing(density_);
-  o.mode = mode_;
-  o.invisibleMark = invisibleMark_;
-  o.issuedOn = InvisibleMark::isoDate(now, "");
-  return o;
-}
+WatermarkOptions WatermarkSettings::options() const { return Issuing::options(issueSettings(), clock_()); }
 
 } // namespace quorvenda

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // WatermarkSettings: the watermark the user has set up (text, date, mode, mark,
-// colour, seed, opacity, size, density) and the options it gives the engine. The
-// text is cut to the longest allowed as it is set. Nothing of it outlives the
-// session: the history file is the application's only lasting state.
-// Written on the main thread only.
+// colour, seed, opacity, size, density). The issuing service turns them, with the
+// interface language's date locale and phrase, into the engine's options, and cuts
+// the text as it is set; so the app and the command line issue alike. Nothing of
+// it outlives the session: the history file is the application's only lasting
+// state. Written on the main thread only.
 #pragma once
 
+#include "quorvenda/roads/Issuing.h"
 #include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <QObject>
@@ -13,6 +15,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <functional>
 
 namespace quorvenda {
 
@@ -56,7 +59,7 @@ public:
   explicit WatermarkSettings(QObject* parent = nullptr);
 
   QString baseText() const { return baseText_; }
-  /// Keeps the first WatermarkText::maxLength user-perceived characters.
+  /// Keeps what the issuing service keeps of it (Issuing::cutText: 120 user-perceived characters).
   void setBaseText(const QString& text);
   bool addDate() const { return addDate_; }
   void setAddDate(bool value);
@@ -77,9 +80,15 @@ public:
   WatermarkDensity density() const { return density_; }
   void setDensity(WatermarkDensity density);
 
+  /// What the issuing service gets: these settings with the interface language's date locale and phrase.
+  IssueSettings issueSettings() const;
   QString watermarkText() const;
-  /// The engine's options of these settings at this moment (the date is today's).
+  /// The engine's options of these settings now (the date is the clock's day).
   WatermarkOptions options() const;
+
+  /// Seam for tests: where "now" comes from (the system clock unless set).
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+  void setClock(Clock clock) { clock_ = std::move(clock); }
 
   Mode modeValue() const { return static_cast<Mode>(mode_); }
   void setModeValue(Mode mode);
@@ -113,6 +122,7 @@ private:
   double opacityPercent_ = 40.0;
   WatermarkSize size_ = WatermarkSize::medium;
   WatermarkDensity density_ = WatermarkDensity::normal;
+  Clock clock_ = [] { return std::chrono::system_clock::now(); };
 };
 
 } // namespace quorvenda

@@ -167,23 +167,18 @@ private slots:
     QTemporaryDir out;
     const QDir folder(out.path());
     writeFile(folder, "a-watermarked.png", "old");
-    // Another program takes b's name between the check and the write.
-    bool raced = false;
-    f.model->saver()->setExistsCheck([&](const std::filesystem::path& path) {
-      if (!raced && path.filename() == "b-watermarked.pdf") {
-        raced = true;
-        writeFile(folder, "b-watermarked.pdf", "theirs");
-        return false;
-      }
-      return OutputNaming::occupied(path);
-    });
+    writeFile(folder, "b-watermarked.pdf", "theirs");
+    writeFile(folder, "b-watermarked (2).pdf", "theirs too");
+    // (A name taken by another program between the search and the write is the engine's writer's case.)
     f.model->saver()->saveAllTo(QUrl::fromLocalFile(out.path()));
     QVERIFY(f.saveFinished());
     QCOMPARE(f.model->saver()->saveError(), std::nullopt);
     QCOMPARE(contents(folder.filePath("a-watermarked.png")), QByteArray("old"));
     QCOMPARE(contents(folder.filePath("b-watermarked.pdf")), QByteArray("theirs"));
-    QCOMPARE(f.model->run()->results()->results()[0].savedURL, QUrl::fromLocalFile(folder.filePath("a-watermarked (2).png")));
-    QCOMPARE(f.model->run()->results()->results()[1].savedURL, QUrl::fromLocalFile(folder.filePath("b-watermarked (2).pdf")));
+    QCOMPARE(contents(folder.filePath("b-watermarked (2).pdf")), QByteArray("theirs too"));
+    const QList<ResultItem>& results = f.model->run()->results()->results();
+    QCOMPARE(results[0].savedURL, QUrl::fromLocalFile(folder.filePath("a-watermarked (2).png")));
+    QCOMPARE(results[1].savedURL, QUrl::fromLocalFile(folder.filePath("b-watermarked (3).pdf")));
     QVERIFY(contents(folder.filePath("a-watermarked (2).png")).startsWith("watermarked a.png"));
 
     QList<QUrl> revealed;
