@@ -169,6 +169,7 @@ void VerifyModel::verify(const QUrl& url, int droppedCount) {
     CheckOutcome outcome = checkFile(url, engine, progress, stop->get_token());
     postToMain(guard, [guard, id, name, stop, outcome = std::move(outcome)] {
       VerifyModel* self = guard.data();
+      emit self->requestFinished();
       if (self->requestID_ != id || stop->stop_requested())
         return;
       self->requestID_ = QUuid::createUuid();

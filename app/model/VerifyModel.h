@@ -139,6 +139,8 @@ signals:
   void historyChanged();
   void currentMatchChanged();
   void historyErrorChanged();
+  /// A verification's outcome came back to the main thread, whether it still applied or not.
+  void requestFinished();
 
 private:
   struct Request;

@@ -50,9 +50,10 @@ private slots:
     v.handleDrop({f.file("new.png", "nomark"), f.file("other.png")});
     QCOMPARE(v.note(), localized("verify.oneFileNote", {{"name", "new.png"}}));
     QTRY_VERIFY(finished(v));
+    QSignalSpy older(&v, &VerifyModel::requestFinished);
     gate->open();
-    QTRY_COMPARE(f.fake.log().stopSeen.size(), std::size_t(2));
-    QTest::qWait(20);
+    QVERIFY(older.wait()); // the old request's outcome is back, and dropped
+    QCOMPARE(f.fake.log().stopSeen.size(), std::size_t(2));
     QCOMPARE(std::get<VerifyModel::Finished>(v.state()).name, QStringLiteral("new.png"));
     QVERIFY(!finished(v)->isFound());
     QVERIFY(f.fake.log().stopSeen[1]); // the old request saw its stop
