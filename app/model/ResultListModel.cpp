@@ -29,9 +29,14 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> ResultListModel::roleNames() const {
-  return {{IdRole, "resultID"},           {SourceNameRole, "sourceName"}, {OutputNameRole, "outputName"},
-          {MimeTypeRole, "mimeType"}, {SizeRole, "size"},             {ErrorRole, "error"},
-          {SavedURLRole, "savedURL"}, {SavedFolderRole, "savedFolder"}};
+  return {{IdRole, "resultID"},
+          {SourceNameRole, "sourceName"},
+          {OutputNameRole, "outputName"},
+          {MimeTypeRole, "mimeType"},
+          {SizeRole, "size"},
+          {ErrorRole, "error"},
+          {SavedURLRole, "savedURL"},
+          {SavedFolderRole, "savedFolder"}};
 }
 
 int ResultListModel::readyCount() const {
