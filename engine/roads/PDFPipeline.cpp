@@ -291,11 +291,11 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
   sink.bytes.reserve(imageBytes + std::size_t(pageCount) * 1024 + (64 << 10));
   Owned<fz_output, fz_drop_output> output(ctx);
   if (!attempt(ctx, [&] {
-        pdf_write_options write = pdf_default_write_options;
-        write.do_compress = 1; // the content streams; image streams stay as they are
+        pdf_write_options writeOptions = pdf_default_write_options;
+        writeOptions.do_compress = 1; // the content streams; image streams stay as they are
         output.ptr = fz_new_output(ctx, 1 << 16, &sink, appendToSink, nullptr, nullptr);
         output.ptr->tell = sinkPosition;
-        pdf_write_document(ctx, out.ptr, output.ptr, &write);
+        pdf_write_document(ctx, out.ptr, output.ptr, &writeOptions);
         fz_close_output(ctx, output.ptr);
       }))
     fail(EngineError::outputFailed);

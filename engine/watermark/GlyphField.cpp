@@ -172,7 +172,7 @@ GlyphField build(const Path& outline, double texel, double reach) {
                             static_cast<int>(std::ceil((std::max(s.a.y, s.b.y) + reach - field.originY) / texel)));
     for (int j = j0; j <= j1; ++j) {
       const double py = field.originY + (j + 0.5) * texel;
-      double* row = squared.data() + static_cast<std::size_t>(j) * field.width;
+      double* row = squared.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(field.width);
       for (int i = i0; i <= i1; ++i) {
         const double px = field.originX + (i + 0.5) * texel;
         double t = length2 > 0 ? ((px - s.a.x) * ex + (py - s.a.y) * ey) / length2 : 0;
@@ -201,14 +201,14 @@ GlyphField build(const Path& outline, double texel, double reach) {
     }
     std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
     std::size_t next = 0;
-    int w = 0;
-    const double* from = squared.data() + static_cast<std::size_t>(j) * field.width;
-    float* to = field.distance.data() + static_cast<std::size_t>(j) * field.width;
+    int winding = 0;
+    const double* from = squared.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(field.width);
+    float* to = field.distance.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(field.width);
     for (int i = 0; i < field.width; ++i) {
       const double px = field.originX + (i + 0.5) * texel;
-      while (next < crossings.size() && crossings[next].x < px) w += crossings[next++].direction;
+      while (next < crossings.size() && crossings[next].x < px) winding += crossings[next++].direction;
       const auto d = static_cast<float>(std::sqrt(from[i]));
-      to[i] = w != 0 ? -d : d;
+      to[i] = winding != 0 ? -d : d;
     }
   }
 
@@ -216,7 +216,7 @@ GlyphField build(const Path& outline, double texel, double reach) {
   const auto limit = static_cast<float>(reach - texel);
   std::vector<int> rowFirst(static_cast<std::size_t>(field.height)), rowLast(static_cast<std::size_t>(field.height));
   for (int j = 0; j < field.height; ++j) {
-    const float* row = field.distance.data() + static_cast<std::size_t>(j) * field.width;
+    const float* row = field.distance.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(field.width);
     int a = field.width, b = -1;
     for (int i = 0; i < field.width; ++i)
       if (row[i] < limit) {

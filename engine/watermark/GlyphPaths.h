@@ -10,6 +10,7 @@
 // every thread may call these functions at once.
 #pragma once
 
+#include "core/CairoHandles.h"
 #include "watermark/Path.h"
 #include "quorvenda/watermark/WatermarkLayout.h"
 #include "quorvenda/watermark/WatermarkOptions.h"

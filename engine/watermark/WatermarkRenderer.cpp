@@ -212,9 +212,9 @@ public:
   }
   void put(int row, const std::uint32_t* from) {
     const int slot = row % slots_;
-    std::memcpy(data_.data() + static_cast<std::size_t>(slot) * width_, from, static_cast<std::size_t>(width_) * 4);
+    std::memcpy(data_.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(width_), from, static_cast<std::size_t>(width_) * 4);
   }
-  const std::uint32_t* row(int r) const { return data_.data() + static_cast<std::size_t>(r % slots_) * width_; }
+  const std::uint32_t* row(int r) const { return data_.data() + static_cast<std::size_t>(r % slots_) * static_cast<std::size_t>(width_); }
   int reach() const { return reach_; }
 
 private:
@@ -273,9 +273,9 @@ public:
   void keepNeighbours(Chunk& c) const {
     if (!paint_.shift || !hasLetters(c)) return;
     const auto copyRows = [&](int from, int to, std::vector<std::uint32_t>& into) {
-      into.resize(static_cast<std::size_t>(std::max(to - from, 0)) * width_);
+      into.resize(static_cast<std::size_t>(std::max(to - from, 0)) * static_cast<std::size_t>(width_));
       for (int r = from; r < to; ++r)
-        std::memcpy(into.data() + static_cast<std::size_t>(r - from) * width_, page_.row(r),
+        std::memcpy(into.data() + static_cast<std::size_t>(r - from) * static_cast<std::size_t>(width_), page_.row(r),
                     static_cast<std::size_t>(width_) * 4);
     };
     copyRows(c.aboveStart, c.y0, c.above);
@@ -320,8 +320,8 @@ private:
   // ring takes it before it is painted), else in the copies.
   const std::uint32_t* original(const Chunk& c, int r) const {
     if (r >= c.y0 && r < c.y1) return page_.row(r);
-    if (r < c.y0) return c.above.data() + static_cast<std::size_t>(r - c.aboveStart) * width_;
-    return c.below.data() + static_cast<std::size_t>(r - c.y1) * width_;
+    if (r < c.y0) return c.above.data() + static_cast<std::size_t>(r - c.aboveStart) * static_cast<std::size_t>(width_);
+    return c.below.data() + static_cast<std::size_t>(r - c.y1) * static_cast<std::size_t>(width_);
   }
 
   // Narrows [lo, hi] to the x where base + slope * x lies in [0, limit].
@@ -357,8 +357,8 @@ private:
       const float distance = GlyphFields::bilinear(f, iu, iv, u - float(iu), v - float(iv)) * scale;
       const float fill = clamp01(0.5f - distance);
       const float stroke = clamp01(edge - std::fabs(distance));
-      fillT_[x] = maxOf(fillT_[x], fill);
-      strokeT_[x] = maxOf(strokeT_[x], stroke);
+      fillT_[static_cast<std::size_t>(x)] = maxOf(fillT_[static_cast<std::size_t>(x)], fill);
+      strokeT_[static_cast<std::size_t>(x)] = maxOf(strokeT_[static_cast<std::size_t>(x)], stroke);
     }
   }
 
@@ -446,10 +446,10 @@ private:
       if (y > s.y1) continue;
       // Most specks fall outside the letters.
       float inside = 0;
-      for (int x = s.x0; x <= s.x1; ++x) inside = maxOf(inside, mask_[x]);
+      for (int x = s.x0; x <= s.x1; ++x) inside = maxOf(inside, mask_[static_cast<std::size_t>(x)]);
       if (inside == 0) continue;
       for (int x = s.x0; x <= s.x1; ++x)
-        if (mask_[x] > 0) speck_[x] = std::max(speck_[x], GlyphPaths::speckValue(s, paint_.speckRadius, x, y));
+        if (mask_[static_cast<std::size_t>(x)] > 0) speck_[static_cast<std::size_t>(x)] = std::max(speck_[static_cast<std::size_t>(x)], GlyphPaths::speckValue(s, paint_.speckRadius, x, y));
     }
   }
 
@@ -668,9 +668,9 @@ Bitmap prepared(Bitmap&& image, bool keepAlpha) {
     for (int x = 0; x < image.width(); ++x) {
       const std::uint32_t p = from[x];
       const std::uint32_t white = 255 - Pixels::alpha(p); // premultiplied over white
-      to[x] = Pixels::argb(255, std::min<std::uint32_t>(Pixels::red(p) + white, 255),
-                           std::min<std::uint32_t>(Pixels::green(p) + white, 255),
-                           std::min<std::uint32_t>(Pixels::blue(p) + white, 255));
+      to[x] = Pixels::argb(255, static_cast<std::uint8_t>(std::min<std::uint32_t>(Pixels::red(p) + white, 255)),
+                           static_cast<std::uint8_t>(std::min<std::uint32_t>(Pixels::green(p) + white, 255)),
+                           static_cast<std::uint8_t>(std::min<std::uint32_t>(Pixels::blue(p) + white, 255)));
     }
   }
   return std::move(*flat);

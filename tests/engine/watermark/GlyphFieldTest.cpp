@@ -67,10 +67,10 @@ std::vector<double> cairoCoverage(const Path& path, int size, double strokeWidth
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface);
-  std::vector<double> out(std::size_t(size) * size);
+  std::vector<double> out(std::size_t(size) * std::size_t(size));
   const unsigned char* data = cairo_image_surface_get_data(surface);
   for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) out[std::size_t(y) * size + x] = data[y * cairo_image_surface_get_stride(surface) + x] / 255.0;
+    for (int x = 0; x < size; ++x) out[std::size_t(y) * std::size_t(size) + std::size_t(x)] = data[std::size_t(y) * std::size_t(cairo_image_surface_get_stride(surface)) + std::size_t(x)] / 255.0;
   cairo_surface_destroy(surface);
   return out;
 }
@@ -78,13 +78,13 @@ std::vector<double> cairoCoverage(const Path& path, int size, double strokeWidth
 /// The field's coverage at pixel centres, as the renderer takes it: fill
 /// where d < 0.5, halo where |d| < w / 2 + 0.5, each a one-pixel ramp.
 std::vector<double> fieldCoverage(const GlyphField& f, int size, double strokeWidth) {
-  std::vector<double> out(std::size_t(size) * size, 0);
+  std::vector<double> out(std::size_t(size) * std::size_t(size), 0);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       const double u = (x + 0.5 - f.originX) / f.texel - 0.5, v = (y + 0.5 - f.originY) / f.texel - 0.5;
       const double d = GlyphFields::distanceAt(f, u, v);
       const double c = strokeWidth > 0 ? strokeWidth / 2 + 0.5 - std::fabs(d) : 0.5 - d;
-      out[std::size_t(y) * size + x] = std::clamp(c, 0.0, 1.0);
+      out[std::size_t(y) * std::size_t(size) + std::size_t(x)] = std::clamp(c, 0.0, 1.0);
     }
   return out;
 }
@@ -144,7 +144,7 @@ TEST(GlyphField, DistancesAreSignedClampedAndLeaveNoInkNearTheFieldsEdge) {
   EXPECT_NEAR(at(-20, -20), reach, 1e-6); // beyond the field: its edge value
   for (int i = 0; i < field.width; ++i) {
     EXPECT_GE(field.distance[std::size_t(i)], reach - 1e-6);
-    EXPECT_GE(field.distance[std::size_t(field.height - 1) * field.width + i], reach - 1e-6);
+    EXPECT_GE(field.distance[std::size_t(field.height - 1) * std::size_t(field.width) + std::size_t(i)], reach - 1e-6);
   }
   // Rows far from the rectangle's edges show nothing, and say so.
   for (std::size_t j = 0; j + 1 < field.first.size(); ++j)
@@ -152,7 +152,7 @@ TEST(GlyphField, DistancesAreSignedClampedAndLeaveNoInkNearTheFieldsEdge) {
       if (i >= field.first[j] && i <= field.last[j]) continue;
       for (int dj : {0, 1})
         for (int di : {0, 1})
-          ASSERT_GE(field.distance[(j + dj) * field.width + i + di], reach - field.texel - 1e-6) << i << "," << j;
+          ASSERT_GE(field.distance[(j + std::size_t(dj)) * std::size_t(field.width) + std::size_t(i + di)], reach - field.texel - 1e-6) << i << "," << j;
     }
 
   EXPECT_EQ(GlyphFields::build(Path{}, 1, reach).width, 0);

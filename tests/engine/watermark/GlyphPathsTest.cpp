@@ -192,7 +192,7 @@ TEST(GlyphPathsSpeckles, CoverAboutAThirdOfThePage) {
   const std::vector<std::uint8_t> coverage = GlyphPaths::speckleCoverage(400, 300, fx, 40);
   const auto covered =
       std::count_if(coverage.begin(), coverage.end(), [](std::uint8_t q) { return q >= 128; });
-  EXPECT_NEAR(static_cast<double>(covered) / coverage.size(), 0.35, 0.05);
+  EXPECT_NEAR(static_cast<double>(covered) / static_cast<double>(coverage.size()), 0.35, 0.05);
 }
 
 TEST(GlyphPathsSpeckles, ASpeckOnTheLeftEdgeIsClippedAndStillDrawn) {
