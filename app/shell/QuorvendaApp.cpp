@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "shell/QuorvendaApp.h"
 
-#include "core/Version.h"
+#include "quorvenda/core/Version.h"
 #include "model/Localization.h"
 
 #include <QDir>
