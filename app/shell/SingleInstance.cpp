@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "shell/SingleInstance.h"
 
 #include <QDBusAbstractAdaptor>
@@ -23,8 +24,7 @@ QList<QUrl> urlsOf(const QStringList& uris) {
   QList<QUrl> urls;
   for (const QString& uri : uris) {
     const QUrl url(uri);
-    if (url.isValid() && url.isLocalFile())
-      urls << url;
+    if (url.isValid() && url.isLocalFile()) urls << url;
   }
   return urls;
 }
@@ -33,8 +33,7 @@ QList<QUrl> urlsOf(const QStringList& uris) {
 QStringList stringsOf(const QVariantList& parameter) {
   QStringList strings;
   for (QVariant value : parameter) {
-    if (value.canConvert<QDBusVariant>())
-      value = value.value<QDBusVariant>().variant();
+    if (value.canConvert<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
     if (value.canConvert<QDBusArgument>()) {
       const QDBusArgument argument = value.value<QDBusArgument>();
       QStringList list;
@@ -83,8 +82,7 @@ SingleInstance::~SingleInstance() {
 }
 
 SingleInstance::Claim SingleInstance::claim() {
-  if (!bus_.isConnected() || !bus_.interface())
-    return Claim::unavailable;
+  if (!bus_.isConnected() || !bus_.interface()) return Claim::unavailable;
   if (!bus_.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportAdaptors))
     return Claim::unavailable;
   // Not queued: a second process must learn at once that the name is taken.
@@ -110,18 +108,17 @@ QString SingleInstance::forward(QDBusConnection bus, const Request& request) {
     platformData.insert(QStringLiteral("desktop-startup-id"), request.activationToken);
   }
   QStringList uris;
-  for (const QUrl& url : request.files)
-    uris << url.toString(QUrl::FullyEncoded);
+  for (const QUrl& url : request.files) uris << url.toString(QUrl::FullyEncoded);
 
   const auto call = [&](const char* method) {
     return QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
-                                          QStringLiteral("org.freedesktop.Application"), QString::fromLatin1(method));
+                                          QStringLiteral("org.freedesktop.Application"),
+                                          QString::fromLatin1(method));
   };
   QDBusMessage message;
   if (request.section == QLatin1String("verify")) {
     QVariantList parameter;
-    if (!uris.isEmpty())
-      parameter << QVariant(uris);
+    if (!uris.isEmpty()) parameter << QVariant(uris);
     message = call("ActivateAction");
     message << verifyAction << QVariant::fromValue(parameter) << platformData;
   } else if (!uris.isEmpty()) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // SingleInstance: one window per user. The first process owns the name
 // org.quorvenda.Quorvenda on the session bus and serves there the freedesktop
 // application interface (org.freedesktop.Application: Activate, Open,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // One window per user: this program holds the application's name on a private
 // session bus (CTest runs it under dbus-run-session) with a window on the fake
 // engine, and runs the real quorvenda program as the second process.
@@ -38,30 +39,28 @@ class SingleInstanceTest : public QObject {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("second-data")));
     QDir(dir_.path()).mkdir(QStringLiteral("runtime"));
-    QFile::setPermissions(path(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                               QFileDevice::ExeOwner);
+    QFile::setPermissions(path(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
     second.setProcessEnvironment(environment);
     second.setProcessChannelMode(QProcess::MergedChannels);
     second.start(QStringLiteral(QV_APP_PATH), arguments);
-    if (!second.waitForStarted(5000))
-      return -1;
+    if (!second.waitForStarted(5000)) return -1;
     QDeadlineTimer deadline(30000);
-    while (second.state() != QProcess::NotRunning && !deadline.hasExpired())
-      QTest::qWait(10);
+    while (second.state() != QProcess::NotRunning && !deadline.hasExpired()) QTest::qWait(10);
     if (second.state() != QProcess::NotRunning) {
       second.kill();
       second.waitForFinished();
       return -1;
     }
-    if (output)
-      *output = second.readAll();
+    if (output) *output = second.readAll();
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
   }
 
   /// What a desktop or a file manager sends, from a connection of its own.
   void callAsTheDesktop(const QString& method, const QVariantList& arguments) {
-    QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("desktop"));
+    QDBusConnection desktop =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("desktop"));
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(SingleInstance::serviceName),
                                                        QString::fromLatin1(SingleInstance::objectPath),
                                                        QStringLiteral("org.freedesktop.Application"), method);
@@ -73,8 +72,7 @@ class SingleInstanceTest : public QObject {
 
   QStringList documentNames() const {
     QStringList names;
-    for (const DocumentItem& document : model()->documents())
-      names << document.name;
+    for (const DocumentItem& document : model()->documents()) names << document.name;
     return names;
   }
 
@@ -84,7 +82,8 @@ private slots:
     instance_ = std::make_unique<SingleInstance>(QDBusConnection::sessionBus());
     QCOMPARE(instance_->claim(), SingleInstance::Claim::owned);
     shell_ = std::make_unique<QuorvendaApp>(
-        new AppModel(fake_.services(), RegistryStore{std::filesystem::path(dir_.path().toStdString()) / "h.json"}),
+        new AppModel(fake_.services(),
+                     RegistryStore{std::filesystem::path(dir_.path().toStdString()) / "h.json"}),
         QuorvendaApp::Options{});
     QVERIFY(shell_->start());
     connect(instance_.get(), &SingleInstance::requested, shell_.get(), &QuorvendaApp::open);
@@ -92,8 +91,7 @@ private slots:
 
   void cleanup() {
     const QList<DocumentItem> documents = model()->documents();
-    for (const DocumentItem& document : documents)
-      model()->removeDocumentID(document.id.toString());
+    for (const DocumentItem& document : documents) model()->removeDocumentID(document.id.toString());
     QVERIFY(model()->documents().isEmpty());
     model()->setSectionName(QStringLiteral("watermark"));
   }
@@ -119,8 +117,10 @@ private slots:
   }
 
   void verifyOpensTheVerifySectionWithTheFile() {
-    const QByteArray words = "pages=2 mark=Kept@" + QByteArray::number(InvisibleMark::dayNumber(
-                                 InvisibleMark::isoDate(std::chrono::system_clock::now(), "")).value_or(0));
+    const QByteArray words =
+        "pages=2 mark=Kept@" +
+        QByteArray::number(
+            InvisibleMark::dayNumber(InvisibleMark::isoDate(std::chrono::system_clock::now(), "")).value_or(0));
     writeFile(QDir(dir_.path()), "marked.pdf", words);
     QCOMPARE(runSecond({"--verify", path("marked.pdf")}), 0);
     QTRY_COMPARE(model()->section(), AppSection::verify);
@@ -152,8 +152,8 @@ private slots:
     writeFile(QDir(dir_.path()), "résumé 1.pdf", "pages=1");
     const QString uri = QUrl::fromLocalFile(path("résumé 1.pdf")).toString(QUrl::FullyEncoded);
     // Only local files: a remote location is not a file that can be read.
-    callAsTheDesktop(QStringLiteral("Open"), {QStringList{uri, QStringLiteral("https://example.org/a.pdf")},
-                                              QVariantMap{}});
+    callAsTheDesktop(QStringLiteral("Open"),
+                     {QStringList{uri, QStringLiteral("https://example.org/a.pdf")}, QVariantMap{}});
     QTRY_COMPARE(documentNames(), QStringList{"résumé 1.pdf"});
     // The desktop entry's action, as a launcher calls it: no parameter, so nothing is verified.
     const QString verified = model()->verification()->fileName();
