@@ -24,3 +24,4 @@ complete -c quorvenda-cli -n "__fish_seen_subcommand_from watermark" -l no-histo
 complete -c quorvenda-cli -n "__fish_seen_subcommand_from watermark verify history" -l json -d 'Machine-readable output'
 complete -c quorvenda-cli -n "__fish_seen_subcommand_from history" -a 'list clear'
 complete -c quorvenda-cli -n "__fish_seen_subcommand_from help" -a 'watermark verify history'
+complete -c quorvenda-cli -n "__fish_seen_subcommand_from watermark verify history" -l help -d 'Show the usage of the command'
