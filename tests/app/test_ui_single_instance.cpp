@@ -72,7 +72,7 @@ class SingleInstanceTest : public QObject {
 
   QStringList documentNames() const {
     QStringList names;
-    for (const DocumentItem& document : model()->documents()) names << document.name;
+    for (const DocumentItem& document : model()->documents()->documents()) names << document.name;
     return names;
   }
 
@@ -90,10 +90,10 @@ private slots:
   }
 
   void cleanup() {
-    const QList<DocumentItem> documents = model()->documents();
+    const QList<DocumentItem> documents = model()->documents()->documents();
     for (const DocumentItem& document : documents) model()->removeDocumentID(document.id.toString());
-    QVERIFY(model()->documents().isEmpty());
-    model()->setSectionName(QStringLiteral("watermark"));
+    QVERIFY(model()->documents()->documents().isEmpty());
+    model()->setSection(AppModel::Section::Watermark);
   }
 
   void anotherClaimFindsTheNameTaken() {
@@ -104,12 +104,12 @@ private slots:
   void aSecondQuorvendaAddsItsFilesToTheFirstWindow() {
     writeFile(QDir(dir_.path()), "lease.pdf", "pages=2");
     writeFile(QDir(dir_.path()), "id card.jpg", "pages=1");
-    model()->setSectionName(QStringLiteral("verify"));
+    model()->setSection(AppModel::Section::Verify);
     QByteArray output;
     QCOMPARE(runSecond({path("lease.pdf"), path("id card.jpg")}, &output), 0);
     QVERIFY2(output.isEmpty(), output.constData());
     QTRY_COMPARE(documentNames(), (QStringList{"lease.pdf", "id card.jpg"}));
-    QCOMPARE(model()->section(), AppSection::watermark);
+    QCOMPARE(model()->section(), AppModel::Section::Watermark);
     // A third one adds to them.
     writeFile(QDir(dir_.path()), "payslip.pdf", "pages=1");
     QCOMPARE(runSecond({path("payslip.pdf")}), 0);
@@ -123,29 +123,29 @@ private slots:
             InvisibleMark::dayNumber(InvisibleMark::isoDate(std::chrono::system_clock::now(), "")).value_or(0));
     writeFile(QDir(dir_.path()), "marked.pdf", words);
     QCOMPARE(runSecond({"--verify", path("marked.pdf")}), 0);
-    QTRY_COMPARE(model()->section(), AppSection::verify);
-    QTRY_COMPARE(model()->verification()->stateName(), QStringLiteral("finished"));
+    QTRY_COMPARE(model()->section(), AppModel::Section::Verify);
+    QTRY_COMPARE(model()->verification()->status(), VerifyModel::Status::Finished);
     QCOMPARE(model()->verification()->fileName(), QStringLiteral("marked.pdf"));
-    QVERIFY(model()->documents().isEmpty());
+    QVERIFY(model()->documents()->documents().isEmpty());
   }
 
   void aSecondQuorvendaWithoutFilesChangesNothing() {
     writeFile(QDir(dir_.path()), "kept.pdf", "pages=1");
     model()->handleDrop({QUrl::fromLocalFile(path("kept.pdf"))});
     QTRY_COMPARE(documentNames(), QStringList{"kept.pdf"});
-    model()->setSectionName(QStringLiteral("verify"));
+    model()->setSection(AppModel::Section::Verify);
     QCOMPARE(runSecond({}), 0);
     QTest::qWait(100);
     QCOMPARE(documentNames(), QStringList{"kept.pdf"});
-    QCOMPARE(model()->section(), AppSection::verify);
+    QCOMPARE(model()->section(), AppModel::Section::Verify);
   }
 
   void aScreenshotRunsOnItsOwn() {
     writeFile(QDir(dir_.path()), "alone.pdf", "pages=1");
     QCOMPARE(runSecond({"--screenshot", path("alone.png"), "--section", "verify"}), 0);
     QCOMPARE(QImageReader(path("alone.png")).size(), QSize(1180, 780));
-    QVERIFY(model()->documents().isEmpty());
-    QCOMPARE(model()->section(), AppSection::watermark);
+    QVERIFY(model()->documents()->documents().isEmpty());
+    QCOMPARE(model()->section(), AppModel::Section::Watermark);
   }
 
   void theDesktopOpensFilesAndTheVerifyAction() {
@@ -159,10 +159,10 @@ private slots:
     const QString verified = model()->verification()->fileName();
     callAsTheDesktop(QStringLiteral("ActivateAction"),
                      {QStringLiteral("verify"), QVariant::fromValue(QVariantList{}), QVariantMap{}});
-    QTRY_COMPARE(model()->section(), AppSection::verify);
+    QTRY_COMPARE(model()->section(), AppModel::Section::Verify);
     QCOMPARE(model()->verification()->fileName(), verified);
     callAsTheDesktop(QStringLiteral("Activate"), {QVariantMap{{"activation-token", "token"}}});
-    QCOMPARE(model()->section(), AppSection::verify);
+    QCOMPARE(model()->section(), AppModel::Section::Verify);
   }
 };
 
