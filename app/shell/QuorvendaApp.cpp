@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "shell/QuorvendaApp.h"
 
+#include "quorvenda/core/Version.h"
 #include "model/Localization.h"
 
 #include <QDir>
@@ -46,6 +47,12 @@ QuorvendaApp::Options QuorvendaApp::parse(const QStringList& arguments) {
       options.text = arguments[++i];
     } else if (argument == QLatin1String("--process")) {
       options.process = true;
+    } else if (argument == QLatin1String("--verify")) {
+      options.section = QStringLiteral("verify");
+    } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+      options.help = true;
+    } else if (argument == QLatin1String("--version")) {
+      options.version = true;
     } else if (argument.startsWith(QLatin1String("--"))) {
       const bool takesValue = QStringList{"--screenshot", "--section", "--size", "--text"}.contains(argument);
       options.error = takesValue ? QStringLiteral("%1 needs a value").arg(argument)
@@ -55,6 +62,25 @@ QuorvendaApp::Options QuorvendaApp::parse(const QStringList& arguments) {
     }
   }
   return options;
+}
+
+QString QuorvendaApp::usage() {
+  return QStringLiteral(
+      "Usage: quorvenda [FILE...]\n"
+      "       quorvenda --verify [FILE]\n"
+      "       quorvenda --screenshot OUT.png [--section watermark|verify] [--size WxH] [--text TEXT] [--process] [FILE...]\n"
+      "\n"
+      "Watermark documents before sending them, and verify marked documents.\n"
+      "Files are added to the documents step; when Quorvenda is already running, to its window.\n"
+      "\n"
+      "  --verify            open the Verify section (with FILE, verify it)\n"
+      "  --section SECTION   watermark (default) or verify\n"
+      "  --screenshot FILE   render the window into a PNG once the work is done, then exit\n"
+      "  --size WxH          window size of the screenshot, at least 960x640 (default 1180x780)\n"
+      "  --text TEXT         the watermark text to start with\n"
+      "  --process           with --screenshot: apply the watermark once the preview is ready\n"
+      "  -h, --help          show this text\n"
+      "  --version           show the version\n");
 }
 
 void QuorvendaApp::prepare(bool offscreen) {
@@ -104,6 +130,27 @@ bool QuorvendaApp::start() {
   if (options_.screenshot)
     QTimer::singleShot(settleInterval, this, &QuorvendaApp::takeScreenshotWhenSettled);
   return true;
+}
+
+void QuorvendaApp::open(const SingleInstance::Request& request) {
+  if (!request.section.isEmpty())
+    model_->setSection(request.section == QLatin1String("verify") ? AppModel::Section::Verify
+                                                                  : AppModel::Section::Watermark);
+  if (!request.files.isEmpty()) {
+    if (request.section == QLatin1String("verify"))
+      model_->verification()->handleDrop(request.files);
+    else
+      model_->handleDrop(request.files);
+  }
+  QQuickWindow* shown = window();
+  if (!shown)
+    return;
+  // Wayland lets a window take the focus only with the token of the launch that asked.
+  if (!request.activationToken.isEmpty())
+    qputenv("XDG_ACTIVATION_TOKEN", request.activationToken.toUtf8());
+  shown->show();
+  shown->raise();
+  shown->requestActivate();
 }
 
 QQuickWindow* QuorvendaApp::window() const {
@@ -161,11 +208,16 @@ int runQuorvenda(int argc, char** argv, AppModel* (*makeModel)(QObject* parent))
     arguments << QString::fromLocal8Bit(argv[i]);
   QuorvendaApp::Options options = QuorvendaApp::parse(arguments);
   if (!options.error.isEmpty()) {
-    std::fprintf(stderr,
-                 "quorvenda: %s\nusage: quorvenda [FILE...]\n"
-                 "       quorvenda --screenshot OUT.png [--section watermark|verify] [--size WxH] [--text TEXT] [--process] [FILE...]\n",
-                 qPrintable(options.error));
+    std::fprintf(stderr, "quorvenda: %s\n%s", qPrintable(options.error), qPrintable(QuorvendaApp::usage()));
     return 2;
+  }
+  if (options.help) {
+    std::fputs(qPrintable(QuorvendaApp::usage()), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("quorvenda %s\n", kitVersionString);
+    return 0;
   }
   // A screenshot needs no screen.
   if (options.screenshot && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -175,15 +227,34 @@ int runQuorvenda(int argc, char** argv, AppModel* (*makeModel)(QObject* parent))
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QString::fromLatin1(QuorvendaApp::appName));
   QGuiApplication::setApplicationDisplayName(QString::fromLatin1(QuorvendaApp::appName));
-  QGuiApplication::setDesktopFileName(QStringLiteral("quorvenda"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvenda.Quorvenda"));
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/quorvenda/icons/quorvenda.svg")));
   QuorvendaApp::installLanguage();
   QuorvendaApp::applyLook();
+
+  // One window per user: a running Quorvenda takes the request. Screenshots are
+  // batch renders and always run on their own.
+  std::unique_ptr<SingleInstance> instance;
+  if (!options.screenshot) {
+    instance = std::make_unique<SingleInstance>(QDBusConnection::sessionBus());
+    if (instance->claim() == SingleInstance::Claim::taken) {
+      const QString error = SingleInstance::forward(
+          QDBusConnection::sessionBus(),
+          {options.section == QLatin1String("verify") ? options.section : QString(), options.files,
+           qEnvironmentVariable("XDG_ACTIVATION_TOKEN", qEnvironmentVariable("DESKTOP_STARTUP_ID"))});
+      if (error.isEmpty())
+        return 0;
+      std::fprintf(stderr, "quorvenda: the running window did not answer: %s\n", qPrintable(error));
+      return 1;
+    }
+  }
 
   QuorvendaApp shell(makeModel(nullptr), std::move(options));
   const bool screenshot = shell.isScreenshot();
   if (!shell.start())
     return 1;
+  if (instance)
+    QObject::connect(instance.get(), &SingleInstance::requested, &shell, &QuorvendaApp::open);
   if (screenshot)
     QObject::connect(&shell, &QuorvendaApp::screenshotFinished, &app, [](bool ok) { QCoreApplication::exit(ok ? 0 : 1); });
   return app.exec();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "model/AppModel.h"
+#include "shell/SingleInstance.h"
 
 #include <QQmlApplicationEngine>
 #include <QSize>
@@ -31,13 +32,18 @@ public:
     QList<QUrl> files;
     std::optional<QString> text; ///< --text: the watermark text to start with
     bool process = false; ///< --process: the watermark section runs once the preview is ready
+    bool help = false;    ///< --help: print the usage and exit
+    bool version = false; ///< --version: print the version and exit
     QString error; ///< set when the arguments could not be read
   };
 
   static constexpr const char* appName = "Quorvenda";
 
-  /// Reads "--screenshot OUT.png [--section watermark|verify] [--size WxH] [--text TEXT] [--process] [FILE...]".
+  /// Reads "--screenshot OUT.png [--section watermark|verify] [--size WxH] [--text TEXT] [--process] [FILE...]",
+  /// "--verify" (the same as "--section verify"), "--help" and "--version".
   static Options parse(const QStringList& arguments);
+  /// The text of --help.
+  static QString usage();
   /// Before the QGuiApplication exists: the style, and the software renderer offscreen.
   static void prepare(bool offscreen);
   /// Once the QGuiApplication exists: the body font size and the accent colour as highlight.
@@ -55,6 +61,10 @@ public:
   AppModel* model() const { return model_; }
   bool isScreenshot() const { return options_.screenshot.has_value(); }
   QQmlApplicationEngine& engine() { return engine_; }
+
+  /// A request of another process (or of the desktop): the section, its files, then the
+  /// window to the front.
+  void open(const SingleInstance::Request& request);
 
   /// The window's content as an image, after the scene has been drawn.
   QImage grab();

@@ -53,6 +53,8 @@ private slots:
                                        << 0;
     QTest::newRow("unknown section") << QStringList{"--section", "history"} << false << "history" << QSize(1180, 780)
                                      << 0;
+    QTest::newRow("verify a file") << QStringList{"--verify", "a.pdf"} << true << "verify" << QSize(1180, 780) << 1;
+    QTest::newRow("verify without a file") << QStringList{"--verify"} << true << "verify" << QSize(1180, 780) << 0;
     QTest::newRow("unknown option") << QStringList{"--verbose"} << false << "watermark" << QSize(1180, 780) << 0;
     QTest::newRow("option without its value") << QStringList{"a.pdf", "--screenshot"} << false << "watermark"
                                               << QSize(1180, 780) << 1;

@@ -270,9 +270,11 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"watermark", "--text", "x", "--output-dir", "missing", "a.pdf"},
       {"watermark", "--text", "x", "--frobnicate", "a.pdf"},
       {"verify"},
-      {"verify", "a.pdf", "b.pdf"},
+      {"verify", "--frobnicate", "a.pdf"},
       {"history", "erase"},
       {"paint"},
+      {"help", "paint"},
+      {"help", "verify", "history"},
   };
   for (const auto& args : kCases) {
     const CliRun r = run(args);
@@ -281,6 +283,80 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
     EXPECT_EQ(r.status, 2) << line << r.err;
     EXPECT_FALSE(r.err.empty()) << line;
   }
+}
+
+TEST_F(CliTest, VerifyGivesOneVerdictPerFile) {
+  ASSERT_EQ(run({"watermark", "--text", "Many", "--seed", "3", "--json", pdf().string(), photo().string()}).status, 0);
+  const std::string marked = "payslip-filigrane.pdf", photoOut = "photo-filigrane.jpg";
+  photo("plain.jpg");
+  write("broken.pdf", {'%', 'P', 'D', 'F'});
+  // Every file is verified, whatever came before it; the worst verdict decides the status.
+  const struct {
+    std::vector<std::string> files;
+    int status;
+    std::vector<std::string> results;
+  } kCases[] = {
+      {{marked, photoOut}, 0, {"found", "found"}},
+      {{marked, "plain.jpg"}, 3, {"found", "notFound"}},
+      {{"plain.jpg", marked}, 3, {"notFound", "found"}},
+      {{"broken.pdf", "plain.jpg", marked}, 1, {"failed", "notFound", "found"}},
+      {{marked, "broken.pdf"}, 1, {"found", "failed"}},
+  };
+  for (const auto& c : kCases) {
+    std::string line;
+    for (const auto& f : c.files) line += f + " ";
+    SCOPED_TRACE(line);
+    std::vector<std::string> args = {"verify", "--json"};
+    args.insert(args.end(), c.files.begin(), c.files.end());
+    const CliRun v = run(args);
+    EXPECT_EQ(v.status, c.status) << v.err;
+    const json verdicts = v.summary();
+    ASSERT_TRUE(verdicts.is_array()) << v.out;
+    ASSERT_EQ(verdicts.size(), c.files.size());
+    for (std::size_t k = 0; k < c.files.size(); ++k) {
+      EXPECT_EQ(verdicts[k]["file"], c.files[k]);
+      EXPECT_EQ(verdicts[k]["result"], c.results[k]);
+    }
+    // The same verdicts as text: one block per file, errors on standard error.
+    args.erase(args.begin() + 1);
+    const CliRun t = run(args);
+    EXPECT_EQ(t.status, c.status);
+    for (std::size_t k = 0; k < c.files.size(); ++k) {
+      const std::string& shown = c.results[k] == "failed" ? t.err : t.out;
+      EXPECT_NE(shown.find(c.files[k] + ": "), std::string::npos) << c.files[k] << "\n" << t.out << t.err;
+    }
+  }
+  // One file keeps its single object, as scripts written for one file read it.
+  EXPECT_TRUE(run({"verify", "--json", marked}).summary().is_object());
+  EXPECT_EQ(run({"verify", "--json", marked}).summary()["text"].get<std::string>().rfind("Many", 0), 0u);
+}
+
+TEST_F(CliTest, HelpOfEachCommand) {
+  const struct {
+    std::vector<std::string> args;
+    std::string shows;
+  } kCases[] = {
+      {{"help", "verify"}, "quorvenda-cli verify [--json] FILE..."},
+      {{"verify", "--help"}, "quorvenda-cli verify [--json] FILE..."},
+      {{"help", "watermark"}, "--no-invisible-mark"},
+      {{"watermark", "--text", "x", "-h"}, "--output-dir DIR"},
+      {{"history", "--help"}, "quorvenda-cli history [list|clear]"},
+      {{"help", "help"}, "quorvenda-cli help [COMMAND]"},
+      {{"help"}, "quorvenda-cli history"},
+      {{"--help"}, "quorvenda-cli watermark"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const CliRun r = run(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.shows), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Exit status"), std::string::npos);
+  }
+  // One command's help is only that command's.
+  EXPECT_EQ(run({"help", "verify"}).out.find("--no-date"), std::string::npos);
+  // After "--", --help is a file name.
+  EXPECT_EQ(run({"verify", "--", "--help"}).status, 1);
+  EXPECT_EQ(run({"--version"}).out, "quorvenda-cli 1.0\n");
 }
 
 TEST_F(CliTest, VerifyFailuresAndHistoryClear) {
