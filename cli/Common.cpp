@@ -1,5 +1,6 @@
 #include "Common.h"
 
+#include "Phrases.h"
 #include "core/FileRules.h"
 
 #include <unistd.h>
@@ -43,8 +44,25 @@ std::string describe(EngineError error) {
   case EngineError::outputFailed: return "the output could not be written";
   case EngineError::empty: return "the file is empty";
   case EngineError::tooLarge: return "the file is larger than 20 MB";
+  case EngineError::tooManyPages: return "the PDF has too many pages";
+  case EngineError::tooComplex: return "too complex: a page takes too long to draw";
   }
   return "the file cannot be read";
+}
+
+std::string describe(const EngineFailure& failure) {
+  const std::optional<LimitDetail>& detail = failure.detail();
+  if (!detail) return describe(failure.error());
+  switch (failure.error()) {
+  case EngineError::tooLarge: {
+    // Whole megapixels, rounded down, so that the stated limit is never above the real one.
+    return "too large: " + std::to_string(detail->width) + " x " + std::to_string(detail->height) +
+           " pixels (at most " + std::to_string(detail->limit / 1'000'000) + " megapixels)";
+  }
+  case EngineError::tooManyPages:
+    return "too many pages: " + std::to_string(detail->pages) + " (at most " + std::to_string(detail->limit) + ")";
+  default: return describe(failure.error());
+  }
 }
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::int64_t maxBytes,
@@ -103,6 +121,14 @@ void ProgressLine::clear() {
   std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);
   shown_ = false;
+}
+
+void warnAboutHistory(const HistoryNotice& notice, const std::filesystem::path& backup, const std::string& who) {
+  const Language language = userLanguage();
+  if (notice.damaged)
+    std::cerr << who << ": " << formatPositional(historyDamagedPhrase(language), {notice.keptAs.string()}) << "\n";
+  if (notice.restoredFromBackup)
+    std::cerr << who << ": " << formatPositional(historyFromBackupPhrase(language), {backup.string()}) << "\n";
 }
 
 void printJSON(const nlohmann::json& value) {

@@ -3,6 +3,7 @@
 
 #include "core/DocumentKind.h"
 #include "core/EngineError.h"
+#include "registry/RegistryStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -49,6 +50,8 @@ struct Refusal {
 
 /// The user-facing sentence for an engine error.
 std::string describe(EngineError error);
+/// The same, stating the size and the limit of a refusal that measured one.
+std::string describe(const EngineFailure& failure);
 
 /// Reads a whole regular file; refuses folders, unreadable and oversized files.
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::int64_t maxBytes,
@@ -68,5 +71,8 @@ private:
 };
 
 void printJSON(const nlohmann::json& value);
+
+/// Prints the warnings of a history load on standard error, prefixed by who.
+void warnAboutHistory(const HistoryNotice& notice, const std::filesystem::path& backup, const std::string& who);
 
 } // namespace quorvenda::cli

@@ -84,7 +84,7 @@ int runVerify(std::vector<std::string> arguments) {
                                       });
   } catch (const EngineFailure& e) {
     progress.clear();
-    return fail(describe(e.error()), std::string(code(e.error())));
+    return fail(describe(e), std::string(code(e.error())));
   }
   progress.clear();
 
@@ -97,7 +97,10 @@ int runVerify(std::vector<std::string> arguments) {
     return exitNoMark;
   }
 
-  const auto history = RegistryStore{RegistryStore::defaultURL()}.load();
+  const RegistryStore store{RegistryStore::defaultURL()};
+  HistoryNotice notice;
+  const auto history = store.load(notice);
+  warnAboutHistory(notice, store.backupURL(), "quorvenda-cli");
   const auto match = Registry::match(found->payload, history);
   if (json) {
     nlohmann::json out = {{"file", *file},

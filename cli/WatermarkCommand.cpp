@@ -285,7 +285,7 @@ int runWatermark(std::vector<std::string> arguments) {
       outcome.output = written.string();
       issuedNames.push_back(outputName);
     } catch (const EngineFailure& e) {
-      fail(e.error(), describe(e.error()));
+      fail(e.error(), describe(e));
     } catch (const std::system_error& e) {
       fail(EngineError::outputFailed, std::string("cannot write the output: ") + e.what());
     } catch (const std::exception&) {
@@ -298,9 +298,20 @@ int runWatermark(std::vector<std::string> arguments) {
   std::string historyState = "skipped";
   if (settings.history && options.addsInvisibleMark() && !issuedNames.empty()) {
     try {
+      const Language language = userLanguage();
       RegistryStore store{RegistryStore::defaultURL()};
-      store.record(RegistryEntry(options, issuedNames));
+      HistoryNotice notice;
+      store.record(RegistryEntry(options, issuedNames), &notice);
       historyState = "recorded";
+      if (notice.damaged)
+        std::cerr << "quorvenda-cli: "
+                  << formatPositional(historyKeptAsidePhrase(language), {notice.keptAs.string()}) << "\n";
+    } catch (const std::filesystem::filesystem_error& e) {
+      historyState = "failed";
+      if (e.code() == std::errc::timed_out)
+        std::cerr << "quorvenda-cli: " << historyLockedPhrase(userLanguage()) << "\n";
+      else
+        std::cerr << "quorvenda-cli: the history could not be written: " << e.what() << "\n";
     } catch (const std::exception& e) {
       historyState = "failed";
       std::cerr << "quorvenda-cli: the history could not be written: " << e.what() << "\n";

@@ -234,7 +234,7 @@ void AppModel::countPages(const DocumentItem& document) {
     try {
       pages = count(document.bytes(), document.kind);
     } catch (const EngineFailure& failure) {
-      error = errorMessage(failure.error());
+      error = errorMessage(failure);
     } catch (...) {
       error = errorMessage(EngineError::unreadable);
     }
@@ -521,7 +521,7 @@ void AppModel::startRender(const std::shared_ptr<PreviewRun>& run, const Documen
                       } catch (const Cancelled&) {
                         return;
                       } catch (const EngineFailure& failure) {
-                        message = errorMessage(failure.error());
+                        message = errorMessage(failure);
                       } catch (...) {
                         message = errorMessage(EngineError::unreadable);
                       }
@@ -687,14 +687,17 @@ void AppModel::recordHistory(const WatermarkOptions& options, const std::vector<
   const RegistryEntry entry(InvisibleMark::textHash28(options.text), options.text, options.issuedOn, options.mode,
                             files);
   bool failed = false;
+  HistoryNotice notice;
   try {
-    verification_->store().record(entry);
+    verification_->store().record(entry, &notice);
   } catch (...) {
     failed = true;
   }
   verification_->setHistory(verification_->store().load());
   if (failed)
     setHistoryError(localized("history.recordFailed"));
+  else if (notice.damaged)
+    setHistoryError(localized("history.damaged", {{QStringLiteral("path"), QString::fromStdString(notice.keptAs.string())}}));
 }
 
 void AppModel::startOver() {

@@ -67,7 +67,7 @@ CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Prog
                                               static_cast<std::size_t>(data.size()));
     return engine.verify(bytes, *kind, today, progress, stop);
   } catch (const EngineFailure& failure) {
-    return Failure{false, errorMessage(failure.error())};
+    return Failure{false, errorMessage(failure)};
   } catch (const Cancelled&) {
     return Failure{false, QString()}; // dropped by the caller: a newer request owns the state
   } catch (...) {

@@ -14,6 +14,8 @@ namespace quorvenda::ImagePipeline {
 
 namespace {
 
+constexpr ImageCodecs::PixelLimits limits{maxJpegPixels, maxPngPixels, maxHeifPixels};
+
 Size displayed(const ImageCodecs::Header& header) {
   return header.orientation >= 5 ? Size{header.height, header.width} : Size{header.width, header.height};
 }
@@ -21,11 +23,11 @@ Size displayed(const ImageCodecs::Header& header) {
 } // namespace
 
 Size orientedSize(std::span<const std::uint8_t> data) {
-  return displayed(ImageCodecs::readHeader(data, maxPixels));
+  return displayed(ImageCodecs::readHeader(data, limits));
 }
 
 Bitmap decode(std::span<const std::uint8_t> data, int maxSide) {
-  const ImageCodecs::Header header = ImageCodecs::readHeader(data, maxPixels);
+  const ImageCodecs::Header header = ImageCodecs::readHeader(data, limits);
   const Size natural = displayed(header);
   const int side = std::max(1, maxSide);
   const int longest = std::max(natural.width, natural.height);
