@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "Common.h"
 
 #include "Phrases.h"
-#include "core/FileRules.h"
+#include "quorvenda/core/FileRules.h"
 
 #include <unistd.h>
 

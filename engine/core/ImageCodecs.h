@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // ImageCodecs: the engine's internal layer over libjpeg-turbo, libpng, libheif
 // and libexif, used by ImagePipeline and PDFPipeline. Not part of the public
 // surface.
@@ -8,7 +9,7 @@
 // (premultiplied native-endian ARGB, opaque images with 0xFF alpha).
 #pragma once
 
-#include "core/Bitmap.h"
+#include "quorvenda/core/Bitmap.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,6 +37,10 @@ struct PixelLimits {
   std::int64_t of(Format format) const;
   bool operator==(const PixelLimits&) const = default;
 };
+
+/// HEIF is decoded whole by libheif (its planes and an RGB copy) before any
+/// reduction; this keeps that within a few hundred megabytes.
+inline constexpr std::int64_t maxHeifPixels = 64'000'000;
 
 /// Memory a JPEG decoder may spend on the coefficients of a multi-scan
 /// (progressive or non-interleaved) picture, which it must hold whole at full
