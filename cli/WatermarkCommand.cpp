@@ -279,12 +279,18 @@ int runWatermark(std::vector<std::string> arguments) {
       outcome.pages = pages;
     };
     try {
-      const std::vector<std::uint8_t> output =
-          DocumentEngine::process(*data, *kind, name, options, report);
+      const WatermarkOutcome result = DocumentEngine::processWithOutcome(*data, *kind, name, options, report);
       const std::string outputName = OutputNaming::outputFileName(name, *kind, settings.suffix);
-      const fs::path written = writeExclusively(settings.outputDir, outputName, output);
+      const fs::path written = writeExclusively(settings.outputDir, outputName, result.bytes);
       outcome.output = written.string();
-      issuedNames.push_back(outputName);
+      // An output whose mark would not be found is no issue to remember.
+      if (result.markFits()) {
+        issuedNames.push_back(outputName);
+      } else {
+        outcome.message = "the invisible mark does not fit this image";
+        progress.clear();
+        std::cerr << file << ": warning: " << outcome.message << "\n";
+      }
     } catch (const EngineFailure& e) {
       fail(e.error(), describe(e));
     } catch (const std::system_error& e) {

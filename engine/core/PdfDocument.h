@@ -12,6 +12,7 @@
 
 #include "quorvenda/core/Bitmap.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -25,6 +26,15 @@ namespace quorvenda::Pdf {
 inline constexpr double dpiScale = 150.0 / 72.0;
 /// Longest side of an output page image in pixels.
 inline constexpr int maxPixelSide = 4000;
+
+/// Documents with more pages are refused when opened: a personal document has
+/// tens of pages, and each page costs a full drawing.
+inline constexpr int maxPages = 500;
+
+/// Wall-clock time one page may take to draw before it is abandoned as too
+/// complex (MuPDF's cookie). Process-wide; tests and benchmarks shorten it.
+std::chrono::milliseconds pageDrawingBudget();
+void setPageDrawingBudget(std::chrono::milliseconds budget);
 
 /// A displayed page size in PDF points.
 struct Size {
@@ -43,7 +53,9 @@ public:
 
   int pageCount() const;
   /// Page index (0-based). Throws EngineFailure(unreadable) when it is out
-  /// of range or cannot be loaded.
+  /// of range or cannot be loaded, or when its media box is present but has
+  /// no area or its crop box lies outside the media box (a missing media box
+  /// is US Letter, as viewers show it).
   Page page(int index) const;
 
   /// The document's own MuPDF context and document, for object-level work.
@@ -73,7 +85,8 @@ private:
 /// Opens with the empty-password rule: a PDF locked only by an owner password
 /// (or an empty user password) opens. Throws EngineFailure(passwordProtected)
 /// when a real password is needed, EngineFailure(unreadable) for anything that
-/// is no PDF or has no page.
+/// is no PDF or has no page, EngineFailure(tooManyPages) with the page count
+/// and maxPages past that limit.
 Document open(std::span<const std::uint8_t> data);
 
 /// Crop box (within the media box) with the page's rotation applied: width and
@@ -81,7 +94,8 @@ Document open(std::span<const std::uint8_t> data);
 Size pageSize(const Page& page);
 
 /// The page drawn onto opaque white, max(1, round(scale * side)) pixels per
-/// side, its displayed area filling the bitmap. Throws EngineFailure(unreadable).
+/// side, its displayed area filling the bitmap. Throws EngineFailure(unreadable),
+/// or EngineFailure(tooComplex) when drawing passes pageDrawingBudget().
 Bitmap render(const Page& page, double scale);
 
 /// min(4000 / longer side, dpiScale): the scale of output pages.

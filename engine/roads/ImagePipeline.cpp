@@ -3,6 +3,7 @@
 
 #include "quorvenda/core/EngineError.h"
 #include "core/ImageCodecs.h"
+#include "roads/MarkReadBack.h"
 #include "quorvenda/mark/InvisibleMark.h"
 #include "watermark/WatermarkRenderer.h"
 
@@ -61,6 +62,11 @@ std::vector<std::uint8_t> encode(const Bitmap& image, OutputType type, double qu
 
 std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, DocumentKind kind, std::string_view fileName,
                                     const WatermarkOptions& options, std::stop_token stopToken) {
+  return watermarkWithOutcome(data, kind, fileName, options, stopToken).bytes;
+}
+
+WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, DocumentKind kind, std::string_view fileName,
+                                      const WatermarkOptions& options, std::stop_token stopToken) {
   if (!DocumentKinds::isImage(kind)) throw std::invalid_argument("ImagePipeline::watermark takes image kinds only");
   Bitmap image = decode(data, maxSide);
   if (stopToken.stop_requested()) throw Cancelled();
@@ -70,8 +76,13 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, Document
   const bool keepAlpha = kind == DocumentKind::png && image.alphaKind() != AlphaKind::opaque &&
                          options.mode != ProtectionMode::invisible && !options.invisibleMark;
   image = WatermarkRenderer::composite(image, options, pageSeed, keepAlpha);
-  if (options.addsInvisibleMark()) image = InvisibleMark::embed(std::move(image), MarkPayload::fromOptions(options));
-  return encode(image, DocumentKinds::outputType(kind), jpegQuality);
+  const MarkPayload payload = MarkPayload::fromOptions(options);
+  if (options.addsInvisibleMark()) image = InvisibleMark::embed(std::move(image), payload);
+  WatermarkOutcome outcome{encode(image, DocumentKinds::outputType(kind), jpegQuality), {}};
+  if (options.addsInvisibleMark() && MarkReadBack::needsCheck(image.width(), image.height()) &&
+      !MarkReadBack::readsBack(outcome.bytes, payload))
+    outcome.pagesWithoutMark.push_back(0);
+  return outcome;
 }
 
 } // namespace quorvenda::ImagePipeline

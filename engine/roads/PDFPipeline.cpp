@@ -4,6 +4,8 @@
 #include "core/ImageCodecs.h"
 #include "core/MuPDF.h"
 #include "core/PdfDocument.h"
+#include "roads/MarkReadBack.h"
+#include "quorvenda/mark/DocumentVerifier.h"
 #include "quorvenda/core/EngineError.h"
 #include "quorvenda/mark/InvisibleMark.h"
 #include "quorvenda/roads/ImagePipeline.h"
@@ -55,6 +57,12 @@ int64_t sinkPosition(fz_context*, void* state) {
   return static_cast<int64_t>(static_cast<VectorSink*>(state)->bytes.size());
 }
 
+// The page images as they are, plus the objects around them: under 1 KiB a
+// page, and a little for the document's own objects.
+std::size_t outputEstimate(std::size_t imageBytes, int pages) {
+  return imageBytes + std::size_t(pages) * 1024 + (64 << 10);
+}
+
 // Appends a page of the displayed size whose only content is the JPEG,
 // embedded unchanged as a DCTDecode image XObject that fills the media box.
 bool addImagePage(fz_context* ctx, pdf_document* out, const std::vector<std::uint8_t>& jpeg, int pixelWidth,
@@ -82,15 +90,29 @@ bool addImagePage(fz_context* ctx, pdf_document* out, const std::vector<std::uin
     contents.ptr = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content.data()),
                                                   content.size());
     pageObject.ptr = pdf_add_page(ctx, out, mediaBox, 0, resources.ptr, contents.ptr);
-    pdf_insert_page(ctx, out, INT_MAX, pageObject.ptr);
+    // Appended to the one flat Kids array directly: pdf_insert_page would walk
+    // the whole tree to find its end, once per page.
+    pdf_obj* pages = pdf_dict_getp(ctx, pdf_trailer(ctx, out), "Root/Pages");
+    pdf_obj* kids = pdf_dict_get(ctx, pages, PDF_NAME(Kids));
+    pdf_dict_put(ctx, pageObject.ptr, PDF_NAME(Parent), pages);
+    pdf_array_push(ctx, kids, pageObject.ptr);
+    pdf_dict_put_int(ctx, pages, PDF_NAME(Count), pdf_array_len(ctx, kids));
   });
 }
 
 } // namespace
 
+static_assert(maxPages == Pdf::maxPages);
+
 std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::string_view fileName,
                                     const WatermarkOptions& options, const Progress& progress,
                                     std::stop_token stopToken) {
+  return watermarkWithOutcome(data, fileName, options, progress, stopToken).bytes;
+}
+
+WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, std::string_view fileName,
+                                      const WatermarkOptions& options, const Progress& progress,
+                                      std::stop_token stopToken) {
   const Pdf::Document document = Pdf::open(data);
   const int pageCount = document.pageCount();
   fz_context* ctx = document.context();
@@ -108,6 +130,8 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
   // One page at a time: every bitmap of a page is released before the next
   // page is drawn, so memory stays at about one page's bitmaps plus the output.
   const auto fileSize = static_cast<std::int64_t>(data.size());
+  const MarkPayload payload = MarkPayload::fromOptions(options);
+  std::vector<int> pagesWithoutMark;
   std::size_t imageBytes = 0;
   for (int index = 0; index < pageCount; ++index) {
     if (stopToken.stop_requested()) throw Cancelled();
@@ -119,20 +143,27 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
       image = Pdf::render(page, Pdf::outputScale(size));
     }
     image = WatermarkRenderer::composite(image, options, options.pageSeed(fileName, fileSize, index), false);
-    if (options.addsInvisibleMark()) image = InvisibleMark::embed(std::move(image), MarkPayload::fromOptions(options));
+    if (options.addsInvisibleMark()) image = InvisibleMark::embed(std::move(image), payload);
     const int pixelWidth = image.width(), pixelHeight = image.height();
     std::vector<std::uint8_t> jpeg = ImagePipeline::encode(image, OutputType::jpeg, jpegQuality);
     image = Bitmap();
     const auto dimensions = ImageCodecs::jpegDimensions(jpeg);
     if (!dimensions || *dimensions != std::pair{pixelWidth, pixelHeight}) fail(EngineError::outputFailed);
-    if (!addImagePage(ctx, out.ptr, jpeg, pixelWidth, pixelHeight, size)) fail(EngineError::outputFailed);
+    if (options.addsInvisibleMark() && MarkReadBack::needsCheck(pixelWidth, pixelHeight) &&
+        !MarkReadBack::readsBack(jpeg, payload))
+      pagesWithoutMark.push_back(index);
     imageBytes += jpeg.size();
+    // Stop as soon as the output could no longer be verified by this program.
+    const std::size_t estimate = outputEstimate(imageBytes, index + 1);
+    if (estimate > std::size_t(DocumentVerifier::maxFileSize))
+      throw EngineFailure(EngineError::tooLarge, LimitDetail{0, 0, index + 1, DocumentVerifier::maxFileSize,
+                                                             static_cast<std::int64_t>(estimate)});
+    if (!addImagePage(ctx, out.ptr, jpeg, pixelWidth, pixelHeight, size)) fail(EngineError::outputFailed);
     if (progress) progress(index + 1, pageCount);
   }
 
   VectorSink sink;
-  // The page images as they are, plus the objects around them: under 1 KiB a page.
-  sink.bytes.reserve(imageBytes + std::size_t(pageCount) * 1024 + (64 << 10));
+  sink.bytes.reserve(outputEstimate(imageBytes, pageCount));
   Owned<fz_output, fz_drop_output> output(ctx);
   if (!attempt(ctx, [&] {
         pdf_write_options write = pdf_default_write_options;
@@ -143,7 +174,7 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
         fz_close_output(ctx, output.ptr);
       }))
     fail(EngineError::outputFailed);
-  return std::move(sink.bytes);
+  return {std::move(sink.bytes), std::move(pagesWithoutMark)};
 }
 
 } // namespace quorvenda::PDFPipeline

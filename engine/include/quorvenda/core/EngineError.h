@@ -39,12 +39,15 @@ inline std::string_view rawValue(EngineError error) { return code(error); }
 std::optional<EngineError> engineErrorFromRaw(std::string_view raw);
 
 /// What a refusal for size measured, so that its message can state it: the
-/// declared pixel size of an image (tooLarge) or the page count of a PDF
-/// (tooManyPages), with the limit that was passed (pixels or pages).
+/// declared pixel size of an image (tooLarge), the page count of a PDF
+/// (tooManyPages), or the bytes a PDF road's output had reached when it would
+/// no longer be verifiable (tooLarge, outputBytes set), with the limit that
+/// was passed (pixels, pages or bytes).
 struct LimitDetail {
   std::int64_t width = 0, height = 0;
   std::int64_t pages = 0;
   std::int64_t limit = 0;
+  std::int64_t outputBytes = 0;
   bool operator==(const LimitDetail&) const = default;
 };
 

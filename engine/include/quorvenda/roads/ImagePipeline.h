@@ -4,6 +4,7 @@
 
 #include "quorvenda/core/Bitmap.h"
 #include "quorvenda/core/DocumentKind.h"
+#include "quorvenda/roads/WatermarkOutcome.h"
 #include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <cstdint>
@@ -48,5 +49,9 @@ std::vector<std::uint8_t> encode(const Bitmap& image, OutputType type, double qu
 std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, DocumentKind kind,
                                     std::string_view fileName, const WatermarkOptions& options,
                                     std::stop_token stopToken = {});
+/// The same, saying whether a small image's mark reads back from the output.
+WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, DocumentKind kind,
+                                      std::string_view fileName, const WatermarkOptions& options,
+                                      std::stop_token stopToken = {});
 
 } // namespace quorvenda::ImagePipeline

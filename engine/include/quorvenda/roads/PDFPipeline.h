@@ -8,6 +8,7 @@
 #pragma once
 
 #include "quorvenda/core/Progress.h"
+#include "quorvenda/roads/WatermarkOutcome.h"
 #include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <cstdint>
@@ -20,13 +21,22 @@ namespace quorvenda::PDFPipeline {
 
 /// JPEG quality of the page images in the output.
 inline constexpr double jpegQuality = 0.85;
+/// Documents with more pages are refused (EngineFailure(tooManyPages)).
+inline constexpr int maxPages = 500;
 
 /// The watermarked PDF. Progress gets (pages done, page count) after each
 /// page; stopToken is checked before each page (throws Cancelled, no output).
-/// Throws EngineFailure: open's failures, unreadable pages, outputFailed when
-/// the output cannot be written, and the renderer's and mark's failures.
+/// Throws EngineFailure: open's failures (tooManyPages past maxPages),
+/// unreadable pages, tooComplex for a page past its drawing budget, tooLarge
+/// (with LimitDetail::outputBytes) as soon as the output would pass what the
+/// verifier reads, outputFailed when the output cannot be written, and the
+/// renderer's and mark's failures.
 std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::string_view fileName,
                                     const WatermarkOptions& options, const Progress& progress = {},
                                     std::stop_token stopToken = {});
+/// The same, saying which small pages' marks do not read back from the output.
+WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, std::string_view fileName,
+                                      const WatermarkOptions& options, const Progress& progress = {},
+                                      std::stop_token stopToken = {});
 
 } // namespace quorvenda::PDFPipeline
