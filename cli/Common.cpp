@@ -3,6 +3,7 @@
 
 #include "Phrases.h"
 #include "quorvenda/core/FileRules.h"
+#include "quorvenda/core/InputFile.h"
 
 #include <unistd.h>
 
@@ -68,38 +69,21 @@ std::string describe(const EngineFailure& failure) {
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::int64_t maxBytes,
                                                   Refusal& refusal) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || status.type() == std::filesystem::file_type::not_found) {
-    refusal = {"no such file", std::nullopt};
-    return std::nullopt;
+  InputFile::Contents contents = InputFile::read(path, maxBytes);
+  if (!contents.refusal) return std::move(contents.bytes);
+  switch (*contents.refusal) {
+  case InputFile::Refusal::missing: refusal = {"no such file", std::nullopt}; break;
+  case InputFile::Refusal::folder: refusal = {"it is a folder, not a file", std::nullopt}; break;
+  case InputFile::Refusal::notRegular:
+    refusal = {"it is not a regular file (a pipe, socket or device)", EngineError::unreadable};
+    break;
+  case InputFile::Refusal::tooLarge: refusal = {describe(EngineError::tooLarge), EngineError::tooLarge}; break;
+  case InputFile::Refusal::unreadable:
+    refusal = {"the file cannot be read: " + std::generic_category().message(contents.errorNumber),
+               EngineError::unreadable};
+    break;
   }
-  if (status.type() == std::filesystem::file_type::directory) {
-    refusal = {"it is a folder, not a file", std::nullopt};
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    refusal = {"the file cannot be opened", EngineError::unreadable};
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes;
-  char buffer[1 << 16];
-  // Read in chunks and stop past the limit: a huge or endless file (a FIFO,
-  // /dev/zero) is refused without being held in memory.
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-    if (static_cast<std::int64_t>(bytes.size()) > maxBytes) {
-      refusal = {describe(EngineError::tooLarge), EngineError::tooLarge};
-      return std::nullopt;
-    }
-  }
-  if (in.bad()) {
-    refusal = {"the file cannot be read", EngineError::unreadable};
-    return std::nullopt;
-  }
-  return bytes;
+  return std::nullopt;
 }
 
 ProgressLine::ProgressLine() : enabled_(::isatty(STDERR_FILENO) == 1) {}

@@ -8,7 +8,11 @@
 #include "support/Images.h"
 #include "quorvenda/watermark/WatermarkText.h"
 
+#include "support/RawPdf.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -249,6 +253,56 @@ TEST_F(CliTest, DateFollowsTheUserLanguage) {
 }
 
 // The command line joins text and date with the application's own message.
+// Inputs made to hang, overload or mislead the tool: each gets its own clear
+// message, and the history keeps every record it had.
+TEST_F(CliTest, HostileInputsAreRefusedWithTheirReason) {
+  ASSERT_EQ(::mkfifo((dir.path / "f.jpg").c_str(), 0600), 0);
+  testing::RawPdf raw;
+  std::vector<testing::RawPdf::Page> pages(600);
+  write("long.pdf", raw.withPages(pages));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"a FIFO named like a photo", {"watermark", "--text", "A", "f.jpg"},
+       "f.jpg: refused: it is not a regular file"},
+      {"a FIFO to verify", {"verify", "f.jpg"}, "f.jpg: it is not a regular file"},
+      {"too many pages", {"watermark", "--text", "A", "long.pdf"}, "long.pdf: too many pages: 600 (at most 500)"},
+      {"too many pages to verify", {"verify", "long.pdf"}, "long.pdf: too many pages: 600 (at most 500)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(CliTest, ADamagedHistoryIsKeptAndItsRecordsRecovered) {
+  ASSERT_EQ(run({"watermark", "--text", "First", "--mode", "invisible", pdf("one.pdf").string()}).status, 0);
+  fs::resize_file(historyFile(), fs::file_size(historyFile()) - 1);
+  const CliRun listed = run({"history", "list", "--json"});
+  EXPECT_NE(listed.err.find("is damaged"), std::string::npos) << listed.err;
+  EXPECT_EQ(listed.summary().size(), 1u) << "the backup copy is read";
+
+  const CliRun w = run({"watermark", "--text", "Second", "--mode", "invisible", pdf("two.pdf").string()});
+  ASSERT_EQ(w.status, 0) << w.err;
+  EXPECT_NE(w.err.find("the history file was damaged; it was kept as " + historyFile().string() + ".damaged-"),
+            std::string::npos)
+      << w.err;
+  EXPECT_EQ(run({"history", "list", "--json"}).summary().size(), 2u);
+}
+
+TEST_F(CliTest, AnImageTooSmallForTheMarkIsWarnedAndNotRecorded) {
+  write("tiny.png", testing::makePng(testing::photoBitmap(64, 48, 2)));
+  const CliRun w = run({"watermark", "--text", "Tiny", "--mode", "invisible", "--json", "tiny.png"});
+  EXPECT_EQ(w.status, 0) << w.err;
+  EXPECT_NE(w.err.find("tiny.png: warning: the invisible mark does not fit this image"), std::string::npos) << w.err;
+  EXPECT_EQ(w.summary()["history"], "skipped");
+  EXPECT_FALSE(fs::exists(historyFile()));
+}
+
 TEST(CliPhrasesTest, MatchTheApplicationTables) {
   const std::pair<cli::Language, const char*> kTables[] = {{cli::Language::english, "quorvenda_en.ts"},
                                                            {cli::Language::french, "quorvenda_fr.ts"}};
