@@ -129,7 +129,8 @@ const Input& limitJpeg() {
 // 8000 x 8000 pixels with alpha, the HEIF pixel limit.
 const Input& limitHeic() {
   static const Input input = [] {
-    Bitmap picture = testing::photoBitmap(8000, 8000, 13);
+    // A printed page rather than a photograph, so that it fits under the file limit.
+    Bitmap picture = testing::documentPage(8000, 8000, 13);
     std::optional<Bitmap> transparent = Bitmap::create(8000, 8000, AlphaKind::premultiplied);
     for (int y = 0; y < 8000; ++y) {
       const std::uint32_t* in = picture.row(y);

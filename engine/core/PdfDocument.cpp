@@ -30,7 +30,6 @@ struct Document::Impl {
   pdf_document* pdf = nullptr;
   int pages = 0;
   int warnings = 0;
-  bool pageTreeLoaded = false; ///< MuPDF's page map, for lookups in constant time
 
   /// Warnings so far, with MuPDF's buffered repeats flushed so that the next
   /// warning is reported even when it repeats the last one.
@@ -39,7 +38,6 @@ struct Document::Impl {
     return warnings;
   }
   ~Impl() {
-    if (pageTreeLoaded) attempt(ctx, [&] { pdf_drop_page_tree(ctx, pdf); });
     if (pdf) pdf_drop_document(ctx, pdf);
     if (ctx) fz_drop_context(ctx);
   }
@@ -176,16 +174,11 @@ Document open(std::span<const std::uint8_t> data) {
 
   int pages = 0;
   if (!attempt(ctx, [&] { pages = pdf_count_pages(ctx, pdf); }) || pages < 1) fail(EngineError::unreadable);
+  // Every page lookup walks the page tree from its root (MuPDF's page map
+  // leaks objects when a repair interrupts it), so the limit also bounds that
+  // walk to a few hundred entries a page.
   if (pages > maxPages) throw EngineFailure(EngineError::tooManyPages, LimitDetail{0, 0, pages, maxPages});
   impl->pages = pages;
-  // Without the map every page lookup walks the page tree from its root, which
-  // made the cost of a document grow with the square of its page count. A tree
-  // too broken to map is still walked.
-  bool& mapped = impl->pageTreeLoaded;
-  attempt(ctx, [&] {
-    pdf_load_page_tree(ctx, pdf);
-    mapped = true;
-  });
   return Document(std::move(impl));
 }
 
