@@ -57,6 +57,9 @@ std::string describe(const EngineFailure& failure) {
   if (!detail) return describe(failure.error());
   switch (failure.error()) {
   case EngineError::tooLarge: {
+    if (detail->outputBytes > 0)
+      return "too large: the watermarked PDF would pass " + std::to_string(detail->limit >> 20) +
+             " MB, more than can be verified";
     // Whole megapixels, rounded down, so that the stated limit is never above the real one.
     return "too large: " + std::to_string(detail->width) + " x " + std::to_string(detail->height) +
            " pixels (at most " + std::to_string(detail->limit / 1'000'000) + " megapixels)";

@@ -181,6 +181,8 @@ QString errorMessage(const EngineFailure& failure) {
   const std::optional<LimitDetail>& detail = failure.detail();
   if (!detail)
     return errorMessage(failure.error());
+  if (failure.error() == EngineError::tooLarge && detail->outputBytes > 0)
+    return localized("error.tooLarge", {{QStringLiteral("size"), byteSizeText(detail->limit)}});
   if (failure.error() == EngineError::tooLarge)
     return localized("error.tooManyPixels", {{QStringLiteral("width"), QString::number(detail->width)},
                                              {QStringLiteral("height"), QString::number(detail->height)},
