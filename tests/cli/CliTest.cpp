@@ -148,9 +148,9 @@ TEST_F(CliTest, WithoutHistoryTheHashIsShown) {
   char hash[16];
   std::snprintf(hash, sizeof hash, "%07x", InvisibleMark::textHash28("Bank"));
   EXPECT_NE(v.out.find(std::string("text hash: ") + hash), std::string::npos) << v.out;
-  const CliRun json = run({"verify", "--json", "photo-filigrane.jpg"});
-  EXPECT_TRUE(json.summary()["text"].is_null());
-  EXPECT_EQ(json.summary()["hash"], hash);
+  const CliRun jsonRun = run({"verify", "--json", "photo-filigrane.jpg"});
+  EXPECT_TRUE(jsonRun.summary()["text"].is_null());
+  EXPECT_EQ(jsonRun.summary()["hash"], hash);
 }
 
 TEST_F(CliTest, UnmarkedOutputsReadAsNoMark) {

@@ -33,13 +33,13 @@ Bytes makeStreamedJpeg(int width, int height, bool colour, bool progressive) {
   jpeg_set_quality(&cinfo, 75, TRUE);
   if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * cinfo.input_components);
+  const std::size_t components = colour ? 3 : 1;
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * components);
   while (cinfo.next_scanline < cinfo.image_height) {
-    const unsigned y = cinfo.next_scanline;
-    for (int x = 0; x < width; ++x) {
-      const auto value = static_cast<JSAMPLE>((x / 64 + y / 64) & 0xFF);
-      for (int c = 0; c < cinfo.input_components; ++c)
-        row[static_cast<std::size_t>(x) * cinfo.input_components + c] = static_cast<JSAMPLE>(value + 40 * c);
+    const std::size_t y = cinfo.next_scanline;
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+      const std::size_t value = (x / 64 + y / 64) & 0xFF;
+      for (std::size_t c = 0; c < components; ++c) row[x * components + c] = static_cast<JSAMPLE>(value + 40 * c);
     }
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
