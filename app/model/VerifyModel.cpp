@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "model/VerifyModel.h"
 
+#include "model/Logging.h"
+
 #include "model/AssignIfChanged.h"
 
 #include "quorvenda/core/EngineError.h"
@@ -29,7 +31,7 @@ struct Failure {
 using CheckOutcome = std::variant<VerificationResult, Failure>;
 
 QString unsupportedText() {
-  return localized("error.unsupported", {{QStringLiteral("formats"), localized("mac.formats")}});
+  return localized("error.unsupported", {{QStringLiteral("formats"), localized("formats")}});
 }
 
 CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Progress& progress,
@@ -38,7 +40,8 @@ CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Prog
   const QFileInfo info(path);
   const bool known = info.exists();
   const std::string name = url.fileName().toStdString();
-  const auto contentType = known && !info.isDir() ? contentTypeOf(path) : std::nullopt;
+  // Only a regular file's content is looked at: a FIFO must never be opened here.
+  const auto contentType = known && info.isFile() ? contentTypeOf(path) : std::nullopt;
   const std::optional<std::string_view> type =
       contentType ? std::optional<std::string_view>(*contentType) : std::nullopt;
   const auto kind = FileRules::detectKind(name, type);
@@ -48,30 +51,36 @@ CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Prog
     return Failure{true, localized("error.tooLarge", {{QStringLiteral("size"),
                                                         byteSizeText(DocumentVerifier::maxFileSize)}})};
 
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return Failure{false, localized("error.unreadable")};
-  // Read at most one byte past the limit: a file of unknown size must not exhaust memory.
-  const QByteArray data = file.read(DocumentVerifier::maxFileSize + 1);
-  if (file.error() != QFileDevice::NoError)
-    return Failure{false, localized("error.unreadable")};
-  if (data.isEmpty())
+  // Never waits on a FIFO or device; reads at most one byte past the limit.
+  const InputFile::Contents contents = readLocalFile(path, DocumentVerifier::maxFileSize);
+  if (contents.refusal) {
+    switch (*contents.refusal) {
+    case InputFile::Refusal::folder: return Failure{true, unsupportedText()};
+    case InputFile::Refusal::notRegular: return Failure{true, localized("error.notRegular")};
+    case InputFile::Refusal::tooLarge:
+      return Failure{true, localized("error.tooLarge", {{QStringLiteral("size"),
+                                                          byteSizeText(DocumentVerifier::maxFileSize)}})};
+    case InputFile::Refusal::missing:
+    case InputFile::Refusal::unreadable: return Failure{false, localized("error.unreadable")};
+    }
+  }
+  const std::vector<std::uint8_t>& data = contents.bytes;
+  if (data.empty())
     return Failure{true, localized("error.empty")};
-  if (data.size() > DocumentVerifier::maxFileSize)
-    return Failure{true, localized("error.tooLarge", {{QStringLiteral("size"),
-                                                        byteSizeText(DocumentVerifier::maxFileSize)}})};
 
   const auto now = std::chrono::system_clock::now();
   const std::int64_t today = InvisibleMark::dayNumber(InvisibleMark::isoDate(now, "")).value_or(0);
   try {
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                              static_cast<std::size_t>(data.size()));
-    return engine.verify(bytes, *kind, today, progress, stop);
+    return engine.verify(data, *kind, today, progress, stop);
   } catch (const EngineFailure& failure) {
     return Failure{false, errorMessage(failure)};
   } catch (const Cancelled&) {
     return Failure{false, QString()}; // dropped by the caller: a newer request owns the state
+  } catch (const std::exception& error) {
+    qCWarning(lcVerify) << "verifying failed:" << error.what();
+    return Failure{false, localized("error.unreadable")};
   } catch (...) {
+    qCWarning(lcVerify) << "verifying failed with an unknown exception";
     return Failure{false, localized("error.unreadable")};
   }
 }
@@ -163,6 +172,7 @@ void VerifyModel::verify(const QUrl& url, int droppedCount) {
     CheckOutcome outcome = checkFile(url, engine, progress, stop->get_token());
     postToMain(guard, [guard, id, name, stop, outcome = std::move(outcome)] {
       VerifyModel* self = guard.data();
+      emit self->requestFinished();
       if (self->requestID_ != id || stop->stop_requested())
         return;
       self->requestID_ = QUuid::createUuid();
@@ -182,8 +192,13 @@ void VerifyModel::clearHistory() {
   try {
     store_.clear();
     setHistoryError(std::nullopt);
+  } catch (const std::filesystem::filesystem_error& error) {
+    qCWarning(lcHistory) << "clearing the history" << error.path1().c_str() << "failed:"
+                         << error.code().message().c_str() << "(errno" << error.code().value() << ")";
+    setHistoryError(localized("history.clearFailed"));
   } catch (...) {
-    setHistoryError(localized("mac.history.clearFailed"));
+    qCWarning(lcHistory) << "clearing the history failed with an unknown exception";
+    setHistoryError(localized("history.clearFailed"));
   }
   setHistory(store_.load());
 }
@@ -206,12 +221,12 @@ const MarkPayload* VerifyModel::foundPayload() const {
   return nullptr;
 }
 
-QString VerifyModel::stateName() const {
+VerifyModel::Status VerifyModel::status() const {
   switch (state_.index()) {
-  case 0: return QStringLiteral("running");
-  case 1: return QStringLiteral("finished");
-  case 2: return QStringLiteral("failed");
-  default: return QStringLiteral("idle");
+  case 0: return Status::Running;
+  case 1: return Status::Finished;
+  case 2: return Status::Failed;
+  default: return Status::Idle;
   }
 }
 
@@ -235,9 +250,9 @@ int VerifyModel::totalSteps() const {
 
 bool VerifyModel::isFound() const { return foundPayload() != nullptr; }
 
-QString VerifyModel::foundMode() const {
+int VerifyModel::foundMode() const {
   const MarkPayload* p = foundPayload();
-  return p ? QString::fromUtf8(ProtectionModes::rawValue(p->mode)) : QString();
+  return p ? static_cast<int>(p->mode) : -1;
 }
 
 QString VerifyModel::foundIssuedOn() const {
@@ -259,6 +274,13 @@ QVariantList VerifyModel::foundPages() const {
   return pages;
 }
 
+QString VerifyModel::foundPagesText() const {
+  QStringList pages;
+  for (const QVariant& page : foundPages())
+    pages << QString::number(page.toInt());
+  return listText(pages);
+}
+
 int VerifyModel::resultPageCount() const {
   const auto* finished = std::get_if<Finished>(&state_);
   return finished ? finished->result.pageCount() : 0;
@@ -274,12 +296,12 @@ QString VerifyModel::failedMessage() const {
   return f ? f->message : QString();
 }
 
-QString VerifyModel::testResultName() const {
+VerifyModel::TestResult VerifyModel::testResult() const {
   const MarkPayload* p = foundPayload();
   const auto answer = p ? testMatch(*p) : std::nullopt;
   if (!answer)
-    return QStringLiteral("none");
-  return *answer == TestMatch::match ? QStringLiteral("match") : QStringLiteral("noMatch");
+    return TestResult::None;
+  return *answer == TestMatch::match ? TestResult::Match : TestResult::NoMatch;
 }
 
 namespace {
@@ -296,7 +318,7 @@ QVariantList VerifyModel::historyList() const {
   for (const auto& entry : history_)
     list << QVariantMap{{QStringLiteral("text"), QString::fromStdString(entry.text)},
                         {QStringLiteral("issuedOn"), QString::fromStdString(entry.issuedOn)},
-                        {QStringLiteral("mode"), QString::fromUtf8(ProtectionModes::rawValue(entry.mode))},
+                        {QStringLiteral("mode"), static_cast<int>(entry.mode)},
                         {QStringLiteral("files"), textsOf(entry.files)}};
   return list;
 }

@@ -30,21 +30,24 @@ class VerifyModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Owned by AppModel")
-  Q_PROPERTY(QString state READ stateName NOTIFY stateChanged)
+  Q_PROPERTY(Status status READ status NOTIFY stateChanged)
   Q_PROPERTY(QString fileName READ fileName NOTIFY stateChanged)
   Q_PROPERTY(int done READ doneSteps NOTIFY stateChanged)
   Q_PROPERTY(int total READ totalSteps NOTIFY stateChanged)
   Q_PROPERTY(bool found READ isFound NOTIFY stateChanged)
-  Q_PROPERTY(QString foundMode READ foundMode NOTIFY stateChanged)
+  /// A WatermarkSettings.Mode value; -1 when nothing was found.
+  Q_PROPERTY(int foundMode READ foundMode NOTIFY stateChanged)
   Q_PROPERTY(QString foundIssuedOn READ foundIssuedOn NOTIFY stateChanged)
   Q_PROPERTY(QString foundHash READ foundHash NOTIFY stateChanged)
   Q_PROPERTY(QVariantList foundPages READ foundPages NOTIFY stateChanged)
+  /// The same pages as a list in words ("1, 2 and 4").
+  Q_PROPERTY(QString foundPagesText READ foundPagesText NOTIFY stateChanged)
   Q_PROPERTY(int pageCount READ resultPageCount NOTIFY stateChanged)
   Q_PROPERTY(QString failedTitle READ failedTitle NOTIFY stateChanged)
   Q_PROPERTY(QString failedMessage READ failedMessage NOTIFY stateChanged)
   Q_PROPERTY(QString note READ noteText NOTIFY noteChanged)
   Q_PROPERTY(QString testText READ testText WRITE setTestText NOTIFY testTextChanged)
-  Q_PROPERTY(QString testResult READ testResultName NOTIFY testResultChanged)
+  Q_PROPERTY(TestResult testResult READ testResult NOTIFY testResultChanged)
   Q_PROPERTY(bool isImporterPresented READ isImporterPresented WRITE setImporterPresented NOTIFY
                  isImporterPresentedChanged)
   Q_PROPERTY(QVariantList history READ historyList NOTIFY historyChanged)
@@ -75,6 +78,12 @@ public:
 
   enum class TestMatch { match, noMatch };
 
+  // What QML sees of the state and of the test text's answer.
+  enum class Status { Idle, Running, Finished, Failed };
+  Q_ENUM(Status)
+  enum class TestResult { None, Match, NoMatch };
+  Q_ENUM(TestResult)
+
   /// Loads the history of the store at once.
   VerifyModel(EngineServices engine, RegistryStore store, QObject* parent = nullptr);
   ~VerifyModel() override;
@@ -100,22 +109,23 @@ public:
   std::optional<TestMatch> testMatch(const MarkPayload& payload) const;
 
   // QML faces.
-  QString stateName() const;
+  Status status() const;
   QString fileName() const;
   int doneSteps() const;
   int totalSteps() const;
   bool isFound() const;
-  QString foundMode() const;
+  int foundMode() const;
   QString foundIssuedOn() const;
   /// The text hash of the mark found, as exactly 7 lower-case hexadecimal digits.
   QString foundHash() const;
   /// The pages that carry the mark, numbered from 1 (the verifier gives 0-based indices).
   QVariantList foundPages() const;
+  QString foundPagesText() const;
   int resultPageCount() const;
   QString failedTitle() const;
   QString failedMessage() const;
   QString noteText() const { return note_.value_or(QString()); }
-  QString testResultName() const;
+  TestResult testResult() const;
   QVariantList historyList() const;
   QVariantMap currentMatch() const;
   QString historyErrorText() const { return historyError_.value_or(QString()); }
@@ -129,6 +139,8 @@ signals:
   void historyChanged();
   void currentMatchChanged();
   void historyErrorChanged();
+  /// A verification's outcome came back to the main thread, whether it still applied or not.
+  void requestFinished();
 
 private:
   struct Request;

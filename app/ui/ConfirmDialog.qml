@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
-import Quorvenda.Model
 import Quorvenda.UI
 
 // A modal question with a destructive button and a cancel button.
@@ -51,13 +49,14 @@ Dialog {
         Button {
             objectName: "confirmCancelButton"
             text: dialog.cancelText
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            // The linter does not see the button roles, which the box takes from the platform dialog helper.
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable
         }
         Button {
             objectName: "confirmDestructiveButton"
             text: dialog.destructiveText
             palette.buttonText: Theme.red
-            DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+            DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable
             onClicked: {
                 dialog.confirmed()
                 dialog.close()

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
@@ -124,14 +126,14 @@ ColumnLayout {
         }
         StatusLabel {
             objectName: "testMatch"
-            visible: details.verification.testResult === "match"
+            visible: details.verification.testResult === VerifyModel.Match
             iconName: "checkmark.circle.fill"
             tone: Theme.green
             text: L10n.localized("verify.test.match")
         }
         StatusLabel {
             objectName: "testNoMatch"
-            visible: details.verification.testResult === "noMatch"
+            visible: details.verification.testResult === VerifyModel.NoMatch
             iconName: "xmark.circle.fill"
             tone: Theme.red
             text: L10n.localized("verify.test.noMatch")
@@ -143,7 +145,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: details.verification.pageCount >= 2
         text: L10n.localized("verify.pagesRead", { count: details.verification.foundPages.length,
-                                                   pages: L10n.listText(details.verification.foundPages.map(String)),
+                                                   pages: details.verification.foundPagesText,
                                                    total: details.verification.pageCount })
         color: Theme.secondary
         font.pixelSize: Theme.caption

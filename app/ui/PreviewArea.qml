@@ -10,8 +10,8 @@ Item {
     id: area
     required property AppModel model
     property int pageCount: 1
-    readonly property bool invisible: model.mode === "invisible"
-    readonly property string documentName: model.selectedDocument.name !== undefined ? model.selectedDocument.name : ""
+    readonly property bool invisible: model.settings.mode === WatermarkSettings.Invisible
+    readonly property string documentName: model.documents.selectedName
 
     PreviewImage {
         id: page
@@ -19,7 +19,8 @@ Item {
         anchors.fill: parent
         anchors.margins: 24
         visible: area.model.hasPreviewImage
-        image: area.model.previewImage
+        // QImage is a value type that the QML tools do not describe.
+        image: area.model.previewImage // qmllint disable type
         Accessible.role: Accessible.Graphic
         readonly property var a11yArguments: ({ name: area.documentName, page: area.model.pageIndex + 1,
                                                 pages: area.pageCount })
@@ -55,7 +56,7 @@ Item {
         width: Math.min(parent.width - 48, 380)
         visible: !area.model.hasPreviewImage && area.model.previewError !== ""
         iconName: "exclamationmark.triangle"
-        title: L10n.localized("mac.preview.unavailable")
+        title: L10n.localized("preview.unavailable")
         description: area.model.previewError
     }
 
@@ -63,9 +64,9 @@ Item {
         objectName: "noDocument"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 380)
-        visible: !area.model.hasPreviewImage && area.model.previewError === "" && area.model.documents.length === 0
+        visible: !area.model.hasPreviewImage && area.model.previewError === "" && area.model.documents.count === 0
         iconName: "doc.viewfinder"
-        title: L10n.localized("mac.preview.noDocument")
+        title: L10n.localized("preview.noDocument")
         description: L10n.localized("preview.empty")
     }
 

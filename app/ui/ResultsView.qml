@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtCore
 import QtQuick
@@ -11,8 +13,10 @@ import Quorvenda.UI
 ColumnLayout {
     id: results
     required property AppModel model
-    readonly property int total: model.results.length
-    readonly property int ready: model.readyResultCount
+    readonly property ResultListModel list: model.run.results
+    readonly property OutputSaver saver: model.saver
+    readonly property int total: list.count
+    readonly property int ready: list.readyCount
 
     spacing: 10
 
@@ -20,8 +24,8 @@ ColumnLayout {
         objectName: "resultsSummary"
         Layout.fillWidth: true
         text: results.ready === results.total
-              ? L10n.localized("mac.results.summaryAll", { count: results.ready })
-              : L10n.localized("mac.results.summaryPartial", { count: results.ready, total: results.total })
+              ? L10n.localized("results.summaryAll", { count: results.ready })
+              : L10n.localized("results.summaryPartial", { count: results.ready, total: results.total })
         color: Theme.text
         font.pixelSize: Theme.headline
         font.weight: Font.DemiBold
@@ -31,23 +35,22 @@ ColumnLayout {
     ScrollView {
         id: scroll
         Layout.fillWidth: true
-        Layout.preferredHeight: Math.min(list.implicitHeight, 220)
+        Layout.preferredHeight: Math.min(rows.implicitHeight, 220)
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        contentHeight: list.implicitHeight
-        ScrollBar.vertical.policy: list.implicitHeight > 220 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        contentHeight: rows.implicitHeight
+        ScrollBar.vertical.policy: rows.implicitHeight > 220 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         Column {
-            id: list
+            id: rows
             width: scroll.availableWidth
             spacing: 6
             Repeater {
-                model: results.model.results
+                model: results.list
                 ResultRow {
-                    required property var modelData
-                    width: parent.width
-                    result: modelData
-                    onSaveRequested: results.model.save(modelData.id)
-                    onRevealRequested: results.model.revealResult(modelData.id)
+                    id: resultRow
+                    width: rows.width
+                    onSaveRequested: results.saver.save(resultRow.resultID)
+                    onRevealRequested: results.saver.revealResult(resultRow.resultID)
                 }
             }
         }
@@ -56,8 +59,8 @@ ColumnLayout {
     Label {
         objectName: "saveError"
         Layout.fillWidth: true
-        visible: results.model.saveError !== ""
-        text: results.model.saveError
+        visible: results.saver.saveError !== ""
+        text: results.saver.saveError
         color: Theme.red
         font.pixelSize: Theme.callout
         wrapMode: Text.WordWrap
@@ -65,8 +68,8 @@ ColumnLayout {
     Label {
         objectName: "historyError"
         Layout.fillWidth: true
-        visible: results.model.historyError !== ""
-        text: results.model.historyError
+        visible: results.model.run.historyError !== ""
+        text: results.model.run.historyError
         color: Theme.red
         font.pixelSize: Theme.callout
         wrapMode: Text.WordWrap
@@ -77,21 +80,21 @@ ColumnLayout {
         spacing: 10
         Button {
             objectName: "saveAllButton"
-            text: L10n.localized("mac.results.saveAll")
+            text: L10n.localized("results.saveAll")
             icon.source: "qrc:/quorvenda/icons/folder.svg"
             icon.color: enabled ? Theme.text : Theme.tint(Theme.secondary, 0.6)
             icon.width: 15
             icon.height: 15
             font.pixelSize: Theme.body
             enabled: results.ready > 0
-            onClicked: results.model.saveAll()
+            onClicked: results.saver.saveAll()
         }
         Button {
             objectName: "showAllButton"
-            visible: results.model.hasSavedResults
-            text: L10n.localized("mac.results.showInFinder")
+            visible: results.list.hasSavedResults
+            text: L10n.localized("results.reveal")
             font.pixelSize: Theme.body
-            onClicked: results.model.showResultsInFinder()
+            onClicked: results.saver.revealSavedResults()
         }
         Item { Layout.fillWidth: true }
         Button {
@@ -112,16 +115,16 @@ ColumnLayout {
         property string resultID
         fileMode: FileDialog.SaveFile
         currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
-        onAccepted: results.model.saveResult(resultID, selectedFile)
+        onAccepted: results.saver.saveResult(saveDialog.resultID, saveDialog.selectedFile)
     }
     FolderDialog {
         id: folderDialog
         objectName: "folderDialog"
         currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
-        onAccepted: results.model.saveAllTo(selectedFolder)
+        onAccepted: results.saver.saveAllTo(folderDialog.selectedFolder)
     }
     Connections {
-        target: results.model
+        target: results.saver
         function onSaveRequested(resultID, proposedName, title, prompt, mimeType) {
             saveDialog.resultID = resultID
             saveDialog.title = title

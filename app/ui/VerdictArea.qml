@@ -9,14 +9,14 @@ import Quorvenda.UI
 ColumnLayout {
     id: area
     required property VerifyModel verification
-    readonly property string state: verification.state
+    readonly property int status: verification.status
 
     spacing: 0
 
     ColumnLayout {
         objectName: "verifyProgress"
         Layout.fillWidth: true
-        visible: area.state === "running"
+        visible: area.status === VerifyModel.Running
         spacing: 6
         RowLayout {
             Layout.fillWidth: true
@@ -46,7 +46,7 @@ ColumnLayout {
     VerdictCard {
         objectName: "foundCard"
         Layout.fillWidth: true
-        visible: area.state === "finished" && area.verification.found
+        visible: area.status === VerifyModel.Finished && area.verification.found
         found: true
         title: L10n.localized("verify.foundTitle", { name: area.verification.fileName })
         FoundDetails {
@@ -58,7 +58,7 @@ ColumnLayout {
     VerdictCard {
         objectName: "notFoundCard"
         Layout.fillWidth: true
-        visible: area.state === "finished" && !area.verification.found
+        visible: area.status === VerifyModel.Finished && !area.verification.found
         found: false
         title: L10n.localized("verify.notFoundTitle", { name: area.verification.fileName })
         Label {
@@ -73,7 +73,7 @@ ColumnLayout {
     VerdictCard {
         objectName: "failedCard"
         Layout.fillWidth: true
-        visible: area.state === "failed"
+        visible: area.status === VerifyModel.Failed
         found: false
         title: area.verification.failedTitle
         Label {
