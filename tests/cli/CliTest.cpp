@@ -674,6 +674,24 @@ TEST_F(CliTest, AnImageTooSmallForTheMarkIsWarnedAndNotRecorded) {
   EXPECT_FALSE(fs::exists(historyFile()));
 }
 
+// In a run with outputs that fit, only those are recorded; the small one is still written.
+TEST_F(CliTest, OnlyOutputsWhoseMarkFitsAreRecorded) {
+  write("tiny.png", testing::makePng(testing::photoBitmap(64, 48, 2)));
+  const CliRun w = run({"watermark", "--text", "Mixed", "--mode", "invisible", "--json", "tiny.png",
+                        pdf("one.pdf").string()});
+  EXPECT_EQ(w.status, 0) << w.err;
+  EXPECT_NE(w.err.find("tiny.png: warning: the invisible mark does not fit this image"), std::string::npos) << w.err;
+  EXPECT_EQ(w.err.find("one.pdf: warning"), std::string::npos) << w.err;
+  const json documents = w.summary()["documents"];
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_EQ(documents[0]["message"], "the invisible mark does not fit this image");
+  EXPECT_TRUE(fs::exists(dir.path / "tiny-filigrane.png"));
+  EXPECT_EQ(w.summary()["history"], "recorded");
+  const json history = run({"history", "list", "--json"}).summary();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0]["files"], json::array({"one-filigrane.pdf"}));
+}
+
 TEST(CliPhrasesTest, MatchTheApplicationTables) {
   const std::pair<cli::Language, const char*> kTables[] = {{cli::Language::english, "quorvenda_en.ts"},
                                                            {cli::Language::french, "quorvenda_fr.ts"}};
