@@ -453,7 +453,9 @@ TEST(RegistryStore, ConcurrentRecordsLoseNothing) {
   };
   for (const ConcurrencyCase& c : cases) {
     TempFolder tmp;
-    const RegistryStore store{tmp / "registry.v1.json"};
+    // Lost updates are the question here, not the lock's time-out: six writers of 25
+    // records each may wait longer than the default on a loaded machine or under ASan.
+    const RegistryStore store{tmp / "registry.v1.json", std::chrono::minutes(2)};
     // A larger file makes each read-merge-write slower and the race wider.
     writeFile(store.url, Registry::encodeHistory(history(200, 100000, 5)));
 
