@@ -7,6 +7,7 @@
 //   build/<dir>/bench/mark_bench --benchmark_min_time=1
 #include "quorvenda/mark/InvisibleMark.h"
 #include "mark/MarkPixels.h"
+#include "quorvenda/roads/ImagePipeline.h"
 #include "support/Images.h"
 
 #include <benchmark/benchmark.h>
@@ -70,6 +71,24 @@ void read(benchmark::State& state, const Bitmap& (*fixture)()) {
   countPixels(state, marked);
 }
 
+// What the roads pay to check that a mark survived its encoding: decode the
+// JPEG page image again (at quality 0.85, as the PDF road writes it) and read.
+// Compare with the road's time per page (roads_bench) to see what checking
+// every page would add to a run.
+void readBack(benchmark::State& state, const Bitmap& (*fixture)()) {
+  const std::vector<std::uint8_t> jpeg =
+      ImagePipeline::encode(InvisibleMark::embed(fixture(), payload), OutputType::jpeg, 0.85);
+  for (auto _ : state) {
+    const Bitmap decoded = ImagePipeline::decode(jpeg, 1 << 20);
+    auto found = InvisibleMark::read(decoded, MarkPayload::maxDay);
+    if (found != payload) state.SkipWithError("mark not found");
+    benchmark::DoNotOptimize(found);
+  }
+  const Bitmap& image = fixture();
+  state.counters["MP/s"] = benchmark::Counter(double(image.width()) * image.height() / 1e6,
+                                              benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // What any new bitmap of that size costs: allocation, zero fill, first touch.
 void newBitmapReference(benchmark::State& state, const Bitmap& (*fixture)()) {
   const Bitmap& image = fixture();
@@ -93,6 +112,7 @@ void memcpyReference(benchmark::State& state, const Bitmap& (*fixture)()) {
 BENCHMARK_CAPTURE(embed, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(embedInPlace, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readBack, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(memcpyReference, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(newBitmapReference, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(embed, photo_4000x3000, photo)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "Common.h"
 
+#include "Phrases.h"
 #include "quorvenda/core/FileRules.h"
+#include "quorvenda/core/InputFile.h"
 
 #include <unistd.h>
 
@@ -44,44 +46,47 @@ std::string describe(EngineError error) {
   case EngineError::outputFailed: return "the output could not be written";
   case EngineError::empty: return "the file is empty";
   case EngineError::tooLarge: return "the file is larger than 20 MB";
+  case EngineError::tooManyPages: return "the PDF has too many pages";
+  case EngineError::tooComplex: return "too complex: a page takes too long to draw";
   }
   return "the file cannot be read";
 }
 
+std::string describe(const EngineFailure& failure) {
+  const std::optional<LimitDetail>& detail = failure.detail();
+  if (!detail) return describe(failure.error());
+  switch (failure.error()) {
+  case EngineError::tooLarge: {
+    if (detail->outputBytes > 0)
+      return "too large: the watermarked PDF would pass " + std::to_string(detail->limit >> 20) +
+             " MB, more than can be verified";
+    // Whole megapixels, rounded down, so that the stated limit is never above the real one.
+    return "too large: " + std::to_string(detail->width) + " x " + std::to_string(detail->height) +
+           " pixels (at most " + std::to_string(detail->limit / 1'000'000) + " megapixels)";
+  }
+  case EngineError::tooManyPages:
+    return "too many pages: " + std::to_string(detail->pages) + " (at most " + std::to_string(detail->limit) + ")";
+  default: return describe(failure.error());
+  }
+}
+
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::int64_t maxBytes,
                                                   Refusal& refusal) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || status.type() == std::filesystem::file_type::not_found) {
-    refusal = {"no such file", std::nullopt};
-    return std::nullopt;
+  InputFile::Contents contents = InputFile::read(path, maxBytes);
+  if (!contents.refusal) return std::move(contents.bytes);
+  switch (*contents.refusal) {
+  case InputFile::Refusal::missing: refusal = {"no such file", std::nullopt}; break;
+  case InputFile::Refusal::folder: refusal = {"it is a folder, not a file", std::nullopt}; break;
+  case InputFile::Refusal::notRegular:
+    refusal = {"it is not a regular file (a pipe, socket or device)", EngineError::unreadable};
+    break;
+  case InputFile::Refusal::tooLarge: refusal = {describe(EngineError::tooLarge), EngineError::tooLarge}; break;
+  case InputFile::Refusal::unreadable:
+    refusal = {"the file cannot be read: " + std::generic_category().message(contents.errorNumber),
+               EngineError::unreadable};
+    break;
   }
-  if (status.type() == std::filesystem::file_type::directory) {
-    refusal = {"it is a folder, not a file", std::nullopt};
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    refusal = {"the file cannot be opened", EngineError::unreadable};
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes;
-  char buffer[1 << 16];
-  // Read in chunks and stop past the limit: a huge or endless file (a FIFO,
-  // /dev/zero) is refused without being held in memory.
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-    if (static_cast<std::int64_t>(bytes.size()) > maxBytes) {
-      refusal = {describe(EngineError::tooLarge), EngineError::tooLarge};
-      return std::nullopt;
-    }
-  }
-  if (in.bad()) {
-    refusal = {"the file cannot be read", EngineError::unreadable};
-    return std::nullopt;
-  }
-  return bytes;
+  return std::nullopt;
 }
 
 ProgressLine::ProgressLine() : enabled_(::isatty(STDERR_FILENO) == 1) {}
@@ -104,6 +109,14 @@ void ProgressLine::clear() {
   std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);
   shown_ = false;
+}
+
+void warnAboutHistory(const HistoryNotice& notice, const std::filesystem::path& backup, const std::string& who) {
+  const Language language = userLanguage();
+  if (notice.damaged)
+    std::cerr << who << ": " << formatPositional(historyDamagedPhrase(language), {notice.keptAs.string()}) << "\n";
+  if (notice.restoredFromBackup)
+    std::cerr << who << ": " << formatPositional(historyFromBackupPhrase(language), {backup.string()}) << "\n";
 }
 
 void printJSON(const nlohmann::json& value) {

@@ -4,6 +4,7 @@
 
 #include "quorvenda/core/DocumentKind.h"
 #include "quorvenda/core/EngineError.h"
+#include "quorvenda/registry/RegistryStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +54,8 @@ struct Refusal {
 
 /// The user-facing sentence for an engine error.
 std::string describe(EngineError error);
+/// The same, stating the size and the limit of a refusal that measured one.
+std::string describe(const EngineFailure& failure);
 
 /// Reads a whole regular file; refuses folders, unreadable and oversized files.
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::int64_t maxBytes,
@@ -72,6 +75,9 @@ private:
 };
 
 void printJSON(const nlohmann::json& value);
+
+/// Prints the warnings of a history load on standard error, prefixed by who.
+void warnAboutHistory(const HistoryNotice& notice, const std::filesystem::path& backup, const std::string& who);
 
 /// Whether standard output / standard error is a terminal.
 bool stdoutTerminal();

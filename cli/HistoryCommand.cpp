@@ -40,7 +40,9 @@ int runHistory(std::vector<std::string> arguments) {
     return exitOK;
   }
 
-  const std::vector<RegistryEntry> entries = store.load();
+  HistoryNotice notice;
+  const std::vector<RegistryEntry> entries = store.load(notice);
+  warnAboutHistory(notice, store.backupURL(), "quorvenda-cli history");
   if (json) {
     nlohmann::json list = nlohmann::json::array();
     for (const RegistryEntry& e : entries) {

@@ -43,6 +43,29 @@ std::string_view withDatePhrase(Language language) {
   return language == Language::french ? "%2 \xE2\x80\x93 %1" : "%2 \xE2\x80\x93 %1";
 }
 
+std::string_view historyKeptAsidePhrase(Language language) {
+  return language == Language::french
+             ? "le fichier d’historique était endommagé ; il a été conservé sous %1"
+             : "the history file was damaged; it was kept as %1";
+}
+
+std::string_view historyDamagedPhrase(Language language) {
+  return language == Language::french
+             ? "le fichier d’historique %1 est endommagé ; il sera conservé à côté au prochain enregistrement"
+             : "the history file %1 is damaged; it will be kept aside at the next record";
+}
+
+std::string_view historyFromBackupPhrase(Language language) {
+  return language == Language::french ? "l’historique est lu depuis sa copie de secours %1"
+                                      : "the history is read from its backup copy %1";
+}
+
+std::string_view historyLockedPhrase(Language language) {
+  return language == Language::french
+             ? "l’historique est verrouillé par un autre programme ; il n’a pas été mis à jour"
+             : "the history is locked by another program; it was not updated";
+}
+
 std::string formatPositional(std::string_view format, const std::vector<std::string>& arguments) {
   std::string out;
   for (std::size_t k = 0; k < format.size(); ++k) {

@@ -20,6 +20,16 @@ std::string dateLocale(Language language);
 /// The application's "watermark.withDate" message; %1 is the date, %2 the text.
 std::string_view withDatePhrase(Language language);
 
+/// Warnings about the history file; %1 is a path.
+/// After a record that moved a damaged file aside: where it now is.
+std::string_view historyKeptAsidePhrase(Language language);
+/// After a load that found the file damaged: the file, left in place until the next record.
+std::string_view historyDamagedPhrase(Language language);
+/// After a load that took the records from the backup copy.
+std::string_view historyFromBackupPhrase(Language language);
+/// When another program held the history lock too long; nothing was recorded.
+std::string_view historyLockedPhrase(Language language);
+
 /// Replaces %1...%9 by the arguments in order; "%%" is a percent sign.
 std::string formatPositional(std::string_view format, const std::vector<std::string>& arguments);
 

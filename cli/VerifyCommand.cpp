@@ -87,7 +87,7 @@ Verdict verifyOne(const std::string& file, bool json, std::optional<std::vector<
                                       });
   } catch (const EngineFailure& e) {
     progress.clear();
-    return fail(describe(e.error()), std::string(code(e.error())));
+    return fail(describe(e), std::string(code(e.error())));
   }
   progress.clear();
 
@@ -103,7 +103,12 @@ Verdict verifyOne(const std::string& file, bool json, std::optional<std::vector<
     return {exitNoMark, out};
   }
 
-  if (!history) history = RegistryStore{RegistryStore::defaultURL()}.load();
+  if (!history) {
+    const RegistryStore store{RegistryStore::defaultURL()};
+    HistoryNotice notice;
+    history = store.load(notice);
+    warnAboutHistory(notice, store.backupURL(), "quorvenda-cli");
+  }
   const auto match = Registry::match(found->payload, *history);
   if (json) {
     nlohmann::json out = fileField();

@@ -248,11 +248,17 @@ int runWatermark(std::vector<std::string> arguments) {
       if (issued.data) {
         const fs::path written = Issuing::writeOutput(settings.outputDir, issued.outputName, *issued.data);
         outcome.output = written.string();
-        // The history names what is on the disk, " (2)" and shortening included.
-        issuedNames.push_back(written.filename().string());
+        // The history names what is on the disk, " (2)" and shortening included; an
+        // output whose mark would not be found is no issue to remember.
+        if (issued.markFits()) {
+          issuedNames.push_back(written.filename().string());
+        } else {
+          outcome.message = "the invisible mark does not fit this image";
+          progress.clear();
+          std::cerr << forTerminal(errTerminal, file) << ": warning: " << outcome.message << "\n";
+        }
       } else {
-        const EngineError error = issued.error.value_or(EngineError::unreadable);
-        fail(error, describe(error));
+        fail(issued.failure().error(), describe(issued.failure()));
       }
     } catch (const Cancelled&) {
       outcome.errorCode = "cancelled";
@@ -274,14 +280,24 @@ int runWatermark(std::vector<std::string> arguments) {
   std::string historyState = "skipped";
   if (settings.history) {
     if (const auto entry = Issuing::historyEntry(options, issuedNames)) {
-      try {
-        RegistryStore store{RegistryStore::defaultURL()};
-        store.record(*entry);
-        historyState = "recorded";
-      } catch (const std::exception& e) {
-        historyState = "failed";
-        std::cerr << "quorvenda-cli: the history could not be written: " << forTerminal(errTerminal, e.what())
+      const Issuing::HistoryWrite written = Issuing::recordHistory(RegistryStore{RegistryStore::defaultURL()}, *entry);
+      const Language language = userLanguage();
+      if (written.notice.damaged)
+        std::cerr << "quorvenda-cli: "
+                  << forTerminal(errTerminal,
+                                 formatPositional(historyKeptAsidePhrase(language), {written.notice.keptAs.string()}))
                   << "\n";
+      switch (written.status) {
+      case Issuing::HistoryWrite::Status::recorded: historyState = "recorded"; break;
+      case Issuing::HistoryWrite::Status::locked:
+        historyState = "failed";
+        std::cerr << "quorvenda-cli: " << historyLockedPhrase(language) << "\n";
+        break;
+      case Issuing::HistoryWrite::Status::failed:
+        historyState = "failed";
+        std::cerr << "quorvenda-cli: the history could not be written: " << forTerminal(errTerminal, written.reason)
+                  << "\n";
+        break;
       }
     }
   }

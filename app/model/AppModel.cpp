@@ -164,7 +164,7 @@ void AppModel::countPages(const DocumentItem& document) {
     try {
       pages = count(document.bytes(), document.kind);
     } catch (const EngineFailure& failure) {
-      error = errorMessage(failure.error());
+      error = errorMessage(failure);
     } catch (const std::exception& failure) {
       qCWarning(lcImport) << "counting the pages of" << document.name << "failed:" << failure.what();
       error = errorMessage(EngineError::unreadable);
@@ -303,7 +303,7 @@ void AppModel::startRender(const std::shared_ptr<PreviewRun>& run, const Documen
                       } catch (const Cancelled&) {
                         return;
                       } catch (const EngineFailure& failure) {
-                        message = errorMessage(failure.error());
+                        message = errorMessage(failure);
                       } catch (const std::exception& failure) {
                         qCWarning(lcPreview) << "the preview of" << name << "failed:" << failure.what();
                         message = errorMessage(EngineError::unreadable);

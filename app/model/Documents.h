@@ -3,6 +3,7 @@
 #pragma once
 
 #include "quorvenda/core/DocumentKind.h"
+#include "quorvenda/core/InputFile.h"
 #include "quorvenda/core/OutputNaming.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <variant>
+#include <vector>
 
 namespace quorvenda {
 
@@ -54,6 +56,8 @@ struct ResultItem {
   OutputType outputType = OutputType::pdf;
   std::optional<QByteArray> data;
   std::optional<QString> error;
+  /// Said on a result that has data but is not as asked (its invisible mark does not fit).
+  std::optional<QString> warning;
   std::optional<QUrl> savedURL;
   bool operator==(const ResultItem&) const = default;
 };
@@ -82,7 +86,14 @@ QList<Outcome> loadAll(const QList<QUrl>& urls);
 } // namespace FileLoader
 
 /// Content type of a file as a MIME name, from its name first and its content
-/// when the name says nothing; none when unknown.
+/// when the name says nothing; none when unknown. Only for regular files: it may read them.
 std::optional<std::string> contentTypeOf(const QString& path);
+
+/// The bytes of the local file at path (InputFile::read): never waits on a
+/// FIFO or device, never holds more than maxBytes + 1 bytes.
+InputFile::Contents readLocalFile(const QString& path, std::int64_t maxBytes);
+
+/// A byte vector as a QByteArray.
+QByteArray byteArray(const std::vector<std::uint8_t>& bytes);
 
 } // namespace quorvenda

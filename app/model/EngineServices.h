@@ -9,6 +9,7 @@
 #include "quorvenda/core/DocumentKind.h"
 #include "quorvenda/core/Progress.h"
 #include "quorvenda/mark/DocumentVerifier.h"
+#include "quorvenda/roads/WatermarkOutcome.h"
 #include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <cstdint>
@@ -28,11 +29,12 @@ struct EngineServices {
   std::function<Bitmap(const Bitmap& base, const WatermarkOptions& options, std::string_view fileName,
                        std::int64_t fileSize, int pageIndex)>
       composePreview;
-  std::function<std::vector<std::uint8_t>(Bytes data, DocumentKind kind, std::string_view fileName,
-                                          const WatermarkOptions& options, std::stop_token stop)>
+  /// The roads' outputs with the pages whose mark does not read back.
+  std::function<WatermarkOutcome(Bytes data, DocumentKind kind, std::string_view fileName,
+                                 const WatermarkOptions& options, std::stop_token stop)>
       watermarkImage;
-  std::function<std::vector<std::uint8_t>(Bytes data, std::string_view fileName, const WatermarkOptions& options,
-                                          const Progress& progress, std::stop_token stop)>
+  std::function<WatermarkOutcome(Bytes data, std::string_view fileName, const WatermarkOptions& options,
+                                 const Progress& progress, std::stop_token stop)>
       watermarkPDF;
   std::function<VerificationResult(Bytes data, DocumentKind kind, std::int64_t today, const Progress& progress,
                                    std::stop_token stop)>

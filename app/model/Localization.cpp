@@ -171,8 +171,26 @@ QString errorMessage(EngineError error) {
   case EngineError::empty: return localized("error.empty");
   case EngineError::tooLarge:
     return localized("error.tooLarge", {{QStringLiteral("size"), byteSizeText(FileRules::maxFileSize)}});
+  case EngineError::tooManyPages: return localized("error.tooManyPages.short");
+  case EngineError::tooComplex: return localized("error.tooComplex");
   }
   return localized("error.unreadable");
+}
+
+QString errorMessage(const EngineFailure& failure) {
+  const std::optional<LimitDetail>& detail = failure.detail();
+  if (!detail)
+    return errorMessage(failure.error());
+  if (failure.error() == EngineError::tooLarge && detail->outputBytes > 0)
+    return localized("error.tooLarge", {{QStringLiteral("size"), byteSizeText(detail->limit)}});
+  if (failure.error() == EngineError::tooLarge)
+    return localized("error.tooManyPixels", {{QStringLiteral("width"), QString::number(detail->width)},
+                                             {QStringLiteral("height"), QString::number(detail->height)},
+                                             {QStringLiteral("limit"), QString::number(detail->limit / 1'000'000)}});
+  if (failure.error() == EngineError::tooManyPages)
+    return localized("error.tooManyPages", {{QStringLiteral("pages"), QString::number(detail->pages)},
+                                            {QStringLiteral("limit"), QString::number(detail->limit)}});
+  return errorMessage(failure.error());
 }
 
 QString numberText(double value, int fractionDigits) {

@@ -68,6 +68,8 @@ QString localized(const char* key, const QVariantMap& arguments = {});
 QString substitutePositional(const QString& format, const QStringList& values);
 
 QString errorMessage(EngineError error);
+/// The same, stating the pixel size or page count of a refusal that measured one.
+QString errorMessage(const EngineFailure& failure);
 /// Decimal number in appLocale with at most fractionDigits decimals (fewer when not needed).
 QString numberText(double value, int fractionDigits);
 /// "20 MB"-like text; "—" for a negative count.

@@ -14,6 +14,22 @@
 
 namespace quorvenda {
 
+namespace {
+
+// What the done screen says about the history write; nothing when all went well.
+std::optional<QString> historyWarning(const Issuing::HistoryWrite& write) {
+  switch (write.status) {
+  case Issuing::HistoryWrite::Status::locked: return localized("history.locked");
+  case Issuing::HistoryWrite::Status::failed: return localized("history.recordFailed");
+  case Issuing::HistoryWrite::Status::recorded: break;
+  }
+  if (write.notice.damaged)
+    return localized("history.damaged", {{QStringLiteral("path"), QString::fromStdString(write.notice.keptAs.string())}});
+  return std::nullopt;
+}
+
+} // namespace
+
 struct ProcessingRun::Run {
   std::stop_source stop;
   QList<DocumentItem> docs;
@@ -117,7 +133,7 @@ void ProcessingRun::processNext(const std::shared_ptr<Run>& run) {
           return engine.watermarkPDF(d.data, d.name, options, progress, std::move(roadStop));
         if (progress)
           progress(0, 1);
-        std::vector<std::uint8_t> output = engine.watermarkImage(d.data, d.kind, d.name, options, std::move(roadStop));
+        WatermarkOutcome output = engine.watermarkImage(d.data, d.kind, d.name, options, std::move(roadStop));
         if (progress)
           progress(1, 1);
         return output;
@@ -160,11 +176,15 @@ void ProcessingRun::finishDocument(const std::shared_ptr<Run>& run, const Docume
                               : Issuing::outputName(document.name.toStdString(), document.kind, run->suffix);
   result.outputName = QString::fromStdString(result.outputParts.fileName());
   result.outputType = DocumentKinds::outputType(document.kind);
-  if (issued && issued->data)
+  if (issued && issued->data) {
     result.data = QByteArray(reinterpret_cast<const char*>(issued->data->data()),
                              static_cast<qsizetype>(issued->data->size()));
-  else
-    result.error = errorMessage(issued && issued->error ? *issued->error : EngineError::unreadable);
+    // Kept and offered, but a check of it would find no mark: said on its row, left out of the history.
+    if (!issued->markFits())
+      result.warning = localized("results.markDoesNotFit");
+  } else {
+    result.error = errorMessage(issued ? issued->failure() : EngineFailure(EngineError::unreadable));
+  }
   results_->append(std::move(result));
   ++run->index;
   processNext(run);
@@ -205,7 +225,7 @@ void ProcessingRun::applyProgress(const QUuid& token, int index, int total, int 
 void ProcessingRun::recordHistory(const std::shared_ptr<Run>& run) {
   std::vector<std::string> files;
   for (const ResultItem& result : results_->results())
-    if (result.data)
+    if (result.data && !result.warning)
       files.push_back(result.outputName.toStdString());
   const std::optional<RegistryEntry> recorded = Issuing::historyEntry(run->opts, std::move(files));
   if (!recorded) {
@@ -216,23 +236,16 @@ void ProcessingRun::recordHistory(const std::shared_ptr<Run>& run) {
   const RegistryStore store = verification_->store();
   const QPointer<ProcessingRun> guard = self_;
   (void)QtConcurrent::run(QThreadPool::globalInstance(), [guard, run, store, entry] {
-    bool failed = true;
-    try {
-      store.record(entry);
-      failed = false;
-    } catch (const std::filesystem::filesystem_error& error) {
-      qCWarning(lcHistory) << "recording the history in" << error.path1().c_str() << "failed:"
-                           << error.code().message().c_str() << "(errno" << error.code().value() << ")";
-    } catch (const std::exception& error) {
-      qCWarning(lcHistory) << "recording the history failed:" << error.what();
-    } catch (...) {
-      qCWarning(lcHistory) << "recording the history failed with an unknown exception";
-    }
+    const Issuing::HistoryWrite write = Issuing::recordHistory(store, entry);
+    if (write.status != Issuing::HistoryWrite::Status::recorded)
+      qCWarning(lcHistory) << "recording the history failed:" << write.reason.c_str();
+    if (write.notice.damaged)
+      qCWarning(lcHistory) << "the history file was damaged; it was kept as" << write.notice.keptAs.c_str();
     std::vector<RegistryEntry> history = store.load();
-    postToMain(guard, [guard, run, failed, history = std::move(history)]() mutable {
+    postToMain(guard, [guard, run, write, history = std::move(history)]() mutable {
       guard->verification_->setHistory(std::move(history));
-      if (failed && run == guard->last_ && guard->phase_ == Phase::Done)
-        guard->setHistoryError(localized("history.recordFailed"));
+      if (run == guard->last_ && guard->phase_ == Phase::Done)
+        guard->setHistoryError(historyWarning(write));
       emit guard->finished();
     });
   });

@@ -19,10 +19,10 @@ EngineServices EngineServices::real() {
     return DocumentEngine::composePreview(base, options, fileName, fileSize, pageIndex);
   };
   e.watermarkImage = [](Bytes data, DocumentKind kind, std::string_view fileName, const WatermarkOptions& options,
-                        std::stop_token stop) { return ImagePipeline::watermark(data, kind, fileName, options, stop); };
+                        std::stop_token stop) { return ImagePipeline::watermarkWithOutcome(data, kind, fileName, options, stop); };
   e.watermarkPDF = [](Bytes data, std::string_view fileName, const WatermarkOptions& options,
                       const Progress& progress, std::stop_token stop) {
-    return PDFPipeline::watermark(data, fileName, options, progress, stop);
+    return PDFPipeline::watermarkWithOutcome(data, fileName, options, progress, stop);
   };
   e.verify = [](Bytes data, DocumentKind kind, std::int64_t today, const Progress& progress, std::stop_token stop) {
     return DocumentVerifier::verify(data, kind, today, progress, stop);

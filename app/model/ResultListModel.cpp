@@ -21,6 +21,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
   case MimeTypeRole: return QString::fromUtf8(OutputTypes::mimeType(result.outputType));
   case SizeRole: return result.data ? QVariant(static_cast<qlonglong>(result.data->size())) : QVariant();
   case ErrorRole: return result.error ? QVariant(*result.error) : QVariant();
+  case WarningRole: return result.warning ? QVariant(*result.warning) : QVariant();
   case SavedURLRole: return result.savedURL ? QVariant(*result.savedURL) : QVariant();
   case SavedFolderRole:
     return result.savedURL ? QFileInfo(result.savedURL->toLocalFile()).dir().dirName() : QString();
@@ -35,6 +36,7 @@ QHash<int, QByteArray> ResultListModel::roleNames() const {
           {MimeTypeRole, "mimeType"},
           {SizeRole, "size"},
           {ErrorRole, "error"},
+          {WarningRole, "warning"},
           {SavedURLRole, "savedURL"},
           {SavedFolderRole, "savedFolder"}};
 }

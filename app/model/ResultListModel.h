@@ -28,6 +28,7 @@ public:
     MimeTypeRole,
     SizeRole,
     ErrorRole,
+    WarningRole,
     SavedURLRole,
     SavedFolderRole,
   };

@@ -40,7 +40,8 @@ CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Prog
   const QFileInfo info(path);
   const bool known = info.exists();
   const std::string name = url.fileName().toStdString();
-  const auto contentType = known && !info.isDir() ? contentTypeOf(path) : std::nullopt;
+  // Only a regular file's content is looked at: a FIFO must never be opened here.
+  const auto contentType = known && info.isFile() ? contentTypeOf(path) : std::nullopt;
   const std::optional<std::string_view> type =
       contentType ? std::optional<std::string_view>(*contentType) : std::nullopt;
   const auto kind = FileRules::detectKind(name, type);
@@ -50,27 +51,29 @@ CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Prog
     return Failure{true, localized("error.tooLarge", {{QStringLiteral("size"),
                                                         byteSizeText(DocumentVerifier::maxFileSize)}})};
 
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return Failure{false, localized("error.unreadable")};
-  // Read at most one byte past the limit: a file of unknown size must not exhaust memory.
-  const QByteArray data = file.read(DocumentVerifier::maxFileSize + 1);
-  if (file.error() != QFileDevice::NoError)
-    return Failure{false, localized("error.unreadable")};
-  if (data.isEmpty())
+  // Never waits on a FIFO or device; reads at most one byte past the limit.
+  const InputFile::Contents contents = readLocalFile(path, DocumentVerifier::maxFileSize);
+  if (contents.refusal) {
+    switch (*contents.refusal) {
+    case InputFile::Refusal::folder: return Failure{true, unsupportedText()};
+    case InputFile::Refusal::notRegular: return Failure{true, localized("error.notRegular")};
+    case InputFile::Refusal::tooLarge:
+      return Failure{true, localized("error.tooLarge", {{QStringLiteral("size"),
+                                                          byteSizeText(DocumentVerifier::maxFileSize)}})};
+    case InputFile::Refusal::missing:
+    case InputFile::Refusal::unreadable: return Failure{false, localized("error.unreadable")};
+    }
+  }
+  const std::vector<std::uint8_t>& data = contents.bytes;
+  if (data.empty())
     return Failure{true, localized("error.empty")};
-  if (data.size() > DocumentVerifier::maxFileSize)
-    return Failure{true, localized("error.tooLarge", {{QStringLiteral("size"),
-                                                        byteSizeText(DocumentVerifier::maxFileSize)}})};
 
   const auto now = std::chrono::system_clock::now();
   const std::int64_t today = InvisibleMark::dayNumber(InvisibleMark::isoDate(now, "")).value_or(0);
   try {
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                              static_cast<std::size_t>(data.size()));
-    return engine.verify(bytes, *kind, today, progress, stop);
+    return engine.verify(data, *kind, today, progress, stop);
   } catch (const EngineFailure& failure) {
-    return Failure{false, errorMessage(failure.error())};
+    return Failure{false, errorMessage(failure)};
   } catch (const Cancelled&) {
     return Failure{false, QString()}; // dropped by the caller: a newer request owns the state
   } catch (const std::exception& error) {

@@ -27,6 +27,38 @@
         <source>The file is too large (at most %1).</source>
         <translation>The file is too large (at most %1).</translation>
     </message>
+    <message id="error.tooManyPages">
+        <source>The PDF has too many pages: %2 (at most %1).</source>
+        <translation>The PDF has too many pages: %2 (at most %1).</translation>
+    </message>
+    <message id="error.tooManyPages.short">
+        <source>The PDF has too many pages.</source>
+        <translation>The PDF has too many pages.</translation>
+    </message>
+    <message id="error.tooComplex">
+        <source>A page of this document is too complex to draw.</source>
+        <translation>A page of this document is too complex to draw.</translation>
+    </message>
+    <message id="error.tooManyPixels">
+        <source>The image is too large: %3 × %1 pixels (at most %2 megapixels).</source>
+        <translation>The image is too large: %3 × %1 pixels (at most %2 megapixels).</translation>
+    </message>
+    <message id="history.damaged">
+        <source>The documents are ready. The history file was damaged; it was kept as %1.</source>
+        <translation>The documents are ready. The history file was damaged; it was kept as %1.</translation>
+    </message>
+    <message id="history.locked">
+        <source>The documents are ready, but the history is locked by another program; it was not updated.</source>
+        <translation>The documents are ready, but the history is locked by another program; it was not updated.</translation>
+    </message>
+    <message id="results.markDoesNotFit">
+        <source>The invisible mark does not fit this image; this copy is not recorded in the history.</source>
+        <translation>The invisible mark does not fit this image; this copy is not recorded in the history.</translation>
+    </message>
+    <message id="error.notRegular">
+        <source>Only regular files can be opened; this is a pipe, socket or device.</source>
+        <translation>Only regular files can be opened; this is a pipe, socket or device.</translation>
+    </message>
     <message id="formats">
         <source>PDF, JPEG, PNG, HEIC</source>
         <translation>PDF, JPEG, PNG, HEIC</translation>

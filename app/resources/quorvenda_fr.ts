@@ -27,6 +27,38 @@
         <source>The file is too large (at most %1).</source>
         <translation>Le fichier est trop volumineux (%1 au maximum).</translation>
     </message>
+    <message id="error.tooManyPages">
+        <source>The PDF has too many pages: %2 (at most %1).</source>
+        <translation>Le PDF a trop de pages : %2 (au plus %1).</translation>
+    </message>
+    <message id="error.tooManyPages.short">
+        <source>The PDF has too many pages.</source>
+        <translation>Le PDF a trop de pages.</translation>
+    </message>
+    <message id="error.tooComplex">
+        <source>A page of this document is too complex to draw.</source>
+        <translation>Une page de ce document est trop complexe à dessiner.</translation>
+    </message>
+    <message id="error.tooManyPixels">
+        <source>The image is too large: %3 × %1 pixels (at most %2 megapixels).</source>
+        <translation>L’image est trop grande : %3 × %1 pixels (au plus %2 mégapixels).</translation>
+    </message>
+    <message id="history.damaged">
+        <source>The documents are ready. The history file was damaged; it was kept as %1.</source>
+        <translation>Les documents sont prêts. Le fichier d’historique était endommagé ; il a été conservé sous %1.</translation>
+    </message>
+    <message id="history.locked">
+        <source>The documents are ready, but the history is locked by another program; it was not updated.</source>
+        <translation>Les documents sont prêts, mais l’historique est verrouillé par un autre programme ; il n’a pas été mis à jour.</translation>
+    </message>
+    <message id="results.markDoesNotFit">
+        <source>The invisible mark does not fit this image; this copy is not recorded in the history.</source>
+        <translation>La marque invisible ne tient pas dans cette image ; cette copie n’est pas inscrite dans l’historique.</translation>
+    </message>
+    <message id="error.notRegular">
+        <source>Only regular files can be opened; this is a pipe, socket or device.</source>
+        <translation>Seuls les fichiers ordinaires peuvent être ouverts ; celui-ci est un tube nommé, un socket ou un périphérique.</translation>
+    </message>
     <message id="formats">
         <source>PDF, JPEG, PNG, HEIC</source>
         <translation>PDF, JPEG, PNG, HEIC</translation>

@@ -6,7 +6,7 @@ import Quorvenda.Model
 import Quorvenda.UI
 
 // One output, a row of the results list: its status, name and size or folder (or
-// its error), and its buttons.
+// its error), a warning when it is not quite as asked, and its buttons.
 Rectangle {
     id: row
     required property string resultID
@@ -14,6 +14,7 @@ Rectangle {
     required property string outputName
     required property var size
     required property var error
+    required property var warning
     required property var savedURL
     required property string savedFolder
     readonly property bool failed: error != null
@@ -34,8 +35,9 @@ Rectangle {
         spacing: 10
 
         Icon {
-            name: row.failed ? "xmark.octagon.fill" : "checkmark.circle.fill"
-            color: row.failed ? Theme.red : Theme.green
+            name: row.failed ? "xmark.octagon.fill"
+                : row.warning != null ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"
+            color: row.failed ? Theme.red : row.warning != null ? Theme.orange : Theme.green
             Layout.preferredWidth: 18
             Layout.preferredHeight: 18
             Accessible.ignored: true
@@ -58,6 +60,15 @@ Rectangle {
                     : row.saved ? L10n.localized("results.savedIn", { folder: row.savedFolder })
                     : row.size != null ? L10n.byteSizeText(row.size) : ""
                 color: row.failed ? Theme.red : Theme.secondary
+                font.pixelSize: Theme.caption
+                wrapMode: Text.WordWrap
+            }
+            Label {
+                objectName: "resultWarning"
+                Layout.fillWidth: true
+                visible: !row.failed && row.warning != null
+                text: row.warning != null ? row.warning : ""
+                color: Theme.orange
                 font.pixelSize: Theme.caption
                 wrapMode: Text.WordWrap
             }

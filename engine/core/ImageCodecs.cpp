@@ -124,6 +124,77 @@ Header readJpegHeader(std::span<const std::uint8_t> data) {
   return {Format::jpeg, frame.width, frame.height, exifOrientation(data.data(), data.size())};
 }
 
+// The declared frame size and the coefficient memory of a multi-scan JPEG,
+// read from its frame and first scan header (0 for a single-scan picture,
+// which libjpeg decodes row by row). Walks the marker segments only as far as
+// the first scan; anything it cannot follow is left to the decoder to report.
+struct JpegLayout {
+  int width = 0, height = 0;
+  std::int64_t coefficientBytes = 0;
+};
+
+JpegLayout readJpegLayout(std::span<const std::uint8_t> data) {
+  JpegLayout layout;
+  struct Component {
+    int h = 1, v = 1;
+  };
+  std::vector<Component> components;
+  int width = 0, height = 0;
+  bool progressive = false;
+  std::size_t at = 2; // past SOI
+  while (at + 4 <= data.size()) {
+    if (data[at] != 0xFF) return layout; // the decoder reports the damage
+    const std::uint8_t marker = data[at + 1];
+    if (marker == 0xFF) {
+      ++at; // fill byte
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      at += 2;
+      continue;
+    }
+    const std::size_t length = (std::size_t(data[at + 2]) << 8) | data[at + 3];
+    if (length < 2 || at + 2 + length > data.size()) return layout;
+    const std::uint8_t* body = data.data() + at + 4;
+    const std::size_t bodySize = length - 2;
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame && bodySize >= 6) {
+      progressive = (marker & 0x03) == 0x02;
+      height = (body[1] << 8) | body[2];
+      width = (body[3] << 8) | body[4];
+      layout.width = width;
+      layout.height = height;
+      const std::size_t count = body[5];
+      if (bodySize < 6 + 3 * count) return layout;
+      components.clear();
+      for (std::size_t c = 0; c < count; ++c) {
+        const std::uint8_t factors = body[6 + 3 * c + 1];
+        components.push_back({std::max(1, factors >> 4), std::max(1, factors & 0x0F)});
+      }
+    } else if (marker == 0xDA) {
+      if (components.empty() || bodySize < 1) return layout;
+      const bool multiScan = progressive || body[0] < components.size();
+      if (!multiScan) return layout;
+      int hMax = 1, vMax = 1;
+      for (const Component& c : components) {
+        hMax = std::max(hMax, c.h);
+        vMax = std::max(vMax, c.v);
+      }
+      std::int64_t bytes = 0;
+      for (const Component& c : components) {
+        // Blocks per component, rounded up to whole MCUs as libjpeg allocates them.
+        const std::int64_t columns = (std::int64_t(width) * c.h + hMax * 8 - 1) / (hMax * 8);
+        const std::int64_t rows = (std::int64_t(height) * c.v + vMax * 8 - 1) / (vMax * 8);
+        bytes += ((columns + c.h - 1) / c.h * c.h) * ((rows + c.v - 1) / c.v * c.v) * 64 * 2;
+      }
+      layout.coefficientBytes = bytes;
+      return layout;
+    }
+    at += 2 + length;
+  }
+  return layout;
+}
+
 Bitmap decodeJpeg(std::span<const std::uint8_t> data, int minWidth, int minHeight) {
   TjHandle tj(tjInitDecompress());
   if (!tj) unreadable();
@@ -152,10 +223,11 @@ Bitmap decodeJpeg(std::span<const std::uint8_t> data, int minWidth, int minHeigh
     return tjDecompress2(tj.get(), data.data(), data.size(), pixels, scaledWidth, scaledWidth * 4, scaledHeight,
                          pixelFormat, flags);
   };
-  if (run(TJFLAG_STOPONWARNING) != 0) {
+  // A progressive file of thousands of tiny scans would take minutes to decode.
+  if (run(TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
     if (tjGetErrorCode(tj.get()) != TJERR_WARNING || !benignJpegWarning(tjGetErrorStr2(tj.get()))) unreadable();
     // Decode once more without stopping at the harmless warning.
-    if (run(0) != 0 && tjGetErrorCode(tj.get()) != TJERR_WARNING) unreadable();
+    if (run(TJFLAG_LIMITSCANS) != 0 && tjGetErrorCode(tj.get()) != TJERR_WARNING) unreadable();
   }
 
   if (cmyk) {
@@ -253,7 +325,27 @@ Header readHeifHeader(std::span<const std::uint8_t> data) {
   return {Format::heif, heif_image_handle_get_width(heif.handle), heif_image_handle_get_height(heif.handle), 1};
 }
 
-Bitmap decodeHeif(std::span<const std::uint8_t> data) {
+// One row of libheif's interleaved RGB(A) as premultiplied native ARGB.
+void heifRow(const std::uint8_t* in, int width, bool alpha, bool premultiplied, std::uint32_t* out) {
+  const int channels = alpha ? 4 : 3;
+  for (int x = 0; x < width; ++x, in += channels) {
+    unsigned r = in[0], g = in[1], b = in[2];
+    const unsigned a = alpha ? in[3] : 255;
+    if (a != 255 && !premultiplied) {
+      r = (r * a + 127) / 255;
+      g = (g * a + 127) / 255;
+      b = (b * a + 127) / 255;
+    }
+    out[x] = Pixels::argb(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(std::min(r, a)),
+                          static_cast<std::uint8_t>(std::min(g, a)), static_cast<std::uint8_t>(std::min(b, a)));
+  }
+}
+
+template <class RowAt> Bitmap boxReduceRows(int sourceWidth, int sourceHeight, AlphaKind kind, int k, RowAt rowAt);
+
+// A picture wanted much smaller than stored is box-reduced straight from
+// libheif's plane, so that no second full-size copy is ever held.
+Bitmap decodeHeif(std::span<const std::uint8_t> data, int minWidth, int minHeight) {
   HeifContext heif;
   openHeif(heif, data);
   const bool alpha = heif_image_handle_has_alpha_channel(heif.handle) != 0;
@@ -272,25 +364,21 @@ Bitmap decodeHeif(std::span<const std::uint8_t> data) {
   int stride = 0;
   const std::uint8_t* plane = heif_image_get_plane_readonly(heif.image, heif_channel_interleaved, &stride);
   if (!plane || width < 1 || height < 1) unreadable();
-  std::optional<Bitmap> bitmap = Bitmap::create(width, height, alpha ? AlphaKind::premultiplied : AlphaKind::opaque);
-  if (!bitmap) unreadable();
-  const int channels = alpha ? 4 : 3;
   const bool premultiplied = heif_image_handle_is_premultiplied_alpha(heif.handle) != 0;
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* in = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-    std::uint32_t* out = bitmap->mutableRow(y);
-    for (int x = 0; x < width; ++x, in += channels) {
-      unsigned r = in[0], g = in[1], b = in[2];
-      const unsigned a = alpha ? in[3] : 255;
-      if (a != 255 && !premultiplied) {
-        r = (r * a + 127) / 255;
-        g = (g * a + 127) / 255;
-        b = (b * a + 127) / 255;
-      }
-      out[x] = Pixels::argb(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(std::min(r, a)),
-                            static_cast<std::uint8_t>(std::min(g, a)), static_cast<std::uint8_t>(std::min(b, a)));
-    }
+  const AlphaKind kind = alpha ? AlphaKind::premultiplied : AlphaKind::opaque;
+  const auto source = [&](int y) { return plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride); };
+
+  const int k = std::min(width / minWidth, height / minHeight);
+  if (k >= 2) {
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
+    return boxReduceRows(width, height, kind, k, [&](int y) {
+      heifRow(source(y), width, alpha, premultiplied, row.data());
+      return static_cast<const std::uint32_t*>(row.data());
+    });
   }
+  std::optional<Bitmap> bitmap = Bitmap::create(width, height, kind);
+  if (!bitmap) unreadable();
+  for (int y = 0; y < height; ++y) heifRow(source(y), width, alpha, premultiplied, bitmap->mutableRow(y));
   return std::move(*bitmap);
 }
 
@@ -299,18 +387,18 @@ Bitmap decodeHeif(std::span<const std::uint8_t> data) {
 // Averages k x k blocks (partial blocks at the right and bottom edges over
 // the pixels they have), so that the filter pass afterwards works on a size
 // close to the target and within Cairo's 32767-pixel limit.
-Bitmap boxReduce(const Bitmap& source, int k) {
-  const int width = (source.width() + k - 1) / k;
-  const int height = (source.height() + k - 1) / k;
-  std::optional<Bitmap> reduced = Bitmap::create(width, height, source.alphaKind());
+template <class RowAt> Bitmap boxReduceRows(int sourceWidth, int sourceHeight, AlphaKind kind, int k, RowAt rowAt) {
+  const int width = (sourceWidth + k - 1) / k;
+  const int height = (sourceHeight + k - 1) / k;
+  std::optional<Bitmap> reduced = Bitmap::create(width, height, kind);
   if (!reduced) unreadable();
   std::vector<std::uint32_t> sums(static_cast<std::size_t>(width) * 4);
   for (int y = 0; y < height; ++y) {
     std::fill(sums.begin(), sums.end(), 0);
-    const int y0 = y * k, y1 = std::min(source.height(), y0 + k);
+    const int y0 = y * k, y1 = std::min(sourceHeight, y0 + k);
     for (int sy = y0; sy < y1; ++sy) {
-      const std::uint32_t* row = source.row(sy);
-      for (int sx = 0; sx < source.width(); ++sx) {
+      const std::uint32_t* row = rowAt(sy);
+      for (int sx = 0; sx < sourceWidth; ++sx) {
         const std::uint32_t p = row[sx];
         std::uint32_t* s = &sums[static_cast<std::size_t>(sx / k) * 4];
         s[0] += Pixels::alpha(p);
@@ -321,13 +409,17 @@ Bitmap boxReduce(const Bitmap& source, int k) {
     }
     std::uint32_t* out = reduced->mutableRow(y);
     for (int x = 0; x < width; ++x) {
-      const std::uint32_t count = static_cast<std::uint32_t>((std::min(source.width(), (x + 1) * k) - x * k) * (y1 - y0));
+      const std::uint32_t count = static_cast<std::uint32_t>((std::min(sourceWidth, (x + 1) * k) - x * k) * (y1 - y0));
       const std::uint32_t* s = &sums[static_cast<std::size_t>(x) * 4];
       const auto avg = [count](std::uint32_t sum) { return static_cast<std::uint8_t>((sum + count / 2) / count); };
       out[x] = Pixels::argb(avg(s[0]), avg(s[1]), avg(s[2]), avg(s[3]));
     }
   }
   return std::move(*reduced);
+}
+
+Bitmap boxReduce(const Bitmap& source, int k) {
+  return boxReduceRows(source.width(), source.height(), source.alphaKind(), k, [&](int y) { return source.row(y); });
 }
 
 // Maps a display coordinate (u, v) to the stored coordinate (x, y) for each
@@ -378,9 +470,28 @@ std::optional<Format> sniff(std::span<const std::uint8_t> data) {
   return std::nullopt;
 }
 
-Header readHeader(std::span<const std::uint8_t> data, std::int64_t maxPixels) {
+std::int64_t PixelLimits::of(Format format) const {
+  switch (format) {
+  case Format::jpeg: return jpeg;
+  case Format::png: return png;
+  case Format::heif: return heif;
+  }
+  return 0;
+}
+
+Header readHeader(std::span<const std::uint8_t> data, const PixelLimits& limits) {
   const std::optional<Format> format = sniff(data);
   if (!format) unreadable();
+  const std::int64_t maxPixels = limits.of(*format);
+  const auto tooLarge = [&](std::int64_t width, std::int64_t height, std::int64_t limit) {
+    throw EngineFailure(EngineError::tooLarge, LimitDetail{width, height, 0, limit});
+  };
+  JpegLayout layout;
+  if (*format == Format::jpeg) {
+    // Before libjpeg, which refuses sides above 65500 as merely unreadable.
+    layout = readJpegLayout(data);
+    if (std::int64_t(layout.width) * layout.height > maxPixels) tooLarge(layout.width, layout.height, maxPixels);
+  }
   Header header;
   switch (*format) {
   case Format::jpeg: header = readJpegHeader(data); break;
@@ -388,7 +499,14 @@ Header readHeader(std::span<const std::uint8_t> data, std::int64_t maxPixels) {
   case Format::heif: header = readHeifHeader(data); break;
   }
   if (header.width < 1 || header.height < 1) unreadable();
-  if (static_cast<std::int64_t>(header.width) * header.height > maxPixels) unreadable();
+  const std::int64_t pixels = static_cast<std::int64_t>(header.width) * header.height;
+  if (pixels > maxPixels) tooLarge(header.width, header.height, maxPixels);
+  if (layout.coefficientBytes > maxJpegCoefficientBytes) {
+    // The limit for a picture of this layout: the pixels whose coefficients would fit.
+    const auto fitting =
+        static_cast<std::int64_t>(double(pixels) * double(maxJpegCoefficientBytes) / double(layout.coefficientBytes));
+    tooLarge(header.width, header.height, std::min(fitting, maxPixels));
+  }
   return header;
 }
 
@@ -399,7 +517,7 @@ Bitmap decodeStored(std::span<const std::uint8_t> data, const Header& header, in
   switch (header.format) {
   case Format::jpeg: return decodeJpeg(data, minWidth, minHeight);
   case Format::png: stored = decodePng(data); break;
-  case Format::heif: stored = decodeHeif(data); break;
+  case Format::heif: return decodeHeif(data, minWidth, minHeight);
   }
   const int k = std::min(stored.width() / minWidth, stored.height() / minHeight);
   return k >= 2 ? boxReduce(stored, k) : stored;

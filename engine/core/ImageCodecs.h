@@ -31,13 +31,32 @@ struct Header {
   bool operator==(const Header&) const = default;
 };
 
+/// Largest declared pixel count each decoder is given, by format.
+struct PixelLimits {
+  std::int64_t jpeg = 0, png = 0, heif = 0;
+  std::int64_t of(Format format) const;
+  bool operator==(const PixelLimits&) const = default;
+};
+
+/// HEIF is decoded whole by libheif (its planes and an RGB copy) before any
+/// reduction; this keeps that within a few hundred megabytes.
+inline constexpr std::int64_t maxHeifPixels = 64'000'000;
+
+/// Memory a JPEG decoder may spend on the coefficients of a multi-scan
+/// (progressive or non-interleaved) picture, which it must hold whole at full
+/// size whatever the DCT scale.
+inline constexpr std::int64_t maxJpegCoefficientBytes = std::int64_t(512) << 20;
+
 /// Format, stored size and orientation, read without decoding pixels.
-/// Refuses sizes below 1 and declared pixel counts above maxPixels.
-Header readHeader(std::span<const std::uint8_t> data, std::int64_t maxPixels);
+/// Refuses sizes below 1 (unreadable); declared pixel counts above the
+/// format's limit, and multi-scan JPEGs whose coefficients pass
+/// maxJpegCoefficientBytes, fail with EngineFailure(tooLarge) carrying the
+/// declared size and the pixel limit.
+Header readHeader(std::span<const std::uint8_t> data, const PixelLimits& limits);
 
 /// The stored (unoriented) pixels, at least minWidth x minHeight where the
-/// codec can decode smaller (JPEG DCT scaling, integer box reduction), else
-/// at full size.
+/// codec can decode smaller (JPEG DCT scaling, integer box reduction, HEIF
+/// reduced straight from the decoder's plane), else at full size.
 Bitmap decodeStored(std::span<const std::uint8_t> data, const Header& header, int minWidth, int minHeight);
 
 /// Applies an EXIF orientation and scales to exactly width x height (upright),

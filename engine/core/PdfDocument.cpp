@@ -5,10 +5,14 @@
 #include "quorvenda/core/EngineError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 // MuPDF's BGR-with-alpha pixmaps are B, G, R, A in memory, which is the
@@ -62,7 +66,52 @@ constexpr std::size_t storeBytes = 32 << 20;
 void countWarning(void* counter, const char*) { ++*static_cast<int*>(counter); }
 void ignoreError(void*, const char*) {}
 
+std::atomic<std::int64_t> drawingBudgetMs{8000};
+
+// Sets the cookie's abort flag once the budget has passed, unless the drawing
+// ended first. MuPDF polls the flag between operators from the drawing thread.
+class Watchdog {
+public:
+  Watchdog(fz_cookie& cookie, std::chrono::milliseconds budget)
+      : thread_([this, &cookie, budget] {
+          std::unique_lock lock(mutex_);
+          if (!ended_.wait_for(lock, budget, [this] { return done_; })) cookie.abort = 1;
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_one();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread thread_; // last, so that it starts after the state it uses
+};
+
+// MuPDF replaces a media box without area by US Letter and a crop box outside
+// the media box by the media box, inventing a page the file does not describe.
+// Such a page is unreadable; a missing media box stays Letter, as viewers show it.
+bool boxesDescribeAPage(fz_context* ctx, pdf_obj* page) {
+  pdf_obj* media = pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox));
+  if (!media) return true;
+  const fz_rect mediaBox = pdf_to_rect(ctx, media);
+  if (!pdf_is_array(ctx, media) || fz_is_empty_rect(mediaBox)) return false;
+  pdf_obj* crop = pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox));
+  if (!crop) return true;
+  return pdf_is_array(ctx, crop) && !fz_is_empty_rect(fz_intersect_rect(pdf_to_rect(ctx, crop), mediaBox));
+}
+
 } // namespace
+
+std::chrono::milliseconds pageDrawingBudget() { return std::chrono::milliseconds(drawingBudgetMs.load()); }
+void setPageDrawingBudget(std::chrono::milliseconds budget) { drawingBudgetMs.store(budget.count()); }
 
 Document::Document(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Document::~Document() = default;
@@ -85,7 +134,8 @@ Page Document::page(int index) const {
   if (!attempt(ctx, [&] {
         // A page tree entry whose object is gone (a truncated file) would
         // otherwise load as an empty default page.
-        isPage = pdf_is_dict(ctx, pdf_lookup_page_obj(ctx, pdf, index));
+        pdf_obj* object = pdf_lookup_page_obj(ctx, pdf, index);
+        isPage = pdf_is_dict(ctx, object) && boxesDescribeAPage(ctx, object);
         if (isPage) loaded = fz_load_page(ctx, &pdf->super, index);
       }) ||
       !isPage || !loaded)
@@ -124,6 +174,10 @@ Document open(std::span<const std::uint8_t> data) {
 
   int pages = 0;
   if (!attempt(ctx, [&] { pages = pdf_count_pages(ctx, pdf); }) || pages < 1) fail(EngineError::unreadable);
+  // Every page lookup walks the page tree from its root (MuPDF's page map
+  // leaks objects when a repair interrupts it), so the limit also bounds that
+  // walk to a few hundred entries a page.
+  if (pages > maxPages) throw EngineFailure(EngineError::tooManyPages, LimitDetail{0, 0, pages, maxPages});
   impl->pages = pages;
   return Document(std::move(impl));
 }
@@ -162,6 +216,7 @@ Bitmap render(const Page& page, double scale, BitmapPool* pool) {
   Owned<fz_pixmap, fz_drop_pixmap> pixmap(ctx);
   Owned<fz_device, fz_drop_device> device(ctx);
   fz_cookie cookie{};
+  std::optional<Watchdog> watchdog(std::in_place, cookie, pageDrawingBudget());
   const bool ok = attempt(ctx, [&] {
     const fz_rect bounds = fz_bound_page(ctx, impl.page);
     // The page's displayed area fills the bitmap exactly, whatever the rounding.
@@ -175,6 +230,8 @@ Bitmap render(const Page& page, double scale, BitmapPool* pool) {
     fz_run_page(ctx, impl.page, device.ptr, ctm, &cookie);
     fz_close_device(ctx, device.ptr);
   });
+  watchdog.reset();
+  if (cookie.abort) fail(EngineError::tooComplex);
   if (!ok || cookie.incomplete) fail(EngineError::unreadable);
   // MuPDF rebuilds a file whose cross-reference table is broken (always so
   // when it was cut short) and then draws whatever it finds, so a truncated

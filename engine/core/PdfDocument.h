@@ -13,6 +13,7 @@
 #include "quorvenda/core/Bitmap.h"
 #include "core/BitmapPool.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,6 +29,15 @@ namespace quorvenda::Pdf {
 inline constexpr double dpiScale = 150.0 / 72.0;
 /// Longest side of an output page image in pixels.
 inline constexpr int maxPixelSide = 4000;
+
+/// Documents with more pages are refused when opened: a personal document has
+/// tens of pages, and each page costs a full drawing.
+inline constexpr int maxPages = 500;
+
+/// Wall-clock time one page may take to draw before it is abandoned as too
+/// complex (MuPDF's cookie). Process-wide; tests and benchmarks shorten it.
+std::chrono::milliseconds pageDrawingBudget();
+void setPageDrawingBudget(std::chrono::milliseconds budget);
 
 /// A displayed page size in PDF points.
 struct Size {
@@ -46,7 +56,9 @@ public:
 
   int pageCount() const;
   /// Page index (0-based). Throws EngineFailure(unreadable) when it is out
-  /// of range or cannot be loaded.
+  /// of range or cannot be loaded, or when its media box is present but has
+  /// no area or its crop box lies outside the media box (a missing media box
+  /// is US Letter, as viewers show it).
   Page page(int index) const;
 
   /// The document's own MuPDF context and document, for object-level work.
@@ -76,7 +88,8 @@ private:
 /// Opens with the empty-password rule: a PDF locked only by an owner password
 /// (or an empty user password) opens. Throws EngineFailure(passwordProtected)
 /// when a real password is needed, EngineFailure(unreadable) for anything that
-/// is no PDF or has no page.
+/// is no PDF or has no page, EngineFailure(tooManyPages) with the page count
+/// and maxPages past that limit.
 Document open(std::span<const std::uint8_t> data);
 
 /// Crop box (within the media box) with the page's rotation applied: width and
@@ -85,7 +98,8 @@ Size pageSize(const Page& page);
 
 /// The page drawn onto opaque white, max(1, round(scale * side)) pixels per
 /// side, its displayed area filling the bitmap; into a buffer of the pool when
-/// one is given. Throws EngineFailure(unreadable).
+/// one is given. Throws EngineFailure(unreadable), or EngineFailure(tooComplex)
+/// when drawing passes pageDrawingBudget().
 Bitmap render(const Page& page, double scale, BitmapPool* pool = nullptr);
 
 /// The pixel size render gives for a scale (the rounding above), or nothing

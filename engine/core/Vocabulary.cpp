@@ -12,6 +12,8 @@ std::string_view code(EngineError error) {
   case EngineError::outputFailed: return "outputFailed";
   case EngineError::empty: return "empty";
   case EngineError::tooLarge: return "tooLarge";
+  case EngineError::tooManyPages: return "tooManyPages";
+  case EngineError::tooComplex: return "tooComplex";
   }
   return "unreadable";
 }

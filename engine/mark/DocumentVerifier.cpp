@@ -24,7 +24,9 @@ namespace DocumentVerifier {
 
 namespace {
 
-constexpr std::int64_t maxPixels = 100'000'000;
+// The mark is read from the stored pixels at full size, so JPEGs get no DCT
+// reduction here: the roads' own outputs are at most 4000 x 4000 pixels.
+constexpr ImageCodecs::PixelLimits maxPixels{100'000'000, 100'000'000, ImageCodecs::maxHeifPixels};
 
 /// The first image at full size, orientation ignored (the mark lives in the
 /// stored pixels). Throws EngineFailure(unreadable).

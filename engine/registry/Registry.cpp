@@ -306,6 +306,8 @@ std::vector<RegistryEntry> decodeHistory(std::string_view json) {
   return read(json, true).value_or(std::vector<RegistryEntry>{});
 }
 
+std::optional<std::vector<RegistryEntry>> parseHistory(std::string_view json) { return read(json, true); }
+
 } // namespace Registry
 
 } // namespace quorvenda

@@ -2,9 +2,13 @@
 #include "quorvenda/registry/RegistryStore.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -59,13 +63,20 @@ constexpr std::size_t temporarySuffixLength = 6;
 
 // Serialises writers of one file, across threads and processes: every open of the
 // lock file is its own open file description, so flock excludes each from the others.
+// A writer that holds it too long (a stopped process) is waited for only so long.
 class WriterLock {
 public:
-  explicit WriterLock(const fs::path& path)
-      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+  WriterLock(const fs::path& path, std::chrono::milliseconds timeout)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600)) {
     if (fd_.get() < 0) fail("cannot open the history lock", path, errno);
-    while (::flock(fd_.get(), LOCK_EX) != 0)
-      if (errno != EINTR) fail("cannot lock the history", path, errno);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) fail("cannot lock the history", path, errno);
+      if (std::chrono::steady_clock::now() >= deadline)
+        fail("the history is locked by another program", path, ETIMEDOUT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 
 private:
@@ -124,23 +135,89 @@ void writeAtomically(const fs::path& file, std::string_view bytes) {
   syncFolder(folder);
 }
 
-std::string readRegularFile(const fs::path& path) {
-  // Non-blocking so that a FIFO at the path cannot hang the reader.
+enum class FileState { missing, damaged, readable };
+
+struct HistoryRead {
+  FileState state = FileState::missing;
+  std::vector<RegistryEntry> entries;
+};
+
+// Non-blocking open, then fstat: a FIFO or device at the path is refused before
+// anything could wait on it. Anything present that is no readable history
+// (unreadable, not a regular file, not a JSON array) counts as damaged.
+HistoryRead readHistory(const fs::path& path) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return {errno == ENOENT || errno == ENOTDIR ? FileState::missing : FileState::damaged, {}};
   struct stat info {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-    if (count == 0) return bytes;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return {};
+  if (::fstat(fd.get(), &info) != 0) return {FileState::damaged, {}};
+  // A folder is nothing to keep aside: writing over it fails with its own error.
+  if (S_ISDIR(info.st_mode)) return {FileState::missing, {}};
+  if (!S_ISREG(info.st_mode)) return {FileState::damaged, {}};
+  try {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+      const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+      if (count == 0) break;
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        return {FileState::damaged, {}};
+      }
+      bytes.append(buffer, static_cast<std::size_t>(count));
     }
-    bytes.append(buffer, static_cast<std::size_t>(count));
+    std::optional<std::vector<RegistryEntry>> entries = Registry::parseHistory(bytes);
+    if (!entries) return {FileState::damaged, {}};
+    if (entries->size() > Registry::maxEntries) entries->resize(Registry::maxEntries);
+    return {FileState::readable, std::move(*entries)};
+  } catch (const std::exception&) {
+    return {FileState::damaged, {}}; // out of memory on an enormous file
   }
+}
+
+fs::path withSuffix(const fs::path& file, const std::string& suffix) {
+  fs::path out = file;
+  out += suffix;
+  return out;
+}
+
+// Moves a damaged file to "<name>.damaged-YYYYMMDD-HHMMSS" (UTC), with "-2",
+// "-3"... when that name is taken; an existing file is never replaced.
+fs::path moveAside(const fs::path& file) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  const fs::path base = withSuffix(file, std::string(".damaged-") + stamp);
+  for (int n = 1; n <= 1000; ++n) {
+    const fs::path target = n == 1 ? base : withSuffix(base, "-" + std::to_string(n));
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) fail("cannot keep the damaged history", file, errno);
+    // A file system without RENAME_NOREPLACE: link (which never replaces), then unlink.
+    if (::link(file.c_str(), target.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      fail("cannot keep the damaged history", file, errno);
+    }
+    if (::unlink(file.c_str()) != 0) fail("cannot keep the damaged history", file, errno);
+    return target;
+  }
+  fail("cannot keep the damaged history", file, EEXIST);
+}
+
+std::vector<RegistryEntry> loadInto(const fs::path& file, const fs::path& backup, HistoryNotice& notice) {
+  notice = {};
+  HistoryRead main = readHistory(file);
+  if (main.state == FileState::readable) return std::move(main.entries);
+  if (main.state == FileState::damaged) {
+    notice.damaged = true;
+    notice.keptAs = file;
+  }
+  HistoryRead copy = readHistory(backup);
+  if (copy.state != FileState::readable) return {};
+  notice.restoredFromBackup = true;
+  return std::move(copy.entries);
 }
 
 fs::path homeFolder() {
@@ -158,33 +235,52 @@ fs::path homeFolder() {
 
 } // namespace
 
+fs::path RegistryStore::backupURL() const { return withSuffix(url, ".backup"); }
+
 std::vector<RegistryEntry> RegistryStore::load() const {
-  try {
-    std::vector<RegistryEntry> entries = Registry::decodeHistory(readRegularFile(url));
-    if (entries.size() > Registry::maxEntries) entries.resize(Registry::maxEntries);
-    return entries;
-  } catch (const std::exception&) {
-    return {}; // out of memory on an enormous file
-  }
+  HistoryNotice notice;
+  return load(notice);
 }
 
-void RegistryStore::record(const RegistryEntry& entry) const {
+std::vector<RegistryEntry> RegistryStore::load(HistoryNotice& notice) const {
+  return loadInto(url, backupURL(), notice);
+}
+
+void RegistryStore::record(const RegistryEntry& entry, HistoryNotice* notice) const {
   const fs::path folder = folderOf(url);
   fs::create_directories(folder);
-  WriterLock lock(lockPath(url));
+  WriterLock lock(lockPath(url), lockTimeout);
+  const fs::path backup = backupURL();
   removeLeftovers(folder, url);
-  const std::vector<RegistryEntry> entries = Registry::adding(Registry::sanitized(entry), load());
-  writeAtomically(url, Registry::encodeHistory(entries));
+  removeLeftovers(folder, backup);
+  HistoryNotice found;
+  const std::vector<RegistryEntry> loaded = loadInto(url, backup, found);
+  // Replacing a file that does not parse would destroy the only copy of whatever it holds.
+  if (found.damaged) found.keptAs = moveAside(url);
+  const std::string bytes = Registry::encodeHistory(Registry::adding(Registry::sanitized(entry), loaded));
+  if (notice) *notice = found;
+  writeAtomically(url, bytes);
+  // The record is stored once the file is in place; a backup that cannot be
+  // refreshed now keeps its older copy and is refreshed by the next record.
+  try {
+    writeAtomically(backup, bytes);
+  } catch (const fs::filesystem_error&) {
+  }
 }
 
 void RegistryStore::clear() const {
-  struct stat info {};
-  if (::lstat(url.c_str(), &info) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return;
-    fail("cannot remove the history", url, errno);
+  const fs::path backup = backupURL();
+  bool any = false;
+  for (const fs::path& file : {url, backup}) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) == 0) any = true;
+    else if (errno != ENOENT && errno != ENOTDIR) fail("cannot remove the history", file, errno);
   }
-  WriterLock lock(lockPath(url));
-  if (::unlink(url.c_str()) != 0 && errno != ENOENT) fail("cannot remove the history", url, errno);
+  if (!any) return;
+  WriterLock lock(lockPath(url), lockTimeout);
+  // The backup first: a clear cut short must not leave a copy that load recovers.
+  for (const fs::path& file : {backup, url})
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) fail("cannot remove the history", file, errno);
 }
 
 fs::path RegistryStore::defaultURL() {

@@ -47,14 +47,21 @@ Bitmap composePreview(const Bitmap& base, const WatermarkOptions& options, std::
 std::vector<std::uint8_t> process(std::span<const std::uint8_t> data, DocumentKind kind, std::string_view fileName,
                                   const WatermarkOptions& options, const Progress& progress,
                                   std::stop_token stopToken) {
-  if (kind == DocumentKind::pdf) return PDFPipeline::watermark(data, fileName, options, progress, stopToken);
+  return processWithOutcome(data, kind, fileName, options, progress, stopToken).bytes;
+}
+
+WatermarkOutcome processWithOutcome(std::span<const std::uint8_t> data, DocumentKind kind, std::string_view fileName,
+                                    const WatermarkOptions& options, const Progress& progress,
+                                    std::stop_token stopToken) {
+  if (kind == DocumentKind::pdf)
+    return PDFPipeline::watermarkWithOutcome(data, fileName, options, progress, stopToken);
   // Bytes that are no image fail before anything is reported; a failure
   // later in the work reports nothing after the start.
   ImagePipeline::orientedSize(data);
   if (progress) progress(0, 1);
-  std::vector<std::uint8_t> output = ImagePipeline::watermark(data, kind, fileName, options, stopToken);
+  WatermarkOutcome outcome = ImagePipeline::watermarkWithOutcome(data, kind, fileName, options, stopToken);
   if (progress) progress(1, 1);
-  return output;
+  return outcome;
 }
 
 } // namespace quorvenda::DocumentEngine

@@ -3,6 +3,7 @@
 
 #include "quorvenda/core/EngineError.h"
 #include "core/ImageCodecs.h"
+#include "roads/MarkReadBack.h"
 #include "quorvenda/mark/InvisibleMark.h"
 #include "watermark/WatermarkRenderer.h"
 
@@ -16,6 +17,9 @@ namespace quorvenda::ImagePipeline {
 
 namespace {
 
+static_assert(maxHeifPixels == ImageCodecs::maxHeifPixels);
+constexpr ImageCodecs::PixelLimits limits{maxJpegPixels, maxPngPixels, maxHeifPixels};
+
 Size displayed(const ImageCodecs::Header& header) {
   return header.orientation >= 5 ? Size{header.height, header.width} : Size{header.width, header.height};
 }
@@ -23,11 +27,11 @@ Size displayed(const ImageCodecs::Header& header) {
 } // namespace
 
 Size orientedSize(std::span<const std::uint8_t> data) {
-  return displayed(ImageCodecs::readHeader(data, maxPixels));
+  return displayed(ImageCodecs::readHeader(data, limits));
 }
 
 Bitmap decode(std::span<const std::uint8_t> data, int sideLimit) {
-  const ImageCodecs::Header header = ImageCodecs::readHeader(data, maxPixels);
+  const ImageCodecs::Header header = ImageCodecs::readHeader(data, limits);
   const Size natural = displayed(header);
   const int side = std::max(1, sideLimit);
   const int longest = std::max(natural.width, natural.height);
@@ -59,6 +63,11 @@ std::vector<std::uint8_t> encode(const Bitmap& image, OutputType type, double qu
 
 std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, DocumentKind kind, std::string_view fileName,
                                     const WatermarkOptions& options, std::stop_token stopToken) {
+  return watermarkWithOutcome(data, kind, fileName, options, stopToken).bytes;
+}
+
+WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, DocumentKind kind, std::string_view fileName,
+                                      const WatermarkOptions& options, std::stop_token stopToken) {
   if (!DocumentKinds::isImage(kind)) throw std::invalid_argument("ImagePipeline::watermark takes image kinds only");
   Bitmap image = decode(data, maxSide);
   if (stopToken.stop_requested()) throw Cancelled();
@@ -71,8 +80,13 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, Document
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   const WatermarkRenderer::Bands bands{WatermarkRenderer::bandThreadsFor(image.width(), image.height(), cores), 64};
   image = WatermarkRenderer::composite(std::move(image), options, pageSeed, keepAlpha, bands);
-  if (options.addsInvisibleMark()) image = InvisibleMark::embed(std::move(image), MarkPayload::fromOptions(options));
-  return encode(image, DocumentKinds::outputType(kind), jpegQuality);
+  const MarkPayload payload = MarkPayload::fromOptions(options);
+  if (options.addsInvisibleMark()) image = InvisibleMark::embed(std::move(image), payload);
+  WatermarkOutcome outcome{encode(image, DocumentKinds::outputType(kind), jpegQuality), {}};
+  if (options.addsInvisibleMark() && MarkReadBack::needsCheck(image.width(), image.height()) &&
+      !MarkReadBack::readsBack(outcome.bytes, payload))
+    outcome.pagesWithoutMark.push_back(0);
+  return outcome;
 }
 
 } // namespace quorvenda::ImagePipeline

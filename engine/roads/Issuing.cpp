@@ -8,8 +8,16 @@
 #include "quorvenda/watermark/WatermarkText.h"
 
 #include <algorithm>
+#include <system_error>
 
-namespace quorvenda::Issuing {
+namespace quorvenda {
+
+EngineFailure Issued::failure() const {
+  const EngineError e = error.value_or(EngineError::unreadable);
+  return detail ? EngineFailure(e, *detail) : EngineFailure(e);
+}
+
+namespace Issuing {
 
 namespace {
 
@@ -97,9 +105,10 @@ OutputNaming::NameParts outputName(std::string_view documentName, DocumentKind k
   return OutputNaming::outputNameParts(documentName, kind, suffix);
 }
 
-std::vector<std::uint8_t> watermark(const IssueDocument& document, const WatermarkOptions& options,
-                                    const Progress& progress, std::stop_token stop) {
-  return DocumentEngine::process(document.data, document.kind, document.name, options, progress, std::move(stop));
+WatermarkOutcome watermark(const IssueDocument& document, const WatermarkOptions& options, const Progress& progress,
+                           std::stop_token stop) {
+  return DocumentEngine::processWithOutcome(document.data, document.kind, document.name, options, progress,
+                                            std::move(stop));
 }
 
 Issued issue(const IssueDocument& document, const WatermarkOptions& options, std::string_view suffix,
@@ -107,9 +116,12 @@ Issued issue(const IssueDocument& document, const WatermarkOptions& options, std
   Issued result;
   result.outputName = outputName(document.name, document.kind, suffix);
   try {
-    result.data = road(document, options, progress, std::move(stop));
+    WatermarkOutcome outcome = road(document, options, progress, std::move(stop));
+    result.data = std::move(outcome.bytes);
+    result.pagesWithoutMark = std::move(outcome.pagesWithoutMark);
   } catch (const EngineFailure& failure) {
     result.error = failure.error();
+    result.detail = failure.detail();
   } catch (const Cancelled&) {
     throw;
   } catch (...) {
@@ -123,6 +135,23 @@ std::optional<RegistryEntry> historyEntry(const WatermarkOptions& options, std::
   return RegistryEntry(options, std::move(files));
 }
 
+HistoryWrite recordHistory(const RegistryStore& store, const RegistryEntry& entry) {
+  HistoryWrite write;
+  try {
+    store.record(entry, &write.notice);
+  } catch (const std::system_error& error) {
+    write.status = error.code() == std::errc::timed_out ? HistoryWrite::Status::locked : HistoryWrite::Status::failed;
+    write.reason = error.what();
+  } catch (const std::exception& error) {
+    write.status = HistoryWrite::Status::failed;
+    write.reason = error.what();
+  } catch (...) {
+    write.status = HistoryWrite::Status::failed;
+    write.reason = "unknown failure";
+  }
+  return write;
+}
+
 std::filesystem::path writeOutput(const std::filesystem::path& folder, const OutputNaming::NameParts& name,
                                   std::span<const std::uint8_t> bytes) {
   return OutputFiles::writeNew(folder, name, bytes);
@@ -132,4 +161,6 @@ void saveOutput(const std::filesystem::path& file, std::span<const std::uint8_t>
   OutputFiles::replace(file, bytes);
 }
 
-} // namespace quorvenda::Issuing
+} // namespace Issuing
+
+} // namespace quorvenda

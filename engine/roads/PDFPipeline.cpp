@@ -4,6 +4,8 @@
 #include "core/ImageCodecs.h"
 #include "core/MuPDF.h"
 #include "core/PdfDocument.h"
+#include "roads/MarkReadBack.h"
+#include "quorvenda/mark/DocumentVerifier.h"
 #include "quorvenda/core/EngineError.h"
 #include "quorvenda/mark/InvisibleMark.h"
 #include "quorvenda/roads/ImagePipeline.h"
@@ -62,6 +64,12 @@ int64_t sinkPosition(fz_context*, void* state) {
   return static_cast<int64_t>(static_cast<VectorSink*>(state)->bytes.size());
 }
 
+// The page images as they are, plus the objects around them: under 1 KiB a
+// page, and a little for the document's own objects.
+std::size_t outputEstimate(std::size_t imageBytes, int pages) {
+  return imageBytes + std::size_t(pages) * 1024 + (64 << 10);
+}
+
 // Appends a page of the displayed size whose only content is the JPEG,
 // embedded unchanged as a DCTDecode image XObject that fills the media box.
 bool addImagePage(fz_context* ctx, pdf_document* out, const std::vector<std::uint8_t>& jpeg, int pixelWidth,
@@ -89,7 +97,13 @@ bool addImagePage(fz_context* ctx, pdf_document* out, const std::vector<std::uin
     contents.ptr = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content.data()),
                                                   content.size());
     pageObject.ptr = pdf_add_page(ctx, out, mediaBox, 0, resources.ptr, contents.ptr);
-    pdf_insert_page(ctx, out, INT_MAX, pageObject.ptr);
+    // Appended to the one flat Kids array directly: pdf_insert_page would walk
+    // the whole tree to find its end, once per page.
+    pdf_obj* pages = pdf_dict_getp(ctx, pdf_trailer(ctx, out), "Root/Pages");
+    pdf_obj* kids = pdf_dict_get(ctx, pages, PDF_NAME(Kids));
+    pdf_dict_put(ctx, pageObject.ptr, PDF_NAME(Parent), pages);
+    pdf_array_push(ctx, kids, pageObject.ptr);
+    pdf_dict_put_int(ctx, pages, PDF_NAME(Count), pdf_array_len(ctx, kids));
   });
 }
 
@@ -218,9 +232,17 @@ int workerThreads(const Settings& settings) {
 
 } // namespace
 
+static_assert(maxPages == Pdf::maxPages);
+
 std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::string_view fileName,
                                     const WatermarkOptions& options, const Progress& progress,
                                     std::stop_token stopToken, const Settings& settings) {
+  return watermarkWithOutcome(data, fileName, options, progress, stopToken, settings).bytes;
+}
+
+WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, std::string_view fileName,
+                                      const WatermarkOptions& options, const Progress& progress,
+                                      std::stop_token stopToken, const Settings& settings) {
   const Pdf::Document document = Pdf::open(data);
   const int pageCount = document.pageCount();
   fz_context* ctx = document.context();
@@ -241,6 +263,8 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
   // written, and progress reported, in page order on this thread, so the
   // output is byte for byte that of one page at a time.
   const auto fileSize = static_cast<std::int64_t>(data.size());
+  const MarkPayload payload = MarkPayload::fromOptions(options);
+  std::vector<int> pagesWithoutMark;
   std::size_t imageBytes = 0;
   int written = 0;
   // Freed buffers wait for the next pages, within the budget.
@@ -253,10 +277,18 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
     if (work->failure) std::rethrow_exception(work->failure);
     const auto dimensions = ImageCodecs::jpegDimensions(work->jpeg);
     if (!dimensions || *dimensions != std::pair{work->pixelWidth, work->pixelHeight}) fail(EngineError::outputFailed);
-    if (!addImagePage(ctx, out.ptr, work->jpeg, work->pixelWidth, work->pixelHeight, work->size))
-      fail(EngineError::outputFailed);
+    if (options.addsInvisibleMark() && MarkReadBack::needsCheck(work->pixelWidth, work->pixelHeight) &&
+        !MarkReadBack::readsBack(work->jpeg, payload))
+      pagesWithoutMark.push_back(work->index);
     imageBytes += work->jpeg.size();
     ++written;
+    // Stop as soon as the output could no longer be verified by this program.
+    const std::size_t estimate = outputEstimate(imageBytes, written);
+    if (estimate > std::size_t(DocumentVerifier::maxFileSize))
+      throw EngineFailure(EngineError::tooLarge, LimitDetail{0, 0, written, DocumentVerifier::maxFileSize,
+                                                             static_cast<std::int64_t>(estimate)});
+    if (!addImagePage(ctx, out.ptr, work->jpeg, work->pixelWidth, work->pixelHeight, work->size))
+      fail(EngineError::outputFailed);
     if (progress) progress(written, pageCount);
   };
   for (int index = 0; index < pageCount; ++index) {
@@ -287,8 +319,7 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
   while (std::unique_ptr<PageWork> done = workers.next(true)) write(std::move(done));
 
   VectorSink sink;
-  // The page images as they are, plus the objects around them: under 1 KiB a page.
-  sink.bytes.reserve(imageBytes + std::size_t(pageCount) * 1024 + (64 << 10));
+  sink.bytes.reserve(outputEstimate(imageBytes, pageCount));
   Owned<fz_output, fz_drop_output> output(ctx);
   if (!attempt(ctx, [&] {
         pdf_write_options writeOptions = pdf_default_write_options;
@@ -299,7 +330,7 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::str
         fz_close_output(ctx, output.ptr);
       }))
     fail(EngineError::outputFailed);
-  return std::move(sink.bytes);
+  return {std::move(sink.bytes), std::move(pagesWithoutMark)};
 }
 
 } // namespace quorvenda::PDFPipeline

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace quorvenda;
 using namespace quorvenda::testing;
 
@@ -48,9 +50,10 @@ private slots:
 
   void refusals_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<qint64>("size"); // -1: a folder, -2: no file at all
+    QTest::addColumn<qint64>("size"); // -1: a folder, -2: no file at all, -3: a FIFO (never opened for reading)
     QTest::addColumn<QString>("message");
     QTest::newRow("folder") << "folder.pdf" << qint64(-1) << localized("error.folder");
+    QTest::newRow("fifo named like a pdf") << "pipe.pdf" << qint64(-3) << localized("error.notRegular");
     QTest::newRow("missing file") << "gone.pdf" << qint64(-2) << errorMessage(EngineError::empty);
     QTest::newRow("empty pdf") << "empty.pdf" << qint64(0) << errorMessage(EngineError::empty);
     QTest::newRow("text file") << "notes.txt" << qint64(12) << errorMessage(EngineError::unsupported);
@@ -65,6 +68,8 @@ private slots:
     QUrl url = QUrl::fromLocalFile(f.files().filePath(name));
     if (size == -1)
       QVERIFY(f.files().mkdir(name));
+    else if (size == -3)
+      QCOMPARE(::mkfifo(QFile::encodeName(url.toLocalFile()).constData(), 0600), 0);
     else if (size >= 0)
       url = writeSizedFile(f.files(), name, size);
     QVERIFY(f.importAndWait({url}));

@@ -5,7 +5,13 @@
 #include <QFile>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <fstream>
 
 using namespace quorvenda;
 using namespace quorvenda::testing;
@@ -158,6 +164,78 @@ private slots:
     QCOMPARE(f.model->run()->phase(), Phase::Done);
     QCOMPARE(f.model->run()->historyError(), localized("history.recordFailed"));
     QVERIFY(f.model->run()->results()->results()[0].data.has_value());
+  }
+
+  // The fake's outputs carry what the road said: a mark that does not fit, a refusal with its sizes.
+  void aMarkThatDoesNotFitIsWarnedOnItsRowAndNotRecorded() {
+    ModelFixture f;
+    QVERIFY(f.importAndWait({f.file("small.png", "tiny"), f.file("b.pdf"), f.file("big.png", "huge")}));
+    QVERIFY(f.processAndWait());
+    QCOMPARE(f.model->run()->phase(), Phase::Done);
+    const ResultListModel& list = *f.model->run()->results();
+    const auto& results = list.results();
+    QCOMPARE(results.size(), 3);
+    QVERIFY(results[0].data);
+    QCOMPARE(results[0].warning, localized("results.markDoesNotFit"));
+    QCOMPARE(list.data(list.index(0), ResultListModel::WarningRole).toString(), localized("results.markDoesNotFit"));
+    QCOMPARE(results[1].warning, std::nullopt);
+    QVERIFY(list.data(list.index(1), ResultListModel::WarningRole).isNull());
+    const QString tooLarge =
+        errorMessage(EngineFailure(EngineError::tooLarge, LimitDetail{.width = 30000, .height = 20000, .limit = 250'000'000}));
+    QVERIFY(tooLarge.contains(QStringLiteral("30000")));
+    QCOMPARE(results[2].error, tooLarge);
+    QCOMPARE(f.model->run()->historyError(), std::nullopt);
+    const auto history = RegistryStore{f.historyFile()}.load();
+    QCOMPARE(history.size(), std::size_t(1));
+    QCOMPARE(history[0].files, std::vector<std::string>{"b-watermarked.pdf"});
+  }
+
+  // A history written but not as it was, or not at all: the results stay and the done screen says why.
+  void historyWarnings_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("warningKey"); // of the locked case; the damaged one names its path
+    QTest::addColumn<int>("records");
+    QTest::newRow("damaged file") << "damaged" << "" << 1;
+    QTest::newRow("lock held by another program") << "locked" << "history.locked" << 0;
+  }
+  void historyWarnings() {
+    QFETCH(QString, setup);
+    QFETCH(QString, warningKey);
+    QFETCH(int, records);
+    ModelFixture f;
+    f.model = std::make_unique<AppModel>(f.fake.services(), RegistryStore{f.historyFile(), std::chrono::milliseconds(200)});
+    f.model->settings()->setBaseText("For my bank only");
+    f.model->settings()->setAddDate(false);
+    std::filesystem::create_directories(f.historyFile().parent_path());
+    int holder = -1;
+    if (setup == "damaged") {
+      std::ofstream(f.historyFile()) << "{not json";
+    } else {
+      holder = ::open((f.historyFile().string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      QVERIFY(holder >= 0);
+      QCOMPARE(::flock(holder, LOCK_EX), 0);
+    }
+    QVERIFY(f.importAndWait({f.file("a.pdf")}));
+    const bool done = f.processAndWait();
+    if (holder >= 0)
+      ::close(holder);
+    QVERIFY(done);
+    QCOMPARE(f.model->run()->phase(), Phase::Done);
+    QVERIFY(f.model->run()->results()->results()[0].data.has_value());
+    const std::optional<QString> warning = f.model->run()->historyError();
+    QVERIFY(warning);
+    if (setup == "damaged") {
+      // The damaged file is kept beside the history, and the warning names it.
+      std::vector<std::filesystem::path> kept;
+      for (const auto& entry : std::filesystem::directory_iterator(f.historyFile().parent_path()))
+        if (entry.path().filename().string().starts_with("registry.v1.json.damaged-"))
+          kept.push_back(entry.path());
+      QCOMPARE(kept.size(), std::size_t(1));
+      QCOMPARE(*warning, localized("history.damaged", {{"path", QString::fromStdString(kept[0].string())}}));
+    } else {
+      QCOMPARE(*warning, localized(warningKey.toUtf8().constData()));
+    }
+    QCOMPARE(RegistryStore{f.historyFile()}.load().size(), std::size_t(records));
   }
 
   void saveAllNeverReplacesAFile() {

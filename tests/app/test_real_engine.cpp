@@ -86,6 +86,25 @@ private slots:
       QVERIFY(match->sameDate);
     }
   }
+
+  // The real road's read-back: a picture too small for the mark is handed out with a warning, unrecorded.
+  void aPictureTooSmallForTheMarkIsWarnedAndNotRecorded() {
+    QTemporaryDir ownHistory;
+    const std::filesystem::path history =
+        std::filesystem::path(ownHistory.path().toStdString()) / "Quorvenda" / "registry.v1.json";
+    AppModel model(EngineServices::real(), RegistryStore{history});
+    model.settings()->setBaseText("Tiny");
+    model.settings()->setAddDate(false);
+    model.importFiles({write("tiny.png", testing::makePng(testing::photoBitmap(64, 48, 2)))});
+    QTRY_COMPARE_WITH_TIMEOUT(model.documents()->readyDocuments().size(), qsizetype(1), 20000);
+    QSignalSpy finished(model.run(), &ProcessingRun::finished);
+    model.process();
+    QVERIFY(finished.wait(60000));
+    const ResultItem& result = model.run()->results()->results().at(0);
+    QVERIFY(result.data && !result.error);
+    QCOMPARE(result.warning, localized("results.markDoesNotFit"));
+    QVERIFY(!std::filesystem::exists(history));
+  }
 };
 
 QTEST_MAIN(RealEngineTest)

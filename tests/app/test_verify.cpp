@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace quorvenda;
 using namespace quorvenda::testing;
 
@@ -63,7 +65,7 @@ private slots:
 
   void refusalsAndFailures_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<qint64>("size"); // -1: a folder
+    QTest::addColumn<qint64>("size"); // -1: a folder, -3: a FIFO (never opened for reading)
     QTest::addColumn<QByteArray>("words");
     QTest::addColumn<QString>("titleKey");
     QTest::addColumn<QString>("message");
@@ -74,6 +76,8 @@ private slots:
                            << localized("error.empty");
     QTest::newRow("250 MB") << "huge.pdf" << qint64(250'000'000) << QByteArray() << "verify.refused"
                             << localized("error.tooLarge", {{"size", byteSizeText(209715200)}});
+    QTest::newRow("fifo") << "pipe.pdf" << qint64(-3) << QByteArray() << "verify.refused"
+                          << localized("error.notRegular");
     QTest::newRow("locked") << "locked.pdf" << qint64(0) << QByteArray("locked") << "verify.failed"
                             << errorMessage(EngineError::passwordProtected);
   }
@@ -88,6 +92,9 @@ private slots:
     if (size == -1) {
       QVERIFY(f.files().mkdir(name));
       url = QUrl::fromLocalFile(f.files().filePath(name));
+    } else if (size == -3) {
+      url = QUrl::fromLocalFile(f.files().filePath(name));
+      QCOMPARE(::mkfifo(QFile::encodeName(url.toLocalFile()).constData(), 0600), 0);
     } else {
       url = words.isEmpty() ? writeSizedFile(f.files(), name, size, "") : f.file(name, words);
       if (size == 0 && words.isEmpty())

@@ -10,7 +10,11 @@
 #include "support/IssuingCases.h"
 #include "quorvenda/watermark/WatermarkText.h"
 
+#include "support/RawPdf.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -434,14 +438,16 @@ TEST_F(CliTest, SharedTableThroughTheCommandLine) {
     std::vector<Bytes> inputs;
     bool heicMissing = false;
     for (const testing::IssuedName& d : documents) {
-      // Small pages keep the table quick; the road is the same for any size.
+      // Small pages keep the table quick; the road is the same for any size. Pictures
+      // this small cannot carry the mark: they are written but not recorded.
       testing::PdfPageLayout small;
       small.width = 144;
       small.height = 96;
+      const Bitmap picture = testing::photoBitmap(64, 48, 2);
       if (d.kind == DocumentKind::pdf) inputs.push_back(testing::makePdf({small}));
-      else if (d.kind == DocumentKind::png) inputs.push_back(testing::makePng(testing::photoBitmap(64, 48, 2)));
-      else if (d.kind == DocumentKind::jpeg) inputs.push_back(testing::encodeJPEG(testing::photoBitmap(64, 48, 2), 90));
-      else if (auto heic = testing::makeHeic(testing::photoBitmap(64, 48, 2))) inputs.push_back(*heic);
+      else if (d.kind == DocumentKind::png) inputs.push_back(testing::makePng(picture));
+      else if (d.kind == DocumentKind::jpeg) inputs.push_back(testing::encodeJPEG(picture, 90));
+      else if (auto heic = testing::makeHeic(picture)) inputs.push_back(*heic);
       else heicMissing = true;
     }
     if (heicMissing) continue;
@@ -469,11 +475,12 @@ TEST_F(CliTest, SharedTableThroughTheCommandLine) {
     EXPECT_EQ(summary["textHash28"], InvisibleMark::textHash28(expected.text));
     std::vector<std::string> names;
     for (std::size_t k = 0; k < documents.size(); ++k) {
-      names.push_back(documents[k].outputName);
       const fs::path output = out / documents[k].outputName;
       ASSERT_TRUE(fs::exists(output)) << documents[k].outputName;
-      const Bytes reference = Issuing::watermark({inputs[k], documents[k].kind, documents[k].documentName}, expected);
-      EXPECT_TRUE(testing::readFile(output) == reference) << documents[k].outputName << " differs";
+      const WatermarkOutcome reference =
+          Issuing::watermark({inputs[k], documents[k].kind, documents[k].documentName}, expected);
+      EXPECT_TRUE(testing::readFile(output) == reference.bytes) << documents[k].outputName << " differs";
+      if (reference.markFits()) names.push_back(documents[k].outputName);
     }
     const auto entry = Issuing::historyEntry(expected, names);
     if (entry) {
@@ -693,6 +700,74 @@ TEST_F(CliTest, SignalsStopTheRunCleanly) {
 }
 
 // The command line joins text and date with the application's own message.
+// Inputs made to hang, overload or mislead the tool: each gets its own clear
+// message, and the history keeps every record it had.
+TEST_F(CliTest, HostileInputsAreRefusedWithTheirReason) {
+  ASSERT_EQ(::mkfifo((dir.path / "f.jpg").c_str(), 0600), 0);
+  testing::RawPdf raw;
+  std::vector<testing::RawPdf::Page> pages(600);
+  write("long.pdf", raw.withPages(pages));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"a FIFO named like a photo", {"watermark", "--text", "A", "f.jpg"},
+       "f.jpg: refused: it is not a regular file"},
+      {"a FIFO to verify", {"verify", "f.jpg"}, "f.jpg: it is not a regular file"},
+      {"too many pages", {"watermark", "--text", "A", "long.pdf"}, "long.pdf: too many pages: 600 (at most 500)"},
+      {"too many pages to verify", {"verify", "long.pdf"}, "long.pdf: too many pages: 600 (at most 500)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(CliTest, ADamagedHistoryIsKeptAndItsRecordsRecovered) {
+  ASSERT_EQ(run({"watermark", "--text", "First", "--mode", "invisible", pdf("one.pdf").string()}).status, 0);
+  fs::resize_file(historyFile(), fs::file_size(historyFile()) - 1);
+  const CliRun listed = run({"history", "list", "--json"});
+  EXPECT_NE(listed.err.find("is damaged"), std::string::npos) << listed.err;
+  EXPECT_EQ(listed.summary().size(), 1u) << "the backup copy is read";
+
+  const CliRun w = run({"watermark", "--text", "Second", "--mode", "invisible", pdf("two.pdf").string()});
+  ASSERT_EQ(w.status, 0) << w.err;
+  EXPECT_NE(w.err.find("the history file was damaged; it was kept as " + historyFile().string() + ".damaged-"),
+            std::string::npos)
+      << w.err;
+  EXPECT_EQ(run({"history", "list", "--json"}).summary().size(), 2u);
+}
+
+TEST_F(CliTest, AnImageTooSmallForTheMarkIsWarnedAndNotRecorded) {
+  write("tiny.png", testing::makePng(testing::photoBitmap(64, 48, 2)));
+  const CliRun w = run({"watermark", "--text", "Tiny", "--mode", "invisible", "--json", "tiny.png"});
+  EXPECT_EQ(w.status, 0) << w.err;
+  EXPECT_NE(w.err.find("tiny.png: warning: the invisible mark does not fit this image"), std::string::npos) << w.err;
+  EXPECT_EQ(w.summary()["history"], "skipped");
+  EXPECT_FALSE(fs::exists(historyFile()));
+}
+
+// In a run with outputs that fit, only those are recorded; the small one is still written.
+TEST_F(CliTest, OnlyOutputsWhoseMarkFitsAreRecorded) {
+  write("tiny.png", testing::makePng(testing::photoBitmap(64, 48, 2)));
+  const CliRun w = run({"watermark", "--text", "Mixed", "--mode", "invisible", "--json", "tiny.png",
+                        pdf("one.pdf").string()});
+  EXPECT_EQ(w.status, 0) << w.err;
+  EXPECT_NE(w.err.find("tiny.png: warning: the invisible mark does not fit this image"), std::string::npos) << w.err;
+  EXPECT_EQ(w.err.find("one.pdf: warning"), std::string::npos) << w.err;
+  const json documents = w.summary()["documents"];
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_EQ(documents[0]["message"], "the invisible mark does not fit this image");
+  EXPECT_TRUE(fs::exists(dir.path / "tiny-filigrane.png"));
+  EXPECT_EQ(w.summary()["history"], "recorded");
+  const json history = run({"history", "list", "--json"}).summary();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0]["files"], json::array({"one-filigrane.pdf"}));
+}
+
 TEST(CliPhrasesTest, MatchTheApplicationTables) {
   const std::pair<cli::Language, const char*> kTables[] = {{cli::Language::english, "quorvenda_en.ts"},
                                                            {cli::Language::french, "quorvenda_fr.ts"}};

@@ -57,6 +57,15 @@ std::vector<std::uint8_t> outputFor(std::string_view fileName, const WatermarkOp
   }
   return {text.begin(), text.end()};
 }
+
+WatermarkOutcome outcomeFor(const std::string& text, std::string_view fileName, const WatermarkOptions& options) {
+  if (has(text, "huge"))
+    throw EngineFailure(EngineError::tooLarge, LimitDetail{.width = 30000, .height = 20000, .limit = 250'000'000});
+  WatermarkOutcome outcome{outputFor(fileName, options), {}};
+  if (has(text, "tiny"))
+    outcome.pagesWithoutMark = {0};
+  return outcome;
+}
 } // namespace
 
 FakeEngine::FakeEngine()
@@ -129,7 +138,7 @@ EngineServices FakeEngine::services() {
       throw Cancelled();
     if (has(text, "broken"))
       throw EngineFailure(EngineError::unreadable);
-    return outputFor(fileName, options);
+    return outcomeFor(text, fileName, options);
   };
   e.watermarkPDF = [log, roadWait](Bytes data, std::string_view fileName, const WatermarkOptions& options,
                                   const Progress& progress, std::stop_token stop) mutable {
@@ -149,7 +158,7 @@ EngineServices FakeEngine::services() {
       if (progress)
         progress(page, pages);
     }
-    return outputFor(fileName, options);
+    return outcomeFor(text, fileName, options);
   };
   e.verify = [log, waitFor](Bytes data, DocumentKind, std::int64_t today, const Progress& progress,
                             std::stop_token stop) mutable {

@@ -8,6 +8,8 @@
 //   wait=NAME      page counting, the roads and the verifier block until gate NAME opens
 //   roadwait=NAME  only the roads block until gate NAME opens
 //   mark=TEXT@DAY  the verifier finds a mark of TEXT issued on day DAY (a day number)
+//   tiny           the roads' output says that its mark does not read back (page 0)
+//   huge           the roads fail with tooLarge, 30000 x 20000 pixels of a 250 MP limit
 // The roads return "watermarked <name>" followed by a mark= word for their options,
 // so that an output can be verified again.
 #pragma once

@@ -15,6 +15,7 @@ TEST(EngineErrorTest, RawValuesRoundTripExactly) {
       {EngineError::unreadable, "unreadable"},   {EngineError::passwordProtected, "passwordProtected"},
       {EngineError::unsupported, "unsupported"}, {EngineError::outputFailed, "outputFailed"},
       {EngineError::empty, "empty"},             {EngineError::tooLarge, "tooLarge"},
+      {EngineError::tooManyPages, "tooManyPages"}, {EngineError::tooComplex, "tooComplex"},
   };
   ASSERT_EQ(std::size(kCases), EngineErrors::allCases.size());
   for (std::size_t k = 0; k < std::size(kCases); ++k) {

@@ -193,7 +193,7 @@ TEST(DocumentVerifierTest, MarksSurviveReencodingAndPNG) {
 TEST(DocumentVerifierTest, Failures) {
   const Bytes huge = testing::withJpegFrameSize(plainJPEG(64, 64), 20000, 10000);
   EXPECT_EQ(testing::engineErrorOf([&] { DocumentVerifier::verify(huge, DocumentKind::jpeg, kToday); }),
-            EngineError::unreadable);
+            EngineError::tooLarge);
   const Bytes locked = testing::makePdf({testing::textPage()}, testing::PdfEncryption::userPassword);
   EXPECT_EQ(testing::engineErrorOf([&] { verifyPdf(locked); }), EngineError::passwordProtected);
   const Bytes junk = {'n', 'o', 't', ' ', 'a', ' ', 'f', 'i', 'l', 'e'};

@@ -16,6 +16,11 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include <pwd.h>
 #include <signal.h>
@@ -36,12 +41,13 @@ using testing::TempFolder;
 using testing::writeFile;
 using ::testing::ElementsAre;
 
-/// Names in the folder other than the history and its lock file.
+/// Names in the folder other than the history, its backup and its lock file.
 std::vector<std::string> strayFiles(const fs::path& folder) {
   std::vector<std::string> out;
   for (const auto& item : fs::directory_iterator(folder)) {
     const std::string name = item.path().filename().string();
-    if (name != "registry.v1.json" && name != "registry.v1.json.lock") out.push_back(name);
+    if (name != "registry.v1.json" && name != "registry.v1.json.lock" && name != "registry.v1.json.backup")
+      out.push_back(name);
   }
   return out;
 }
@@ -154,6 +160,144 @@ TEST(RegistryStore, ClearRemovesTheFileAndKeepsTheFolder) {
   EXPECT_NO_THROW(store.clear());
   store.record(entry(2, "2024-05-01", {"b.pdf"}));
   EXPECT_EQ(hashes(store.load()), std::vector<std::uint32_t>{2});
+}
+
+/// Files in the folder whose names mark them as damaged copies, name -> bytes.
+std::map<std::string, std::string> damagedCopies(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& item : fs::directory_iterator(folder))
+    if (item.path().filename().string().starts_with("registry.v1.json.damaged-"))
+      out[item.path().filename().string()] = readFile(item.path());
+  return out;
+}
+
+struct DamageCase {
+  const char* name;
+  std::function<void(const fs::path&)> damage; ///< applied to a history of records 1, 2, 3
+  bool withBackup;                             ///< the history was written by record (so a backup exists)
+  std::vector<std::uint32_t> loaded;
+};
+
+// A history that no longer parses is never replaced in place: load recovers the
+// backup when there is one, and record first moves the damaged file aside.
+TEST(RegistryStore, ADamagedHistoryIsKeptAsideAndRecoveredFromItsBackup) {
+  const auto cutLastByte = [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) - 1); };
+  const auto overwrite = [](std::string bytes) {
+    return [bytes](const fs::path& file) { writeFile(file, bytes); };
+  };
+  const DamageCase cases[] = {
+      {"one byte cut off the end", cutLastByte, true, {3, 2, 1}},
+      {"one byte cut off the end, no backup yet", cutLastByte, false, {}},
+      {"not JSON", overwrite("{{{ not json"), true, {3, 2, 1}},
+      {"an object instead of an array", overwrite(R"({"textHash28":1})"), true, {3, 2, 1}},
+      {"an empty file", overwrite(""), true, {3, 2, 1}},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder tmp;
+    const RegistryStore store{tmp / "registry.v1.json"};
+    if (c.withBackup) {
+      for (std::uint32_t hash : {1u, 2u, 3u}) store.record(entry(hash, "2024-05-01", {"a.pdf"}));
+    } else {
+      writeFile(store.url, Registry::encodeHistory(std::vector{entry(3, "2024-05-01", {"a.pdf"}),
+                                                               entry(2, "2024-05-01", {"a.pdf"}),
+                                                               entry(1, "2024-05-01", {"a.pdf"})}));
+    }
+    c.damage(store.url);
+    const std::string damaged = readFile(store.url);
+
+    HistoryNotice loadNotice;
+    EXPECT_EQ(hashes(store.load(loadNotice)), c.loaded);
+    EXPECT_EQ(loadNotice, (HistoryNotice{true, store.url, c.withBackup}));
+    EXPECT_EQ(readFile(store.url), damaged) << "load changed the file";
+
+    HistoryNotice recordNotice;
+    store.record(entry(99, "2024-05-01", {"new.pdf"}), &recordNotice);
+    EXPECT_TRUE(recordNotice.damaged);
+    EXPECT_EQ(recordNotice.restoredFromBackup, c.withBackup);
+    EXPECT_THAT(recordNotice.keptAs.filename().string(), ::testing::StartsWith("registry.v1.json.damaged-"));
+    EXPECT_EQ(damagedCopies(tmp.path()), (std::map<std::string, std::string>{
+                                             {recordNotice.keptAs.filename().string(), damaged}}));
+    std::vector<std::uint32_t> expected{99};
+    expected.insert(expected.end(), c.loaded.begin(), c.loaded.end());
+    EXPECT_EQ(hashes(store.load()), expected);
+    EXPECT_EQ(readFile(store.backupURL()), readFile(store.url));
+  }
+}
+
+TEST(RegistryStore, DamagedCopiesAreNeverOverwritten) {
+  TempFolder tmp;
+  const RegistryStore store{tmp / "registry.v1.json"};
+  std::set<fs::path> kept;
+  for (const char* bytes : {"[{", "[{\"t", "nope"}) {
+    writeFile(store.url, bytes);
+    HistoryNotice notice;
+    store.record(entry(1, "2024-05-01", {"a.pdf"}), &notice);
+    kept.insert(notice.keptAs);
+  }
+  // Within one second every copy gets the same time stamp and a number of its own.
+  EXPECT_EQ(kept.size(), 3u);
+  std::multiset<std::string> contents;
+  for (const auto& [name, bytes] : damagedCopies(tmp.path())) contents.insert(bytes);
+  EXPECT_EQ(contents, (std::multiset<std::string>{"[{", "[{\"t", "nope"}));
+}
+
+TEST(RegistryStore, AMissingFileIsRecoveredFromTheBackupAndClearRemovesBoth) {
+  TempFolder tmp;
+  const RegistryStore store{tmp / "registry.v1.json"};
+  store.record(entry(1, "2024-05-01", {"a.pdf"}));
+  fs::remove(store.url);
+  HistoryNotice notice;
+  EXPECT_EQ(hashes(store.load(notice)), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(notice, (HistoryNotice{false, {}, true}));
+
+  store.record(entry(2, "2024-05-01", {"b.pdf"}));
+  store.clear();
+  EXPECT_FALSE(fs::exists(store.url));
+  EXPECT_FALSE(fs::exists(store.backupURL()));
+  EXPECT_TRUE(store.load().empty()) << "a cleared history came back";
+}
+
+TEST(RegistryStore, AFifoAtThePathIsReadWithoutWaiting) {
+  TempFolder tmp;
+  const RegistryStore store{tmp / "registry.v1.json"};
+  ASSERT_EQ(::mkfifo(store.url.c_str(), 0600), 0);
+  HistoryNotice notice;
+  EXPECT_TRUE(store.load(notice).empty());
+  EXPECT_TRUE(notice.damaged);
+  store.record(entry(1, "2024-05-01", {"a.pdf"}), &notice);
+  EXPECT_EQ(hashes(store.load()), std::vector<std::uint32_t>{1});
+  EXPECT_TRUE(fs::is_fifo(notice.keptAs));
+}
+
+// A writer that holds the lock and never lets go (a stopped process) must not
+// make the others wait forever.
+TEST(RegistryStore, AHeldLockTimesOut) {
+  TempFolder tmp;
+  const RegistryStore store{tmp / "registry.v1.json", std::chrono::milliseconds(200)};
+  store.record(entry(1, "2024-05-01", {"a.pdf"}));
+  const std::string before = readFile(store.url);
+  const int holder = ::open((tmp / "registry.v1.json.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  const std::pair<const char*, std::function<void()>> operations[] = {
+      {"record", [&] { store.record(entry(2, "2024-05-01", {"b.pdf"})); }},
+      {"clear", [&] { store.clear(); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    SCOPED_TRACE(name);
+    try {
+      operation();
+      ADD_FAILURE() << "succeeded while the lock was held";
+    } catch (const fs::filesystem_error& error) {
+      EXPECT_EQ(error.code(), std::errc::timed_out) << error.what();
+    }
+    EXPECT_EQ(readFile(store.url), before);
+  }
+  ::close(holder);
+  store.record(entry(2, "2024-05-01", {"b.pdf"}));
+  EXPECT_EQ(hashes(store.load()), (std::vector<std::uint32_t>{2, 1}));
 }
 
 TEST(RegistryStore, ClearFailsWithTheUnderlyingError) {
@@ -309,7 +453,9 @@ TEST(RegistryStore, ConcurrentRecordsLoseNothing) {
   };
   for (const ConcurrencyCase& c : cases) {
     TempFolder tmp;
-    const RegistryStore store{tmp / "registry.v1.json"};
+    // Lost updates are the question here, not the lock's time-out: six writers of 25
+    // records each may wait longer than the default on a loaded machine or under ASan.
+    const RegistryStore store{tmp / "registry.v1.json", std::chrono::minutes(2)};
     // A larger file makes each read-merge-write slower and the race wider.
     writeFile(store.url, Registry::encodeHistory(history(200, 100000, 5)));
 

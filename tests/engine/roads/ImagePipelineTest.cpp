@@ -5,6 +5,8 @@
 #include "quorvenda/mark/InvisibleMark.h"
 #include "support/Documents.h"
 
+#include "support/StreamedJpeg.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -156,29 +158,56 @@ TEST(ImagePipelineDecode, BytesThatAreNoImageAreUnreadable) {
   }
 }
 
-// A small file can declare an enormous picture; it is refused from its header.
-TEST(ImagePipelineDecode, DeclaredPixelCountAboveTheLimitIsRefusedBeforeDecoding) {
+/// The detail of the EngineFailure that call throws; nothing when it succeeds.
+template <class Call> std::optional<std::pair<EngineError, std::optional<LimitDetail>>> failureOf(Call&& call) {
+  try {
+    call();
+  } catch (const EngineFailure& failure) {
+    return std::pair{failure.error(), failure.detail()};
+  }
+  return std::nullopt;
+}
+
+// A small file can declare an enormous picture; it is refused from its header,
+// saying its size and the limit, before anything is decoded.
+TEST(ImagePipelineLimits, DeclaredPixelCountsAboveTheFormatLimitAreRefusedWithTheirSize) {
   const Bytes jpeg = makeJpeg(gradient(64, 64));
+  const Bytes progressiveColour = makeStreamedJpeg(64, 64, true, true);
+  const Bytes progressiveGrey = makeStreamedJpeg(64, 64, false, true);
   const struct {
     const char* name;
     Bytes bytes;
-    bool accepted;
+    std::optional<LimitDetail> refused;
   } cases[] = {
-      {"png at the limit", makePngHeaderOnly(10000, 10000), true},
-      {"png one row over", makePngHeaderOnly(10000, 10001), false},
-      {"png 50000 x 50000", makePngHeaderOnly(50000, 50000), false},
-      {"jpeg at the limit", withJpegFrameSize(jpeg, 20000, 5000), true},
-      {"jpeg over", withJpegFrameSize(jpeg, 20000, 5001), false},
-      {"jpeg 65535 x 65535", withJpegFrameSize(jpeg, 65535, 65535), false},
+      {"png at the limit", makePngHeaderOnly(10000, 10000), std::nullopt},
+      {"png one row over", makePngHeaderOnly(10000, 10001), LimitDetail{10000, 10001, 0, 100'000'000}},
+      {"png 50000 x 50000", makePngHeaderOnly(50000, 50000), LimitDetail{50000, 50000, 0, 100'000'000}},
+      {"jpeg of 108 megapixels", withJpegFrameSize(jpeg, 12032, 9024), std::nullopt},
+      {"jpeg at the limit", withJpegFrameSize(jpeg, 20000, 12500), std::nullopt},
+      {"jpeg one row over", withJpegFrameSize(jpeg, 20000, 12501), LimitDetail{20000, 12501, 0, 250'000'000}},
+      {"jpeg 65535 x 65535", withJpegFrameSize(jpeg, 65535, 65535), LimitDetail{65535, 65535, 0, 250'000'000}},
+      // A progressive picture is held whole as coefficients, 3 bytes a pixel in colour at 4:2:0.
+      {"progressive grey of 192 megapixels", withJpegFrameSize(progressiveGrey, 16000, 12000), std::nullopt},
+      {"progressive colour of 192 megapixels", withJpegFrameSize(progressiveColour, 16000, 12000),
+       LimitDetail{16000, 12000, 0, 178'956'970}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto error = engineErrorOf([&] { ImagePipeline::orientedSize(c.bytes); });
-    EXPECT_EQ(error, c.accepted ? std::nullopt : std::optional(EngineError::unreadable));
-    if (!c.accepted) {
-      EXPECT_EQ(engineErrorOf([&] { ImagePipeline::decode(c.bytes, 4000); }), EngineError::unreadable);
+    const auto expected = c.refused ? std::optional(std::pair{EngineError::tooLarge, c.refused}) : std::nullopt;
+    EXPECT_EQ(failureOf([&] { ImagePipeline::orientedSize(c.bytes); }), expected);
+    if (c.refused) {
+      EXPECT_EQ(failureOf([&] { ImagePipeline::decode(c.bytes, 4000); }), expected);
     }
   }
+}
+
+// Phones take 108- and 200-megapixel photos: they are decoded at a reduced DCT
+// scale, never at full size.
+TEST(ImagePipelineLimits, A108MegapixelPhotoIsWatermarkedAtMaxSide) {
+  const Bytes photo = makeStreamedJpeg(12032, 9024, false, false);
+  EXPECT_EQ(ImagePipeline::orientedSize(photo), (Size{12032, 9024}));
+  const Bytes out = ImagePipeline::watermark(photo, DocumentKind::jpeg, "phone.jpg", sampleOptions());
+  EXPECT_EQ(ImagePipeline::orientedSize(out), (Size{4000, 3000}));
 }
 
 TEST(ImagePipelineEncode, JpegHonoursQuality) {

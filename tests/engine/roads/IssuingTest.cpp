@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <random>
 #include <stop_token>
 
@@ -141,7 +146,7 @@ TEST(IssuingTest, IssueKeepsFailuresAndPassesCancellation) {
 
   // A stand-in road's failures are kept alike; anything but the engine's counts as unreadable.
   const auto throwing = [](auto failure) {
-    return [failure](const IssueDocument&, const WatermarkOptions&, const Progress&, std::stop_token) -> Bytes {
+    return [failure](const IssueDocument&, const WatermarkOptions&, const Progress&, std::stop_token) -> WatermarkOutcome {
       throw failure;
     };
   };
@@ -157,6 +162,81 @@ TEST(IssuingTest, IssueKeepsFailuresAndPassesCancellation) {
   stop.request_stop();
   EXPECT_THROW(Issuing::issue({pdf, DocumentKind::pdf, "a.pdf"}, options, "filigrane", {}, stop.get_token()),
                Cancelled);
+}
+
+// An output whose mark does not read back is kept, and says so; a size refusal keeps its detail.
+TEST(IssuingTest, IssueKeepsTheMarkCheckAndTheLimitDetail) {
+  const WatermarkOptions options = issuingCases().front().options;
+  ASSERT_TRUE(options.addsInvisibleMark());
+  const Bytes tiny = makePng(photoBitmap(64, 48, 2));
+  const Bytes photo = encodeJPEG(photoBitmap(300, 200, 1), 90);
+
+  const Issued small = Issuing::issue({tiny, DocumentKind::png, "tiny.png"}, options, "f");
+  ASSERT_TRUE(small.data);
+  EXPECT_FALSE(small.data->empty());
+  EXPECT_FALSE(small.markFits());
+  EXPECT_EQ(small.pagesWithoutMark, (std::vector<int>{0}));
+  const Issued fits = Issuing::issue({photo, DocumentKind::jpeg, "p.jpg"}, options, "f");
+  ASSERT_TRUE(fits.data);
+  EXPECT_TRUE(fits.markFits());
+
+  const LimitDetail detail{.width = 30000, .height = 20000, .limit = 250'000'000};
+  const Issued refused = Issuing::issue(
+      {photo, DocumentKind::jpeg, "p.jpg"}, options, "f", {}, {},
+      [&](const IssueDocument&, const WatermarkOptions&, const Progress&, std::stop_token) -> WatermarkOutcome {
+        throw EngineFailure(EngineError::tooLarge, detail);
+      });
+  EXPECT_EQ(refused.error, EngineError::tooLarge);
+  EXPECT_EQ(refused.failure().error(), EngineError::tooLarge);
+  EXPECT_EQ(refused.failure().detail(), detail);
+  EXPECT_FALSE(refused.data);
+}
+
+// Writing the history never throws: each way it can go comes back as a status.
+TEST(IssuingTest, RecordHistorySaysHowTheWriteWent) {
+  const WatermarkOptions options = issuingCases().front().options;
+  const RegistryEntry entry = *Issuing::historyEntry(options, {"a-f.pdf"});
+  enum class Setup { none, damaged, locked, folderInTheWay };
+  const struct {
+    const char* name;
+    Setup setup;
+    Issuing::HistoryWrite::Status status;
+    bool damaged;
+    std::size_t records; ///< readable afterwards
+  } kCases[] = {
+      {"fresh", Setup::none, Issuing::HistoryWrite::Status::recorded, false, 1},
+      {"damaged file moved aside", Setup::damaged, Issuing::HistoryWrite::Status::recorded, true, 1},
+      {"lock held by another program", Setup::locked, Issuing::HistoryWrite::Status::locked, false, 0},
+      {"a folder at the path", Setup::folderInTheWay, Issuing::HistoryWrite::Status::failed, false, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TempDir tmp;
+    const RegistryStore store{tmp.path / "registry.v1.json", std::chrono::milliseconds(200)};
+    int holder = -1;
+    switch (c.setup) {
+    case Setup::none: break;
+    case Setup::damaged: std::ofstream(store.url) << "[{\"cut"; break;
+    case Setup::locked:
+      holder = ::open((tmp.path / "registry.v1.json.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(holder, 0);
+      ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+      break;
+    case Setup::folderInTheWay: std::filesystem::create_directories(store.url / "x"); break;
+    }
+    const Issuing::HistoryWrite write = Issuing::recordHistory(store, entry);
+    if (holder >= 0) ::close(holder);
+    EXPECT_EQ(write.status, c.status) << write.reason;
+    EXPECT_EQ(write.reason.empty(), c.status == Issuing::HistoryWrite::Status::recorded) << write.reason;
+    EXPECT_EQ(write.notice.damaged, c.damaged);
+    if (c.damaged) {
+      EXPECT_TRUE(std::filesystem::exists(write.notice.keptAs)) << write.notice.keptAs;
+      EXPECT_EQ(write.notice.keptAs.parent_path(), tmp.path);
+    }
+    if (c.setup != Setup::folderInTheWay) {
+      EXPECT_EQ(store.load().size(), c.records);
+    }
+  }
 }
 
 } // namespace

@@ -46,7 +46,7 @@ Bytes rename(Bytes b, std::string_view from, std::string_view to) {
 }
 
 bool isDocumentError(const std::optional<EngineError>& e) {
-  return e == EngineError::unreadable || e == EngineError::passwordProtected;
+  return e == EngineError::unreadable || e == EngineError::passwordProtected || e == EngineError::tooLarge;
 }
 
 struct Damaged {

@@ -81,6 +81,9 @@ std::string encodeHistory(std::span<const RegistryEntry> entries);
 /// The readable records of a JSON array, in order, elements that are no record
 /// skipped; empty when the text is not JSON or not an array. No cut to maxEntries.
 std::vector<RegistryEntry> decodeHistory(std::string_view json);
+/// As decodeHistory, but nothing when the text is not JSON or not an array, so
+/// that a damaged file can be told apart from an empty history.
+std::optional<std::vector<RegistryEntry>> parseHistory(std::string_view json);
 
 } // namespace Registry
 

@@ -5,6 +5,7 @@
 #include "quorvenda/core/Bitmap.h"
 #include "quorvenda/core/DocumentKind.h"
 #include "quorvenda/core/Progress.h"
+#include "quorvenda/roads/WatermarkOutcome.h"
 #include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <cstdint>
@@ -32,5 +33,9 @@ Bitmap composePreview(const Bitmap& base, const WatermarkOptions& options, std::
 std::vector<std::uint8_t> process(std::span<const std::uint8_t> data, DocumentKind kind,
                                   std::string_view fileName, const WatermarkOptions& options,
                                   const Progress& progress = {}, std::stop_token stopToken = {});
+/// The same, with the pages whose invisible mark does not read back.
+WatermarkOutcome processWithOutcome(std::span<const std::uint8_t> data, DocumentKind kind,
+                                    std::string_view fileName, const WatermarkOptions& options,
+                                    const Progress& progress = {}, std::stop_token stopToken = {});
 
 } // namespace quorvenda::DocumentEngine

@@ -4,6 +4,7 @@
 
 #include "quorvenda/core/Bitmap.h"
 #include "quorvenda/core/DocumentKind.h"
+#include "quorvenda/roads/WatermarkOutcome.h"
 #include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <cstdint>
@@ -16,15 +17,24 @@ namespace quorvenda::ImagePipeline {
 
 inline constexpr int maxSide = 4000;
 inline constexpr double jpegQuality = 0.92;
-/// Larger declared images are refused before decoding.
-inline constexpr std::int64_t maxPixels = 100'000'000;
+/// Larger declared images are refused before decoding, with
+/// EngineFailure(tooLarge) carrying the size. JPEG decodes straight at a
+/// reduced DCT scale, so it may be much larger than PNG, which is decoded
+/// whole; HEIF is decoded whole by libheif (planes and an RGB copy) before it
+/// is reduced, so its limit keeps that within a few hundred megabytes.
+inline constexpr std::int64_t maxJpegPixels = 250'000'000;
+inline constexpr std::int64_t maxPngPixels = 100'000'000;
+inline constexpr std::int64_t maxHeifPixels = 64'000'000;
+/// The largest of the three.
+inline constexpr std::int64_t maxPixels = maxJpegPixels;
 
 struct Size {
   int width = 0, height = 0;
   bool operator==(const Size&) const = default;
 };
 
-/// Pixel size as displayed (orientation 5-8 swaps the sides). Throws EngineFailure(unreadable).
+/// Pixel size as displayed (orientation 5-8 swaps the sides). Throws
+/// EngineFailure(unreadable), or EngineFailure(tooLarge) past the limits above.
 Size orientedSize(std::span<const std::uint8_t> data);
 
 /// Decoded upright, longest side at most maxSide. Throws EngineFailure(unreadable).
@@ -39,5 +49,9 @@ std::vector<std::uint8_t> encode(const Bitmap& image, OutputType type, double qu
 std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, DocumentKind kind,
                                     std::string_view fileName, const WatermarkOptions& options,
                                     std::stop_token stopToken = {});
+/// The same, saying whether a small image's mark reads back from the output.
+WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, DocumentKind kind,
+                                      std::string_view fileName, const WatermarkOptions& options,
+                                      std::stop_token stopToken = {});
 
 } // namespace quorvenda::ImagePipeline

@@ -14,6 +14,8 @@
 #include "quorvenda/core/OutputNaming.h"
 #include "quorvenda/core/Progress.h"
 #include "quorvenda/registry/Registry.h"
+#include "quorvenda/registry/RegistryStore.h"
+#include "quorvenda/roads/WatermarkOutcome.h"
 #include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <chrono>
@@ -60,6 +62,16 @@ struct Issued {
   OutputNaming::NameParts outputName;
   std::optional<std::vector<std::uint8_t>> data;
   std::optional<EngineError> error;
+  /// The sizes and limit of a size refusal, so that its message can state them.
+  std::optional<LimitDetail> detail;
+  /// Pages (0 for an image) of the output whose invisible mark does not read
+  /// back. Such an output is still handed out, with a warning, but is left out
+  /// of the history: a check of it would never find the entry.
+  std::vector<int> pagesWithoutMark;
+
+  bool markFits() const { return pagesWithoutMark.empty(); }
+  /// The failure as the engine raised it (error with its detail); only when error is set.
+  EngineFailure failure() const;
 
   bool operator==(const Issued&) const = default;
 };
@@ -98,15 +110,16 @@ WatermarkOptions options(const IssueSettings& settings, std::chrono::system_cloc
 /// The proposed output name of a document (OutputNaming::outputNameParts).
 OutputNaming::NameParts outputName(std::string_view documentName, DocumentKind kind, std::string_view suffix);
 
-/// The document through its road. Progress gets (done, pages): after each page
-/// of a PDF, (0, 1) and (1, 1) around an image. Throws EngineFailure or Cancelled.
-std::vector<std::uint8_t> watermark(const IssueDocument& document, const WatermarkOptions& options,
-                                    const Progress& progress = {}, std::stop_token stop = {});
+/// The document through its road, with the pages whose mark does not read
+/// back. Progress gets (done, pages): after each page of a PDF, (0, 1) and
+/// (1, 1) around an image. Throws EngineFailure or Cancelled.
+WatermarkOutcome watermark(const IssueDocument& document, const WatermarkOptions& options,
+                           const Progress& progress = {}, std::stop_token stop = {});
 
 /// What turns a document into its output; watermark() unless a caller (a test's
 /// stand-in engine) brings its own.
-using Road = std::function<std::vector<std::uint8_t>(const IssueDocument&, const WatermarkOptions&,
-                                                     const Progress&, std::stop_token)>;
+using Road =
+    std::function<WatermarkOutcome(const IssueDocument&, const WatermarkOptions&, const Progress&, std::stop_token)>;
 
 /// The road's output with its failure kept in the result (any failure other than
 /// the engine's counts as unreadable). Cancelled still throws: a cancelled run has no results.
@@ -114,9 +127,27 @@ Issued issue(const IssueDocument& document, const WatermarkOptions& options, std
              const Progress& progress = {}, std::stop_token stop = {}, const Road& road = watermark);
 
 /// The record of a finished run whose outputs have these names (in run order;
-/// the names as written when the caller wrote them); nothing when the run adds
-/// no invisible mark or issued no file.
+/// the names as written when the caller wrote them, and only those whose mark
+/// fits); nothing when the run adds no invisible mark or issued no file.
 std::optional<RegistryEntry> historyEntry(const WatermarkOptions& options, std::vector<std::string> files);
+
+/// How writing a history entry went.
+struct HistoryWrite {
+  enum class Status {
+    recorded, ///< written (notice may say a damaged file was moved aside)
+    locked,   ///< another program held the history's lock past the store's time-out
+    failed,   ///< not written for another reason (said in reason)
+  };
+  Status status = Status::recorded;
+  HistoryNotice notice;
+  std::string reason; ///< what failed, for logs and the command line's message
+
+  bool operator==(const HistoryWrite&) const = default;
+};
+
+/// Records the entry in the store. Never throws: a history that cannot be
+/// written must not take the outputs with it.
+HistoryWrite recordHistory(const RegistryStore& store, const RegistryEntry& entry);
 
 /// Writes an output into folder under the first free form of its name (see
 /// OutputFiles::writeNew): never replaces a file, whole or not at all.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "quorvenda/core/Progress.h"
+#include "quorvenda/roads/WatermarkOutcome.h"
 #include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <cstddef>
@@ -21,6 +22,8 @@ namespace quorvenda::PDFPipeline {
 
 /// JPEG quality of the page images in the output.
 inline constexpr double jpegQuality = 0.85;
+/// Documents with more pages are refused (EngineFailure(tooManyPages)).
+inline constexpr int maxPages = 500;
 
 /// How much of the machine one run may use.
 struct Settings {
@@ -39,11 +42,17 @@ struct Settings {
 /// The watermarked PDF. Progress gets (pages done, page count) after each
 /// page, in page order, on the calling thread; stopToken is checked before
 /// each page is drawn (throws Cancelled, no output). The bytes are the same
-/// for any settings. Throws EngineFailure: open's failures, unreadable pages,
-/// outputFailed when the output cannot be written, and the renderer's and
-/// mark's failures.
+/// for any settings. Throws EngineFailure: open's failures (tooManyPages past
+/// maxPages), unreadable pages, tooComplex for a page past its drawing budget,
+/// tooLarge (with LimitDetail::outputBytes) as soon as the output would pass
+/// what the verifier reads, outputFailed when the output cannot be written,
+/// and the renderer's and mark's failures.
 std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, std::string_view fileName,
                                     const WatermarkOptions& options, const Progress& progress = {},
                                     std::stop_token stopToken = {}, const Settings& settings = {});
+/// The same, saying which small pages' marks do not read back from the output.
+WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, std::string_view fileName,
+                                      const WatermarkOptions& options, const Progress& progress = {},
+                                      std::stop_token stopToken = {}, const Settings& settings = {});
 
 } // namespace quorvenda::PDFPipeline
