@@ -11,7 +11,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QMimeDatabase>
-#include <QTextBoundaryFinder>
 
 namespace quorvenda {
 
@@ -71,11 +70,8 @@ QString L10n::modeLabel(int mode) const { return quorvenda::modeLabel(modeOf(mod
 QString L10n::modeHelp(int mode) const { return quorvenda::modeHelp(modeOf(mode)); }
 
 int L10n::characterCount(const QString& text) const {
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-  int count = 0;
-  while (graphemes.toNextBoundary() >= 0)
-    ++count;
-  return count;
+  // The service's count, so the counter agrees with the cut whatever Qt's own tables say.
+  return static_cast<int>(Issuing::characterCount(text.toStdString()));
 }
 
 QColor L10n::colorOfHex(const QString& hex) const {

@@ -8,6 +8,7 @@
 #include "quorvenda/watermark/WatermarkText.h"
 
 #include <algorithm>
+#include <limits>
 #include <system_error>
 
 namespace quorvenda {
@@ -49,6 +50,10 @@ std::string cutText(std::string_view text) {
   // Every pass that changes the text shortens it, so this ends.
   for (std::string next = cutOnce(cut); next != cut; next = cutOnce(cut)) cut = std::move(next);
   return cut;
+}
+
+std::size_t characterCount(std::string_view text) {
+  return Unicode::characterEnds(text, std::numeric_limits<std::size_t>::max()).size();
 }
 
 std::string fillDatePhrase(std::string_view phrase, std::string_view text, std::string_view date) {

@@ -64,6 +64,28 @@ TEST(IssuingTest, CutKeepsWholeCharactersAndIsStable) {
   }
 }
 
+// The counter beside the text field counts as the cut does, so it never shows
+// more characters than are kept (Qt 6.4's tables split the Unicode 15 sign).
+TEST(IssuingTest, CharacterCountAgreesWithTheCut) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t count;
+  } kCases[] = {
+      {"empty", "", 0},
+      {"letters", "Rental file", 11},
+      {"a flag is one character", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 1},
+      {"Kannada KA with the sign new in Unicode 15", "\xE0\xB2\x95\xE0\xB3\xB3", 1},
+      {"CR LF", "\r\n", 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Issuing::characterCount(c.text), c.count);
+  }
+  const std::string long120 = issuing::repeat("\xE0\xB2\x95\xE0\xB3\xB3", 130);
+  EXPECT_EQ(Issuing::characterCount(Issuing::cutText(long120)), Issuing::maxCharacters);
+}
+
 // Random mixtures of letters, marks, joiners, emoji pieces, controls and broken bytes:
 // the cut always respects its three bounds and a second cut changes nothing.
 TEST(IssuingTest, CutHoldsItsBoundsOnAnyText) {

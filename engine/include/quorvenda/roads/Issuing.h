@@ -92,6 +92,9 @@ inline constexpr std::size_t maxCodePoints = 480;
 /// would pass maxCodePoints. Keeps the bytes it keeps (invalid UTF-8 included);
 /// cutting a cut text changes nothing.
 std::string cutText(std::string_view text);
+/// User-perceived characters of text, counted as cutText counts them (the
+/// counter beside a text field shows this, so it agrees with what is kept).
+std::size_t characterCount(std::string_view text);
 
 /// The phrase with %1 and %2 (also %L1, %01, ...) replaced by the date and the
 /// text, in one pass: what the values bring in is never replaced again.
