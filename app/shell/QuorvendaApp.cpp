@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QIcon>
 #include <QPalette>
 #include <QQuickStyle>
@@ -90,6 +90,7 @@ bool QuorvendaApp::start() {
   engine_.load(QUrl(QStringLiteral("qrc:/Quorvenda/UI/Main.qml")));
   if (!window())
     return false;
+  dialogs_.attach(model_, window());
   model_->setSectionName(options_.section);
   if (options_.text)
     model_->setBaseText(*options_.text);
@@ -168,7 +169,8 @@ int runQuorvenda(int argc, char** argv, AppModel* (*makeModel)(QObject* parent))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QuorvendaApp::prepare(qgetenv("QT_QPA_PLATFORM") == "offscreen");
 
-  QGuiApplication app(argc, argv);
+  // A QApplication, for the widget file dialogs where the desktop offers none of its own.
+  QApplication app(argc, argv);
   QGuiApplication::setApplicationName(QString::fromLatin1(QuorvendaApp::appName));
   QGuiApplication::setApplicationDisplayName(QString::fromLatin1(QuorvendaApp::appName));
   QGuiApplication::setDesktopFileName(QStringLiteral("quorvenda"));

@@ -1,10 +1,12 @@
 // QuorvendaApp: the application shell. It chooses the interface language, sets the
-// look (Fusion with the accent colour), makes the one window from Main.qml around
-// the one AppModel, hands it the files of the command line as if they were dropped,
-// and, for --screenshot, renders the window offscreen once the work is done.
+// look (Fusion with the accent colour, light or dark as the desktop is), makes the one
+// window from Main.qml around the one AppModel, gives it the platform's file dialogs,
+// hands it the files of the command line as if they were dropped, and, for
+// --screenshot, renders the window offscreen once the work is done.
 #pragma once
 
 #include "model/AppModel.h"
+#include "shell/FileDialogs.h"
 
 #include <QQmlApplicationEngine>
 #include <QSize>
@@ -14,7 +16,6 @@
 #include <memory>
 #include <optional>
 
-class QGuiApplication;
 class QQuickWindow;
 
 namespace quorvenda {
@@ -37,9 +38,9 @@ public:
 
   /// Reads "--screenshot OUT.png [--section watermark|verify] [--size WxH] [--text TEXT] [--process] [FILE...]".
   static Options parse(const QStringList& arguments);
-  /// Before the QGuiApplication exists: the style, and the software renderer offscreen.
+  /// Before the QApplication exists: the style, and the software renderer offscreen.
   static void prepare(bool offscreen);
-  /// Once the QGuiApplication exists: the body font size and the accent colour as highlight.
+  /// Once the QApplication exists: the body font size and the accent colour as highlight.
   static void applyLook();
   /// Installs the table of the interface language (French or English, English otherwise).
   static void installLanguage();
@@ -54,6 +55,7 @@ public:
   AppModel* model() const { return model_; }
   bool isScreenshot() const { return options_.screenshot.has_value(); }
   QQmlApplicationEngine& engine() { return engine_; }
+  FileDialogs& dialogs() { return dialogs_; }
 
   /// The window's content as an image, after the scene has been drawn.
   QImage grab();
@@ -70,6 +72,7 @@ private:
   AppModel* model_;
   Options options_;
   QQmlApplicationEngine engine_;
+  FileDialogs dialogs_;
   int settledChecks_ = 0;
 };
 

@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quorvenda.Model
 import Quorvenda.UI
 
 // Step 1: the drop zone, the refused files and the list of documents.
+// The file picker is the shell's: it follows isImporterPresented.
 ColumnLayout {
     id: step
     required property AppModel model
@@ -70,24 +70,4 @@ ColumnLayout {
             }
         }
     }
-
-    FileDialog {
-        id: picker
-        title: L10n.localized("drop.chooseFiles")
-        fileMode: FileDialog.OpenFiles
-        nameFilters: L10n.acceptedNameFilters
-        onAccepted: {
-            step.model.isImporterPresented = false
-            step.model.importFiles(selectedFiles)
-        }
-        onRejected: step.model.isImporterPresented = false
-    }
-    Connections {
-        target: step.model
-        function onIsImporterPresentedChanged() {
-            if (step.model.isImporterPresented)
-                picker.open()
-        }
-    }
-    Component.onCompleted: if (model.isImporterPresented) picker.open()
 }

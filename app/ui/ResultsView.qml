@@ -1,12 +1,11 @@
-import QtCore
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quorvenda.Model
 import Quorvenda.UI
 
 // The outputs of the run, with the save, reveal and start-again buttons.
+// The save dialogs are the shell's: they answer the model's save requests.
 ColumnLayout {
     id: results
     required property AppModel model
@@ -102,36 +101,6 @@ ColumnLayout {
             icon.height: 15
             font.pixelSize: Theme.body
             onClicked: results.model.startOver()
-        }
-    }
-
-    FileDialog {
-        id: saveDialog
-        objectName: "saveDialog"
-        property string resultID
-        fileMode: FileDialog.SaveFile
-        currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
-        onAccepted: results.model.saveResult(resultID, selectedFile)
-    }
-    FolderDialog {
-        id: folderDialog
-        objectName: "folderDialog"
-        currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
-        onAccepted: results.model.saveAllTo(selectedFolder)
-    }
-    Connections {
-        target: results.model
-        function onSaveRequested(resultID, proposedName, title, prompt, mimeType) {
-            saveDialog.resultID = resultID
-            saveDialog.title = title
-            saveDialog.acceptLabel = prompt
-            saveDialog.selectedFile = saveDialog.currentFolder + "/" + proposedName
-            saveDialog.open()
-        }
-        function onSaveAllRequested(title, prompt, message) {
-            folderDialog.title = title + " \u2014 " + message
-            folderDialog.acceptLabel = prompt
-            folderDialog.open()
         }
     }
 }

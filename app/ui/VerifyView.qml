@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quorvenda.Model
 import Quorvenda.UI
 
 // The verify section: drop zone, verdict, note, and the history of issued watermarks.
+// The file picker is the shell's: it follows the verify model's isImporterPresented.
 ScrollView {
     id: view
     required property AppModel model
@@ -83,26 +83,6 @@ ScrollView {
             }
         }
     }
-
-    FileDialog {
-        id: picker
-        title: L10n.localized("verify.drop.choose")
-        fileMode: FileDialog.OpenFile
-        nameFilters: L10n.acceptedNameFilters
-        onAccepted: {
-            view.verification.isImporterPresented = false
-            view.verification.verify(selectedFile, 1)
-        }
-        onRejected: view.verification.isImporterPresented = false
-    }
-    Connections {
-        target: view.verification
-        function onIsImporterPresentedChanged() {
-            if (view.verification.isImporterPresented)
-                picker.open()
-        }
-    }
-    Component.onCompleted: if (verification.isImporterPresented) picker.open()
 
     ConfirmDialog {
         id: confirmClear

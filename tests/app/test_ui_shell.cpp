@@ -6,7 +6,7 @@
 #include "mark/InvisibleMark.h"
 #include "model/Localization.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImageReader>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   qputenv("LANGUAGE", "de");
   qputenv("LC_ALL", "de_DE.UTF-8");
   QuorvendaApp::prepare(true);
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   QuorvendaApp::applyLook();
   ShellTest test;
   return QTest::qExec(&test, argc, argv);

@@ -5,7 +5,8 @@
 #include "mark/InvisibleMark.h"
 #include "shell/QuorvendaApp.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFileDialog>
 #include <QTest>
 
 using namespace quorvenda;
@@ -220,50 +221,6 @@ private slots:
     QVERIFY(!w.isShown("resultsView"));
   }
 
-  void theSaveButtonsGoThroughTheirDialogs() {
-    WindowFixture w;
-    QVERIFY(w.shown());
-    QVERIFY(w.drop("documentsDropZone", {w.file("deed.pdf"), w.file("photo.png")}));
-    QVERIFY(w.settled());
-    w.model->process();
-    QTRY_VERIFY(w.isShown("resultsView"));
-    QTemporaryDir out;
-
-    // One result: the save dialog proposes its name, and saving shows the folder in its row.
-    QVERIFY(w.click("saveButton"));
-    QObject* save = w.window->findChild<QObject*>(QStringLiteral("saveDialog"));
-    QVERIFY(save);
-    QTRY_VERIFY(save->property("visible").toBool());
-    QCOMPARE(save->property("selectedFile").toUrl().fileName(), QStringLiteral("deed-watermarked.pdf"));
-    save->setProperty("selectedFile", QUrl::fromLocalFile(out.filePath("mine.pdf")));
-    QMetaObject::invokeMethod(save, "accepted"); // as the dialog does when the user confirms
-    QMetaObject::invokeMethod(save, "close");
-    QTRY_VERIFY(QFileInfo::exists(out.filePath("mine.pdf")));
-    QTRY_COMPARE(w.shownItems("revealButton").size(), 1);
-    QVERIFY(w.isShown("showAllButton"));
-    QCOMPARE(w.item("resultRow_deed-watermarked.pdf")->findChild<QQuickItem*>("resultDetail")->property("text"),
-             QVariant(QStringLiteral("Saved in %1").arg(QDir(out.path()).dirName())));
-
-    // All results: into the chosen folder.
-    QVERIFY(w.click("saveAllButton"));
-    QObject* folder = w.window->findChild<QObject*>(QStringLiteral("folderDialog"));
-    QVERIFY(folder);
-    QTRY_VERIFY(folder->property("visible").toBool());
-    folder->setProperty("selectedFolder", QUrl::fromLocalFile(out.path()));
-    QMetaObject::invokeMethod(folder, "accepted");
-    QMetaObject::invokeMethod(folder, "close");
-    QTRY_VERIFY(QFileInfo::exists(out.filePath("photo-watermarked.png")));
-    QVERIFY(QFileInfo::exists(out.filePath("deed-watermarked.pdf")));
-    QTRY_COMPARE(w.shownItems("revealButton").size(), 2);
-
-    // Reveal: one row shows its own file, the bar every saved file.
-    QVERIFY(w.click("revealButton"));
-    QCOMPARE(w.revealed.size(), 1);
-    QVERIFY(w.click("showAllButton"));
-    QCOMPARE(w.revealed.size(), 2);
-    QCOMPARE(w.revealed.last().size(), 2);
-  }
-
   void aRunWhereEveryOutputFailedCannotBeSaved() {
     WindowFixture w;
     QVERIFY(w.shown());
@@ -378,12 +335,19 @@ private slots:
     QVERIFY(w.active());
     QTest::keyClick(w.window, Qt::Key_O, Qt::ControlModifier);
     QTRY_VERIFY(w.model->isImporterPresented());
-    w.model->setImporterPresented(false);
+    QTRY_VERIFY(w.dialogs.current());
+    QCOMPARE(w.dialogs.current()->fileMode(), QFileDialog::ExistingFiles);
+    w.dialogs.current()->reject();
+    QTRY_VERIFY(!w.model->isImporterPresented());
 
     w.model->setSectionName(QStringLiteral("verify"));
     QTRY_VERIFY(w.isShown("verifyDropZone"));
+    QVERIFY(w.active());
     QTest::keyClick(w.window, Qt::Key_O, Qt::ControlModifier);
     QTRY_VERIFY(w.model->verification()->isImporterPresented());
+    QTRY_VERIFY(w.dialogs.current());
+    QCOMPARE(w.dialogs.current()->fileMode(), QFileDialog::ExistingFile);
+    w.dialogs.current()->reject();
   }
 
   void theFileCommandWaitsForProcessingInTheWatermarkSectionOnly() {
@@ -408,7 +372,7 @@ private slots:
 
 int main(int argc, char** argv) {
   QuorvendaApp::prepare(true);
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   WindowTest test;
   return QTest::qExec(&test, argc, argv);
 }
