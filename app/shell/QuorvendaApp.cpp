@@ -1,5 +1,6 @@
 #include "shell/QuorvendaApp.h"
 
+#include "model/Appearance.h"
 #include "model/Localization.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFont>
 #include <QApplication>
 #include <QIcon>
-#include <QPalette>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
@@ -17,7 +17,6 @@
 namespace quorvenda {
 
 namespace {
-const QColor accentColor = QColor::fromRgbF(0.05f, 0.46f, 0.47f, 1.0f);
 constexpr int settleInterval = 50;
 constexpr int settleLimit = 60 * 1000 / settleInterval; // give up waiting after a minute
 } // namespace
@@ -43,10 +42,17 @@ QuorvendaApp::Options QuorvendaApp::parse(const QStringList& arguments) {
         options.size = QSize(w, h);
     } else if (argument == QLatin1String("--text") && hasValue) {
       options.text = arguments[++i];
+    } else if (argument == QLatin1String("--color-scheme") && hasValue) {
+      const QString scheme = arguments[++i];
+      if (scheme != QLatin1String("light") && scheme != QLatin1String("dark"))
+        options.error = QStringLiteral("--color-scheme takes light or dark");
+      else
+        options.dark = scheme == QLatin1String("dark");
     } else if (argument == QLatin1String("--process")) {
       options.process = true;
     } else if (argument.startsWith(QLatin1String("--"))) {
-      const bool takesValue = QStringList{"--screenshot", "--section", "--size", "--text"}.contains(argument);
+      const bool takesValue =
+          QStringList{"--screenshot", "--section", "--size", "--text", "--color-scheme"}.contains(argument);
       options.error = takesValue ? QStringLiteral("%1 needs a value").arg(argument)
                                  : QStringLiteral("unknown option %1").arg(argument);
     } else {
@@ -67,9 +73,7 @@ void QuorvendaApp::applyLook() {
   QFont font = QGuiApplication::font();
   font.setPixelSize(14);
   QGuiApplication::setFont(font);
-  QPalette palette = QGuiApplication::palette();
-  palette.setColor(QPalette::Highlight, accentColor);
-  QGuiApplication::setPalette(palette);
+  Appearance::instance()->followDesktop();
 }
 
 void QuorvendaApp::installLanguage() {
@@ -87,6 +91,8 @@ QuorvendaApp::QuorvendaApp(AppModel* model, Options options, QObject* parent)
 QuorvendaApp::~QuorvendaApp() = default;
 
 bool QuorvendaApp::start() {
+  if (options_.dark)
+    Appearance::instance()->setDark(*options_.dark);
   engine_.load(QUrl(QStringLiteral("qrc:/Quorvenda/UI/Main.qml")));
   if (!window())
     return false;
@@ -160,7 +166,8 @@ int runQuorvenda(int argc, char** argv, AppModel* (*makeModel)(QObject* parent))
   if (!options.error.isEmpty()) {
     std::fprintf(stderr,
                  "quorvenda: %s\nusage: quorvenda [FILE...]\n"
-                 "       quorvenda --screenshot OUT.png [--section watermark|verify] [--size WxH] [--text TEXT] [--process] [FILE...]\n",
+                 "       quorvenda --screenshot OUT.png [--section watermark|verify] [--size WxH] [--text TEXT] [--process]\n"
+                 "                 [--color-scheme light|dark] [FILE...]\n",
                  qPrintable(options.error));
     return 2;
   }

@@ -31,16 +31,18 @@ public:
     QList<QUrl> files;
     std::optional<QString> text; ///< --text: the watermark text to start with
     bool process = false; ///< --process: the watermark section runs once the preview is ready
+    std::optional<bool> dark; ///< --color-scheme light|dark, instead of the desktop's
     QString error; ///< set when the arguments could not be read
   };
 
   static constexpr const char* appName = "Quorvenda";
 
-  /// Reads "--screenshot OUT.png [--section watermark|verify] [--size WxH] [--text TEXT] [--process] [FILE...]".
+  /// Reads "[--screenshot OUT.png] [--section watermark|verify] [--size WxH] [--text TEXT] [--process]
+  /// [--color-scheme light|dark] [FILE...]".
   static Options parse(const QStringList& arguments);
   /// Before the QApplication exists: the style, and the software renderer offscreen.
   static void prepare(bool offscreen);
-  /// Once the QApplication exists: the body font size and the accent colour as highlight.
+  /// Once the QApplication exists: the body font size, and the light or dark palette of the desktop.
   static void applyLook();
   /// Installs the table of the interface language (French or English, English otherwise).
   static void installLanguage();

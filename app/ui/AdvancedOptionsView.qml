@@ -45,8 +45,8 @@ GridLayout {
             ToolTip.delay: 600
             background: Rectangle {
                 radius: 5
-                color: "#ffffff"
-                border.color: "#b8b8be"
+                color: Theme.surface
+                border.color: Theme.border
                 Rectangle {
                     anchors.fill: parent
                     anchors.margins: 3

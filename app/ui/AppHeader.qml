@@ -36,7 +36,7 @@ ColumnLayout {
         spacing: 6
         Icon {
             name: "lock.shield"
-            color: Theme.accent
+            color: Theme.accentText
             Layout.preferredWidth: 15
             Layout.preferredHeight: 15
             Layout.alignment: Qt.AlignTop
@@ -45,7 +45,7 @@ ColumnLayout {
         Label {
             Layout.fillWidth: true
             text: L10n.localized("mac.banner")
-            color: Theme.accent
+            color: Theme.accentText
             font.pixelSize: Theme.callout
             wrapMode: Text.WordWrap
         }

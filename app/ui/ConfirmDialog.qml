@@ -19,11 +19,11 @@ Dialog {
     topPadding: 10
     contentWidth: 380
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.28) }
+    Overlay.modal: Rectangle { color: Theme.scrim }
     background: Rectangle {
         radius: 10
-        color: "#ffffff"
-        border.color: "#c8c8cd"
+        color: Theme.surface
+        border.color: Theme.border
     }
     header: Label {
         text: dialog.title

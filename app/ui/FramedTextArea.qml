@@ -22,9 +22,9 @@ TextArea {
 
     background: Rectangle {
         radius: 6
-        color: area.enabled ? "#ffffff" : "#f4f4f5"
+        color: area.enabled ? Theme.surface : Theme.surfaceDisabled
         border.width: area.activeFocus ? 2 : 1
-        border.color: area.activeFocus ? Theme.tint(Theme.accent, 0.8) : "#c4c4c9"
+        border.color: area.activeFocus ? Theme.focusRing : Theme.border
     }
     FontMetrics { id: metrics; font: area.font }
 }

@@ -7,7 +7,7 @@ Rectangle {
     id: badge
     property string kind
     property string label
-    readonly property color tone: kind === "pdf" ? Theme.red : Theme.accent
+    readonly property color tone: kind === "pdf" ? Theme.red : Theme.accentText
 
     implicitWidth: text.implicitWidth + 12
     implicitHeight: text.implicitHeight + 4

@@ -13,7 +13,7 @@ AbstractButton {
     contentItem: Label {
         text: link.text
         font.pixelSize: link.font.pixelSize
-        color: link.pressed ? Qt.darker(Theme.accent, 1.3) : Theme.accent
+        color: link.pressed ? Theme.accentPressed : Theme.accentText
         font.underline: link.hovered
     }
     HoverHandler { cursorShape: Qt.PointingHandCursor }

@@ -35,7 +35,7 @@ Item {
         implicitWidth: badgeText.implicitWidth + 24
         implicitHeight: badgeText.implicitHeight + 12
         radius: height / 2
-        color: Qt.rgba(1, 1, 1, 0.85)
+        color: Theme.overlay
         border.width: 1
         border.color: Theme.tint(Theme.accent, 0.6)
         Label {

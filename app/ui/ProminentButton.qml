@@ -28,14 +28,14 @@ Button {
             id: label
             text: button.text
             font: button.font
-            color: button.enabled ? "#ffffff" : Theme.tint(Theme.secondary, 0.8)
+            color: button.enabled ? Theme.textOnAccent : Theme.tint(Theme.secondary, 0.8)
         }
     }
     background: Rectangle {
         implicitHeight: 34
         radius: 7
         color: !button.enabled ? Theme.tint(Theme.secondary, 0.15)
-             : button.pressed ? Qt.darker(Theme.accent, 1.25)
-             : button.hovered ? Qt.lighter(Theme.accent, 1.12) : Theme.accent
+             : button.pressed ? Theme.accentPressed
+             : button.hovered ? Theme.accentHovered : Theme.accent
     }
 }

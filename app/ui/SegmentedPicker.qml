@@ -15,8 +15,8 @@ Rectangle {
     implicitHeight: 28
     implicitWidth: row.implicitWidth + 2
     radius: 6
-    color: "#ffffff"
-    border.color: "#c4c4c9"
+    color: Theme.surface
+    border.color: Theme.border
     opacity: enabled ? 1 : 0.5
     Accessible.role: Accessible.PageTabList
     Accessible.name: accessibleName
@@ -49,7 +49,7 @@ Rectangle {
                 }
                 contentItem: Label {
                     text: parent.text
-                    color: parent.checked ? "#ffffff" : Theme.text
+                    color: parent.checked ? Theme.textOnAccent : Theme.text
                     font.pixelSize: Theme.callout
                     font.weight: parent.checked ? Font.DemiBold : Font.Normal
                     horizontalAlignment: Text.AlignHCenter

@@ -23,8 +23,8 @@ RowLayout {
         Label {
             anchors.centerIn: parent
             text: header.number
-            color: "#ffffff"
-            font.pixelSize: 13
+            color: Theme.textOnAccent
+            font.pixelSize: Theme.callout
             font.bold: true
         }
     }

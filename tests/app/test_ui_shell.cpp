@@ -52,6 +52,10 @@ private slots:
                                        << 0;
     QTest::newRow("unknown section") << QStringList{"--section", "history"} << false << "history" << QSize(1180, 780)
                                      << 0;
+    QTest::newRow("dark scheme") << QStringList{"--color-scheme", "dark"} << true << "watermark" << QSize(1180, 780)
+                                 << 0;
+    QTest::newRow("unknown scheme") << QStringList{"--color-scheme", "dusk"} << false << "watermark"
+                                    << QSize(1180, 780) << 0;
     QTest::newRow("unknown option") << QStringList{"--verbose"} << false << "watermark" << QSize(1180, 780) << 0;
     QTest::newRow("option without its value") << QStringList{"a.pdf", "--screenshot"} << false << "watermark"
                                               << QSize(1180, 780) << 1;
