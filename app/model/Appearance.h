@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Appearance: light or dark, as the desktop is.
 //
 // The desktop's colour-scheme setting comes first (org.freedesktop.appearance

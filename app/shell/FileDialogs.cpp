@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "shell/FileDialogs.h"
 
 #include "model/AppModel.h"
 #include "model/L10n.h"
 #include "model/Localization.h"
-#include "core/DocumentKind.h"
-#include "core/FileRules.h"
+#include "quorvenda/core/DocumentKind.h"
+#include "quorvenda/core/FileRules.h"
 
 #include <QDir>
 #include <QFileDialog>

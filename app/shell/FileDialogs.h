@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // FileDialogs: the file pickers and save dialogs of the window, driven from C++.
 //
 // Each dialog is a QFileDialog: the desktop's own dialog where the platform theme

@@ -1,11 +1,11 @@
-#include "mark/DocumentVerifier.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/mark/DocumentVerifier.h"
 
-#include "core/EngineError.h"
 #include "core/ImageCodecs.h"
-#include "core/PDFPipeline.h"
-#include "core/MuPDF.h"
-#include "mark/InvisibleMark.h"
+#include "core/PdfDocument.h"
 #include "mark/PDFImageStreams.h"
+#include "quorvenda/core/EngineError.h"
+#include "quorvenda/mark/InvisibleMark.h"
 
 #include <algorithm>
 #include <utility>
@@ -50,10 +50,8 @@ private:
   std::vector<std::pair<MarkPayload, std::vector<int>>> found_;
 };
 
-std::optional<MarkPayload> readEmbeddedJPEG(const PDFPipeline::Document& document, int pageIndex,
-                                            std::int64_t today) {
-  const auto& impl = document.impl();
-  const auto jpeg = PDFImageStreams::candidateJPEG(impl.ctx, impl.pdf, pageIndex);
+std::optional<MarkPayload> readEmbeddedJPEG(const Pdf::Document& document, int pageIndex, std::int64_t today) {
+  const auto jpeg = PDFImageStreams::candidateJPEG(document.context(), document.pdf(), pageIndex);
   if (!jpeg) return std::nullopt;
   try {
     return InvisibleMark::read(decodeStored(*jpeg), today);
@@ -64,7 +62,7 @@ std::optional<MarkPayload> readEmbeddedJPEG(const PDFPipeline::Document& documen
 
 VerificationResult verifyPDF(std::span<const std::uint8_t> data, std::int64_t today, const Progress& progress,
                              std::stop_token stopToken) {
-  const PDFPipeline::Document document = PDFPipeline::open(data);
+  const Pdf::Document document = Pdf::open(data);
   const int n = document.pageCount();
   Findings findings;
   for (int i = 0; i < n; ++i) {
@@ -74,8 +72,8 @@ VerificationResult verifyPDF(std::span<const std::uint8_t> data, std::int64_t to
       findings.record(*payload, i);
       continue;
     }
-    const PDFPipeline::Page page = document.page(i);
-    const Bitmap bitmap = PDFPipeline::render(page, PDFPipeline::outputScale(PDFPipeline::pageSize(page)));
+    const Pdf::Page page = document.page(i);
+    const Bitmap bitmap = Pdf::render(page, Pdf::outputScale(Pdf::pageSize(page)));
     if (const auto payload = InvisibleMark::read(bitmap, today)) findings.record(*payload, i);
   }
   if (progress) progress(n, n);

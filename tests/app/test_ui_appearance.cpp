@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Light or dark: the desktop's colour-scheme setting as the portal sends it, the
 // palette's lightness without it, and the window recoloured by the choice.
 #include "support/WindowFixture.h"

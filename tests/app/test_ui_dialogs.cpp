@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The file dialogs as the user meets them: Qt's widget dialogs (what the window gets
 // where the desktop has no dialog of its own), driven through their name field and
 // Enter, as a user types a path.
