@@ -41,7 +41,8 @@ GridLayout {
             implicitHeight: 22
             Accessible.role: Accessible.Button
             Accessible.name: L10n.localized("color.custom")
-            ToolTip.visible: hovered
+            // Not over the colour dialog it opens.
+            ToolTip.visible: hovered && !colorDialog.visible
             ToolTip.text: L10n.localized("color.custom")
             ToolTip.delay: 600
             background: Rectangle {
@@ -53,6 +54,10 @@ GridLayout {
                     anchors.margins: 3
                     radius: 3
                     color: L10n.colorOfHex(grid.model.colorHex)
+                }
+                FocusRing {
+                    shown: well.visualFocus
+                    radius: 7
                 }
             }
             onClicked: colorDialog.open()

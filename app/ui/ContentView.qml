@@ -42,6 +42,7 @@ Item {
                 Item {
                     implicitWidth: left.availableWidth
                     implicitHeight: column.implicitHeight + 48
+                    FocusScroller { flickable: left.contentItem as Flickable }
                     ColumnLayout {
                         id: column
                         x: 24

@@ -24,6 +24,12 @@ ColumnLayout {
         text: group.title
         Accessible.role: Accessible.Button
         Accessible.checked: group.expanded
+        background: Item {
+            FocusRing {
+                shown: toggle.visualFocus
+                radius: Theme.radiusSmall
+            }
+        }
         contentItem: RowLayout {
             spacing: 6
             Icon {

@@ -6,7 +6,8 @@ import Quorvenda.Model
 import Quorvenda.UI
 
 // One loaded document: icon, name, size and pages (or its error), kind, remove button.
-// One click on the row selects it.
+// A click, or Space or Enter while it has the focus, selects it; Up and Down ask for the
+// row before or after; Delete removes it.
 Rectangle {
     id: row
     property var document: ({})
@@ -14,6 +15,7 @@ Rectangle {
     property bool removeEnabled: true
     signal selectRequested()
     signal removeRequested()
+    signal moveRequested(int delta)
 
     objectName: "documentRow_" + document.name
     implicitHeight: line.implicitHeight + 14
@@ -26,8 +28,24 @@ Rectangle {
     Accessible.description: L10n.localized("mac.files.previewHint")
     Accessible.selected: isSelected
     Accessible.onPressAction: row.selectRequested()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: row.selectRequested()
+    Keys.onReturnPressed: row.selectRequested()
+    Keys.onEnterPressed: row.selectRequested()
+    Keys.onUpPressed: row.moveRequested(-1)
+    Keys.onDownPressed: row.moveRequested(1)
+    Keys.onDeletePressed: if (row.removeEnabled) row.removeRequested()
 
-    TapHandler { onTapped: row.selectRequested() }
+    TapHandler {
+        onTapped: {
+            row.forceActiveFocus(Qt.MouseFocusReason)
+            row.selectRequested()
+        }
+    }
+    FocusRing {
+        shown: row.activeFocus
+        radius: row.radius + Theme.focusWidth
+    }
 
     RowLayout {
         id: line

@@ -58,15 +58,24 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
             Repeater {
+                id: rows
                 model: step.model.documents
                 DocumentRow {
                     required property var modelData
+                    required property int index
                     width: parent.width
                     document: modelData
                     isSelected: modelData.id === step.model.selectedID
                     removeEnabled: step.model.phase !== "processing"
                     onSelectRequested: step.model.selectID(modelData.id)
                     onRemoveRequested: step.model.removeDocumentID(modelData.id)
+                    onMoveRequested: delta => {
+                        const next = rows.itemAt(index + delta)
+                        if (next) {
+                            next.forceActiveFocus(Qt.TabFocusReason)
+                            next.selectRequested()
+                        }
+                    }
                 }
             }
         }

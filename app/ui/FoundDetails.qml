@@ -112,7 +112,7 @@ ColumnLayout {
             text: details.verification.testText
             placeholderText: L10n.localized("verify.test.placeholder")
             Accessible.name: L10n.localized("verify.test.label")
-            onTextChanged: if (text !== details.verification.testText) details.verification.testText = text
+            onEdited: text => { if (text !== details.verification.testText) details.verification.testText = text }
         }
         Label {
             Layout.fillWidth: true

@@ -21,6 +21,10 @@ ToolButton {
         color: button.iconColor
         opacity: button.enabled ? 1 : 0.4
     }
+    FocusRing {
+        shown: button.visualFocus
+        radius: width / 2
+    }
     ToolTip.visible: hovered && toolTip !== ""
     ToolTip.text: toolTip
     ToolTip.delay: 600

@@ -17,5 +17,11 @@ AbstractButton {
         color: link.pressed ? Theme.accentPressed : Theme.accentText
         font.underline: link.hovered
     }
+    background: Item {
+        FocusRing {
+            shown: link.visualFocus
+            radius: Theme.radiusSmall
+        }
+    }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 }

@@ -5,13 +5,35 @@ import QtQuick.Layouts
 import Quorvenda.Model
 import Quorvenda.UI
 
-// The selected page with its watermark, or why there is none.
+// The selected page with its watermark, or why there is none. A click gives it the
+// keyboard focus (away from the text fields, so the page keys work): Left, Right,
+// Page Up and Page Down turn the pages.
 Item {
     id: area
     required property AppModel model
     property int pageCount: 1
     readonly property bool invisible: model.mode === "invisible"
     readonly property string documentName: model.selectedDocument.name !== undefined ? model.selectedDocument.name : ""
+
+    objectName: "previewArea"
+    activeFocusOnTab: true
+    Keys.onLeftPressed: if (area.model.pageIndex > 0) area.model.movePage(-1)
+    Keys.onRightPressed: if (area.model.pageIndex < area.pageCount - 1) area.model.movePage(1)
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_PageUp && area.model.pageIndex > 0)
+            area.model.movePage(-1)
+        else if (event.key === Qt.Key_PageDown && area.model.pageIndex < area.pageCount - 1)
+            area.model.movePage(1)
+        else
+            return
+        event.accepted = true
+    }
+    TapHandler { onTapped: area.forceActiveFocus(Qt.MouseFocusReason) }
+    FocusRing {
+        anchors.margins: Theme.space6
+        shown: area.activeFocus && page.visible
+        radius: Theme.radiusRow
+    }
 
     PreviewImage {
         id: page

@@ -38,5 +38,9 @@ Button {
         color: !button.enabled ? Theme.tint(Theme.secondary, 0.15)
              : button.pressed ? Theme.accentPressed
              : button.hovered ? Theme.accentHovered : Theme.accent
+        FocusRing {
+            shown: button.visualFocus
+            radius: 10
+        }
     }
 }

@@ -22,15 +22,26 @@ Rectangle {
     Accessible.role: Accessible.PageTabList
     Accessible.name: accessibleName
 
+    function step(from, delta) {
+        const to = from + delta
+        if (to < 0 || to >= options.length)
+            return
+        segments.itemAt(to).forceActiveFocus(Qt.TabFocusReason)
+        activated(options[to].value)
+    }
+
     RowLayout {
         id: row
         anchors.fill: parent
         anchors.margins: 1
         spacing: 0
         Repeater {
+            id: segments
             model: picker.options
             AbstractButton {
                 required property var modelData
+                required property int index
+                id: segment
                 objectName: "segment_" + modelData.value
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -42,11 +53,18 @@ Rectangle {
                 rightPadding: 14
                 text: modelData.label
                 Accessible.role: Accessible.PageTab
+                // Left and Right choose the segment beside, as in a tab bar.
+                Keys.onLeftPressed: picker.step(index, -1)
+                Keys.onRightPressed: picker.step(index, 1)
                 background: Rectangle {
                     radius: 5
+                    FocusRing {
+                        shown: segment.visualFocus
+                        radius: 7
+                    }
                     color: parent.checked ? Theme.accent
                          : parent.pressed ? Theme.tint(Theme.secondary, 0.16)
-                         : parent.hovered ? Theme.tint(Theme.secondary, 0.08) : "transparent"
+                         : parent.hovered ? Theme.tint(Theme.secondary, 0.08) : Theme.clear
                 }
                 contentItem: Label {
                     text: parent.text

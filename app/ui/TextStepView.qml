@@ -39,7 +39,7 @@ ColumnLayout {
             text: step.model.baseText
             placeholderText: L10n.localized("text.placeholder")
             Accessible.name: L10n.localized("step2.title")
-            onTextChanged: if (text !== step.model.baseText) step.model.baseText = text
+            onEdited: text => { if (text !== step.model.baseText) step.model.baseText = text }
         }
         RowLayout {
             Layout.fillWidth: true

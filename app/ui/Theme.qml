@@ -16,6 +16,7 @@ QtObject {
     /// Text and icons on an accent fill.
     readonly property color textOnAccent: "#ffffff"
     readonly property color focusRing: dark ? "#5cc8ca" : accent
+    readonly property color clear: "transparent"
 
     readonly property color text: dark ? "#f2f2f7" : "#1d1d1f"
     readonly property color secondary: dark ? "#a1a1a6" : "#6e6e73"

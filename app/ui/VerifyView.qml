@@ -20,6 +20,7 @@ ScrollView {
     Item {
         implicitWidth: view.availableWidth
         implicitHeight: column.implicitHeight + 48
+        FocusScroller { flickable: view.contentItem as Flickable }
 
         ColumnLayout {
             id: column
