@@ -615,5 +615,17 @@
         <source>The texts of past watermarks will be forgotten. Marks in documents already sent stay readable, but their text can no longer be shown.</source>
         <translation>The texts of past watermarks will be forgotten. Marks in documents already sent stay readable, but their text can no longer be shown.</translation>
     </message>
+    <message id="verify.test.matchedEnDash">
+        <source>Matches with the hyphen read as an en dash (–): %1</source>
+        <translation>Matches with the hyphen read as an en dash (–): %1</translation>
+    </message>
+    <message id="verify.test.matchedWithDate">
+        <source>Matches with the date the app appends: %1</source>
+        <translation>Matches with the date the app appends: %1</translation>
+    </message>
+    <message id="verify.test.matchedEnDashWithDate">
+        <source>Matches with the hyphen read as an en dash (–) and the date appended: %1</source>
+        <translation>Matches with the hyphen read as an en dash (–) and the date appended: %1</translation>
+    </message>
 </context>
 </TS>

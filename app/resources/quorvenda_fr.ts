@@ -615,5 +615,17 @@
         <source>The texts of past watermarks will be forgotten. Marks in documents already sent stay readable, but their text can no longer be shown.</source>
         <translation>Les textes des filigranes passés seront oubliés. Les marques des documents déjà envoyés restent lisibles, mais leur texte ne pourra plus être affiché.</translation>
     </message>
+    <message id="verify.test.matchedEnDash">
+        <source>Matches with the hyphen read as an en dash (–): %1</source>
+        <translation>Correspond en lisant le trait d’union comme un tiret (–) : %1</translation>
+    </message>
+    <message id="verify.test.matchedWithDate">
+        <source>Matches with the date the app appends: %1</source>
+        <translation>Correspond avec la date que l’application ajoute : %1</translation>
+    </message>
+    <message id="verify.test.matchedEnDashWithDate">
+        <source>Matches with the hyphen read as an en dash (–) and the date appended: %1</source>
+        <translation>Correspond en lisant le trait d’union comme un tiret (–) et avec la date ajoutée : %1</translation>
+    </message>
 </context>
 </TS>

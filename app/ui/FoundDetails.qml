@@ -129,6 +129,20 @@ ColumnLayout {
             tone: Theme.green
             text: L10n.localized("verify.test.match")
         }
+        Label {
+            objectName: "testMatchForm"
+            readonly property string form: details.verification.testMatchForm
+            readonly property var quoted: ({ text: L10n.localized("common.quoted",
+                                                                     { text: details.verification.testMatchText }) })
+            Layout.fillWidth: true
+            visible: details.verification.testResult === "match" && form !== "asTyped"
+            text: form === "enDash" ? L10n.localized("verify.test.matchedEnDash", quoted)
+                : form === "withDate" ? L10n.localized("verify.test.matchedWithDate", quoted)
+                : form === "enDashWithDate" ? L10n.localized("verify.test.matchedEnDashWithDate", quoted) : ""
+            color: Theme.secondary
+            font.pixelSize: Theme.caption
+            wrapMode: Text.WordWrap
+        }
         StatusLabel {
             objectName: "testNoMatch"
             visible: details.verification.testResult === "noMatch"

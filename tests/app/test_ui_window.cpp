@@ -294,6 +294,37 @@ private slots:
     QVERIFY(!w.isShown("testMatch"));
   }
 
+  void aHyphenOrTheTextAloneStillMatchesAndSaysHow() {
+    WindowFixture w;
+    QVERIFY(w.shown());
+    w.model->setSectionName(QStringLiteral("verify"));
+    QTRY_VERIFY(w.isShown("verifyDropZone"));
+    // Issued with the date, as the app appends it.
+    const QString date = dateText(QString::fromStdString(InvisibleMark::isoDate(today())));
+    const QString issued = QStringLiteral("Kept_for_the_bank_\u2013_") + date;
+    QVERIFY(w.drop("verifyDropZone", {w.file("photo.jpg", "pages=1 mark=" + issued.toUtf8() + "@" +
+                                                               QByteArray::number(today()))}));
+    QTRY_VERIFY(w.isShown("testField"));
+
+    struct Case {
+      const char* name;
+      QString typed;
+      const char* form; ///< shown under the match; empty for none
+    } const cases[] = {
+        {"hyphen", QStringLiteral("Kept for the bank - ") + date, "verify.test.matchedEnDash"},
+        {"text only", QStringLiteral("Kept for the bank"), "verify.test.matchedWithDate"},
+        {"as issued", QStringLiteral("Kept for the bank \u2013 ") + date, ""},
+    };
+    for (const Case& c : cases) {
+      w.item("testField")->setProperty("text", c.typed);
+      QTRY_VERIFY2(w.isShown("testMatch"), c.name);
+      QCOMPARE(w.isShown("testMatchForm"), *c.form != 0);
+      if (*c.form)
+        QCOMPARE(w.text("testMatchForm"),
+                 localized(c.form, {{"text", localized("common.quoted", {{"text", QStringLiteral("Kept for the bank \u2013 ") + date}})}}));
+    }
+  }
+
   void aDocumentWithoutAMarkGetsTheOrangeCard() {
     WindowFixture w;
     QVERIFY(w.shown());
