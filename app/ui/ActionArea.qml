@@ -9,6 +9,8 @@ import Quorvenda.UI
 ColumnLayout {
     id: area
     required property AppModel model
+    /// The pane is short: the results fold under their summary.
+    property bool compact: false
     readonly property bool processing: model.phase === "processing"
 
     spacing: 14
@@ -82,6 +84,7 @@ ColumnLayout {
     ResultsView {
         objectName: "resultsView"
         Layout.fillWidth: true
+        compact: area.compact
         visible: area.model.phase === "done"
         model: area.model
     }

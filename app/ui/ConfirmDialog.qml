@@ -5,7 +5,9 @@ import QtQuick.Layouts
 import Quorvenda.Model
 import Quorvenda.UI
 
-// A modal question with a destructive button and a cancel button.
+// A modal question with a cancel button and a destructive button, in the desktop's
+// order: Cancel first, the destructive action last. Cancel has the focus, and
+// Escape cancels.
 Dialog {
     id: dialog
     property string message
@@ -44,24 +46,29 @@ Dialog {
         font.pixelSize: Theme.body
         wrapMode: Text.WordWrap
     }
-    footer: DialogButtonBox {
-        padding: 14
-        alignment: Qt.AlignRight
+    footer: Pane {
+        padding: Theme.space14
         background: Item {}
-        Button {
-            objectName: "confirmCancelButton"
-            text: dialog.cancelText
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-        }
-        Button {
-            objectName: "confirmDestructiveButton"
-            text: dialog.destructiveText
-            palette.buttonText: Theme.red
-            DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-            onClicked: {
-                dialog.confirmed()
-                dialog.close()
+        RowLayout {
+            anchors.right: parent.right
+            spacing: Theme.space8
+            Button {
+                id: cancel
+                objectName: "confirmCancelButton"
+                text: dialog.cancelText
+                focus: true
+                onClicked: dialog.reject()
+            }
+            Button {
+                objectName: "confirmDestructiveButton"
+                text: dialog.destructiveText
+                palette.buttonText: Theme.red
+                onClicked: {
+                    dialog.confirmed()
+                    dialog.close()
+                }
             }
         }
     }
+    onOpened: cancel.forceActiveFocus(Qt.TabFocusReason)
 }

@@ -42,7 +42,9 @@ ApplicationWindow {
 
     menuBar: MenuBar {
         Menu {
+            objectName: "fileMenu"
             title: L10n.localized("menu.file")
+            delegate: ShortcutMenuItem {}
             Action {
                 objectName: "chooseFilesCommand"
                 text: L10n.localized("drop.chooseFiles")

@@ -12,6 +12,8 @@ Item {
     id: area
     required property AppModel model
     property int pageCount: 1
+    /// Room between the pane's edges and the page.
+    property int inset: Theme.space24
     readonly property bool invisible: model.mode === "invisible"
     readonly property string documentName: model.selectedDocument.name !== undefined ? model.selectedDocument.name : ""
 
@@ -39,7 +41,7 @@ Item {
         id: page
         objectName: "previewImage"
         anchors.fill: parent
-        anchors.margins: 24
+        anchors.margins: area.inset
         visible: area.model.hasPreviewImage
         image: area.model.previewImage
         Accessible.role: Accessible.Graphic
@@ -54,7 +56,7 @@ Item {
         visible: page.visible && area.invisible
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24 + 8
+        anchors.bottomMargin: area.inset + Theme.space8
         implicitWidth: badgeText.implicitWidth + 24
         implicitHeight: badgeText.implicitHeight + 12
         radius: height / 2

@@ -12,6 +12,8 @@ Rectangle {
     required property AppModel model
     readonly property var selected: model.selectedDocument
     readonly property int pageCount: selected.pageCount != null ? selected.pageCount : 1
+    /// Too short for the preview, the action area and an open results list together.
+    readonly property bool compact: height < 640
 
     color: Theme.tint(Theme.underPage, 0.5)
 
@@ -54,6 +56,7 @@ Rectangle {
 
         PreviewArea {
             Layout.fillWidth: true
+            inset: pane.compact ? Theme.space12 : Theme.space24
             Layout.fillHeight: true
             model: pane.model
             pageCount: pane.pageCount
@@ -62,7 +65,8 @@ Rectangle {
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
         ActionArea {
             Layout.fillWidth: true
-            Layout.margins: 20
+            Layout.margins: pane.compact ? Theme.space14 : Theme.space20
+            compact: pane.compact
             model: pane.model
         }
     }

@@ -7,28 +7,65 @@ import Quorvenda.UI
 
 // The outputs of the run, with the save, reveal and start-again buttons.
 // The save dialogs are the shell's: they answer the model's save requests.
+// In a short pane (compact) the list starts folded under its summary, so that the
+// preview keeps its room; the summary then unfolds it.
 ColumnLayout {
     id: results
     required property AppModel model
+    property bool compact: false
+    property bool unfolded: false
+    readonly property bool listShown: !compact || unfolded
     readonly property int total: model.results.length
     readonly property int ready: model.readyResultCount
 
-    spacing: 10
+    spacing: Theme.space10
 
-    Label {
-        objectName: "resultsSummary"
+    AbstractButton {
+        id: summary
+        objectName: "resultsSummaryToggle"
         Layout.fillWidth: true
-        text: results.ready === results.total
-              ? L10n.localized("mac.results.summaryAll", { count: results.ready })
-              : L10n.localized("mac.results.summaryPartial", { count: results.ready, total: results.total })
-        color: Theme.text
-        font.pixelSize: Theme.headline
-        font.weight: Font.DemiBold
-        wrapMode: Text.WordWrap
+        padding: Theme.space2
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        focusPolicy: results.compact ? Qt.StrongFocus : Qt.NoFocus
+        Accessible.role: results.compact ? Accessible.Button : Accessible.StaticText
+        Accessible.name: summaryText.text
+        Accessible.checked: results.listShown
+        background: Item {
+            FocusRing {
+                shown: summary.visualFocus
+                radius: Theme.radiusSmall
+            }
+        }
+        contentItem: RowLayout {
+            spacing: Theme.space6
+            Icon {
+                visible: results.compact
+                name: "chevron.right"
+                color: Theme.secondary
+                rotation: results.listShown ? 90 : 0
+                Layout.preferredWidth: 12
+                Layout.preferredHeight: 12
+            }
+            Label {
+                id: summaryText
+                objectName: "resultsSummary"
+                Layout.fillWidth: true
+                text: results.ready === results.total
+                      ? L10n.localized("mac.results.summaryAll", { count: results.ready })
+                      : L10n.localized("mac.results.summaryPartial", { count: results.ready, total: results.total })
+                color: Theme.text
+                font.pixelSize: Theme.headline
+                font.weight: Font.DemiBold
+                wrapMode: Text.WordWrap
+            }
+        }
+        onClicked: if (results.compact) results.unfolded = !results.unfolded
     }
 
     ScrollView {
         id: scroll
+        objectName: "resultsList"
+        visible: results.listShown
         Layout.fillWidth: true
         Layout.preferredHeight: Math.min(list.implicitHeight, 220)
         contentWidth: availableWidth

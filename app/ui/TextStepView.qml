@@ -143,12 +143,39 @@ ColumnLayout {
             value: step.model.mode
             onActivated: value => step.model.mode = value
         }
-        Label {
+        // As tall as the longest of the three helps, so that the controls below stay
+        // where they are (under the pointer) when the mode changes.
+        Item {
+            objectName: "modeHelp"
             Layout.fillWidth: true
-            text: L10n.modeHelp(step.model.mode)
-            color: Theme.secondary
-            font.pixelSize: Theme.caption
-            wrapMode: Text.WordWrap
+            implicitHeight: {
+                let tallest = 0
+                for (let i = 0; i < measures.children.length; ++i)
+                    tallest = Math.max(tallest, measures.children[i].implicitHeight)
+                return tallest
+            }
+            Label {
+                width: parent.width
+                text: L10n.modeHelp(step.model.mode)
+                color: Theme.secondary
+                font.pixelSize: Theme.caption
+                wrapMode: Text.WordWrap
+            }
+            Item {
+                id: measures
+                width: parent.width
+                visible: false
+                Repeater {
+                    model: L10n.modes
+                    Label {
+                        required property var modelData
+                        width: measures.width
+                        text: L10n.modeHelp(modelData.value)
+                        font.pixelSize: Theme.caption
+                        wrapMode: Text.WordWrap
+                    }
+                }
+            }
         }
         CheckBox {
             objectName: "invisibleMarkCheckBox"
