@@ -91,7 +91,7 @@ private slots:
   }
 
   void savingIntoAnotherFolderWritesTheFileThere() {
-    WindowFixture w;
+    WindowFixture w({1180, 780}); // tall enough for the results list
     QVERIFY(w.shown());
     QVERIFY(processed(w));
     QTemporaryDir other;
@@ -124,7 +124,7 @@ private slots:
   }
 
   void aSaveThatCannotBeWrittenSaysWhy() {
-    WindowFixture w;
+    WindowFixture w({1180, 780}); // tall enough for the results list
     QVERIFY(w.shown());
     QVERIFY(processed(w));
     QTemporaryDir other;
@@ -142,7 +142,7 @@ private slots:
   }
 
   void saveAllWritesEveryResultIntoTheTypedFolder() {
-    WindowFixture w;
+    WindowFixture w({1180, 780}); // tall enough for the results list
     QVERIFY(w.shown());
     QVERIFY(processed(w));
     QTemporaryDir out;

@@ -197,7 +197,7 @@ private slots:
   }
 
   void aFinishedRunShowsItsResultsWithThePartialSummary() {
-    WindowFixture w;
+    WindowFixture w({1180, 780}); // tall enough for the results list
     QVERIFY(w.shown());
     QVERIFY(w.drop("documentsDropZone", {w.file("good.pdf", "pages=2"), w.file("bad.pdf", "sealed")}));
     QVERIFY(w.settled());
