@@ -91,6 +91,8 @@ QFileDialog* FileDialogs::makeDialog(const QString& title) {
   auto* dialog = new QFileDialog(nullptr, title, startFolder());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
+  dialog->setOption(QFileDialog::HideNameFilterDetails); // "PDF", not its dozen patterns
+  dialog->resize(820, 540); // the widget dialog's own default hides most of a name
   // Above the window, also when the desktop draws the dialog.
   if (window_) {
     dialog->winId();

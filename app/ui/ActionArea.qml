@@ -11,6 +11,7 @@ ColumnLayout {
     required property AppModel model
     /// The pane is short: the results fold under their summary.
     property bool compact: false
+    readonly property real openListHeight: resultsView.visible ? resultsView.openListHeight : 0
     readonly property bool processing: model.phase === "processing"
 
     spacing: 14
@@ -82,6 +83,7 @@ ColumnLayout {
     }
 
     ResultsView {
+        id: resultsView
         objectName: "resultsView"
         Layout.fillWidth: true
         compact: area.compact

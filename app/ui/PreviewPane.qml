@@ -12,8 +12,9 @@ Rectangle {
     required property AppModel model
     readonly property var selected: model.selectedDocument
     readonly property int pageCount: selected.pageCount != null ? selected.pageCount : 1
-    /// Too short for the preview, the action area and an open results list together.
-    readonly property bool compact: height < 640
+    /// Too short for the preview, the action area and the open results list together: the
+    /// page would get less than about 300 px.
+    readonly property bool compact: height - actionArea.openListHeight < 560
 
     color: Theme.tint(Theme.underPage, 0.5)
 
@@ -64,6 +65,7 @@ Rectangle {
 
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
         ActionArea {
+            id: actionArea
             Layout.fillWidth: true
             Layout.margins: pane.compact ? Theme.space14 : Theme.space20
             compact: pane.compact

@@ -15,6 +15,8 @@ ColumnLayout {
     property bool compact: false
     property bool unfolded: false
     readonly property bool listShown: !compact || unfolded
+    /// The height of the list when it is shown.
+    readonly property real openListHeight: Math.min(list.implicitHeight, 220)
     readonly property int total: model.results.length
     readonly property int ready: model.readyResultCount
 
@@ -67,7 +69,7 @@ ColumnLayout {
         objectName: "resultsList"
         visible: results.listShown
         Layout.fillWidth: true
-        Layout.preferredHeight: Math.min(list.implicitHeight, 220)
+        Layout.preferredHeight: results.openListHeight
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         contentHeight: list.implicitHeight

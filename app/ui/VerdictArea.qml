@@ -49,9 +49,12 @@ ColumnLayout {
         visible: area.state === "finished" && area.verification.found
         found: true
         title: L10n.localized("verify.foundTitle", { name: area.verification.fileName })
-        FoundDetails {
+        // Made anew for every verdict: the details show or hide whole blocks, and layouts
+        // that changed while hidden keep stale sizes.
+        Loader {
             Layout.fillWidth: true
-            verification: area.verification
+            active: area.state === "finished" && area.verification.found
+            sourceComponent: FoundDetails { verification: area.verification }
         }
     }
 
