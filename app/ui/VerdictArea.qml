@@ -43,18 +43,20 @@ ColumnLayout {
         }
     }
 
-    VerdictCard {
-        objectName: "foundCard"
+    // Made anew for each verdict, once it is shown: its wrapped texts and the blocks it
+    // shows or hides would otherwise keep the sizes measured while the card was hidden.
+    Loader {
         Layout.fillWidth: true
-        visible: area.state === "finished" && area.verification.found
-        found: true
-        title: L10n.localized("verify.foundTitle", { name: area.verification.fileName })
-        // Made anew for every verdict: the details show or hide whole blocks, and layouts
-        // that changed while hidden keep stale sizes.
-        Loader {
-            Layout.fillWidth: true
-            active: area.state === "finished" && area.verification.found
-            sourceComponent: FoundDetails { verification: area.verification }
+        active: area.state === "finished" && area.verification.found
+        visible: active
+        sourceComponent: VerdictCard {
+            objectName: "foundCard"
+            found: true
+            title: L10n.localized("verify.foundTitle", { name: area.verification.fileName })
+            FoundDetails {
+                Layout.fillWidth: true
+                verification: area.verification
+            }
         }
     }
 
