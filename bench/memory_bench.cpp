@@ -49,9 +49,9 @@ const Input& largePdf() {
     page.image = true;
     const std::size_t perPage = testing::makePdf({page, page}).size() - testing::makePdf({page}).size();
     int pages = int(FileRules::maxFileSize / perPage);
-    testing::Bytes pdf = testing::makePdf(std::vector<testing::PdfPageLayout>(pages, page));
+    testing::Bytes pdf = testing::makePdf(std::vector<testing::PdfPageLayout>(static_cast<std::size_t>(pages), page));
     while (std::int64_t(pdf.size()) > FileRules::maxFileSize)
-      pdf = testing::makePdf(std::vector<testing::PdfPageLayout>(--pages, page));
+      pdf = testing::makePdf(std::vector<testing::PdfPageLayout>(static_cast<std::size_t>(--pages), page));
     const Pdf::Size size{page.width, page.height};
     const double scale = Pdf::outputScale(size);
     return Input{std::move(pdf), DocumentKind::pdf,

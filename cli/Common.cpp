@@ -110,4 +110,113 @@ void printJSON(const nlohmann::json& value) {
   std::cout << value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
 }
 
+bool stdoutTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool stderrTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+namespace {
+// Length of the well-formed UTF-8 sequence at text[i] (and its code point), 0 when ill-formed.
+std::size_t sequenceAt(std::string_view text, std::size_t i, char32_t& c) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b = byte(i);
+  std::size_t length;
+  char32_t min;
+  if (b < 0x80) {
+    c = b;
+    return 1;
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    length = 2, min = 0x80, c = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3, min = 0x800, c = b & 0x0F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4, min = 0x10000, c = b & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (byte(i + k) & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return length;
+}
+
+std::string hexByte(const char* prefix, unsigned value) {
+  char buffer[12];
+  std::snprintf(buffer, sizeof buffer, "%s%02X", prefix, value);
+  return buffer;
+}
+} // namespace
+
+std::string escapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    const std::size_t length = sequenceAt(text, i, c);
+    if (length == 0) {
+      out += hexByte("\\x", static_cast<unsigned char>(text[i]));
+      ++i;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) out += hexByte("\\x", static_cast<unsigned>(c));
+    else if (c >= 0x80 && c <= 0x9F) out += hexByte("\\u00", static_cast<unsigned>(c));
+    else out.append(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+std::string forTerminal(bool toTerminal, std::string_view text) {
+  return toTerminal ? escapeControls(text) : std::string(text);
+}
+
+std::string quotedText(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+bool isUTF8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    const std::size_t length = sequenceAt(text, i, c);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string percentEncoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    const std::size_t length = sequenceAt(text, i, c);
+    if (length == 0 || text[i] == '%') {
+      out += hexByte("%", static_cast<unsigned char>(text[i]));
+      ++i;
+    } else {
+      out.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return out;
+}
+
+void putText(nlohmann::json& object, const std::string& key, const std::string& text) {
+  object[key] = text;
+  if (!isUTF8(text)) object[key + "Bytes"] = percentEncoded(text);
+}
+
+void putTexts(nlohmann::json& object, const std::string& key, const std::vector<std::string>& texts) {
+  object[key] = texts;
+  if (std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return isUTF8(t); })) return;
+  nlohmann::json encoded = nlohmann::json::array();
+  for (const std::string& t : texts) encoded.push_back(percentEncoded(t));
+  object[key + "Bytes"] = std::move(encoded);
+}
+
 } // namespace quorvenda::cli

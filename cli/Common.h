@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvenda::cli {
@@ -20,6 +21,8 @@ enum ExitStatus : int {
   exitFailed = 1,
   exitUsage = 2,
   exitNoMark = 3,
+  /// Plus the signal's number: 130 for SIGINT, 143 for SIGTERM, as shells report it.
+  exitInterrupted = 128,
 };
 
 /// Thrown for a command line that cannot be run; the message says why.
@@ -69,5 +72,28 @@ private:
 };
 
 void printJSON(const nlohmann::json& value);
+
+/// Whether standard output / standard error is a terminal.
+bool stdoutTerminal();
+bool stderrTerminal();
+
+/// Text as it may safely reach a terminal: control characters (C0, DEL, C1)
+/// and bytes that are no UTF-8 written as \xNN or \u00NN, the rest unchanged.
+std::string escapeControls(std::string_view text);
+/// escapeControls(text) when toTerminal, else text unchanged.
+std::string forTerminal(bool toTerminal, std::string_view text);
+/// In double quotes, with " and \ escaped by a backslash (as paths print).
+std::string quotedText(std::string_view text);
+
+/// Whether text is well-formed UTF-8.
+bool isUTF8(std::string_view text);
+/// Bytes outside well-formed UTF-8, and "%", written as %XX: the raw name back
+/// with any percent-decoder.
+std::string percentEncoded(std::string_view text);
+/// object[key] = text; when text is no UTF-8 (JSON would show U+FFFD in its
+/// place), also object[key + "Bytes"] = percentEncoded(text).
+void putText(nlohmann::json& object, const std::string& key, const std::string& text);
+/// The same for a list of texts: key + "Bytes" is the whole list encoded.
+void putTexts(nlohmann::json& object, const std::string& key, const std::vector<std::string>& texts);
 
 } // namespace quorvenda::cli

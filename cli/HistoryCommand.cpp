@@ -21,7 +21,7 @@ int runHistory(std::vector<std::string> arguments) {
       action = word;
       actionGiven = true;
     } else {
-      std::cerr << "quorvenda-cli history: unexpected \"" << word << "\"\nTry: quorvenda-cli history [list|clear] [--json]\n";
+      std::cerr << "quorvenda-cli history: unexpected \"" << forTerminal(stderrTerminal(), word) << "\"\nTry: quorvenda-cli history [list|clear] [--json]\n";
       return exitUsage;
     }
   }
@@ -31,7 +31,8 @@ int runHistory(std::vector<std::string> arguments) {
     try {
       store.clear();
     } catch (const std::exception& e) {
-      std::cerr << "quorvenda-cli history: the history could not be deleted: " << e.what() << "\n";
+      std::cerr << "quorvenda-cli history: the history could not be deleted: " << forTerminal(stderrTerminal(), e.what())
+                << "\n";
       return exitFailed;
     }
     if (json) printJSON({{"cleared", true}});
@@ -42,12 +43,14 @@ int runHistory(std::vector<std::string> arguments) {
   const std::vector<RegistryEntry> entries = store.load();
   if (json) {
     nlohmann::json list = nlohmann::json::array();
-    for (const RegistryEntry& e : entries)
-      list.push_back({{"textHash28", e.textHash28},
-                      {"text", e.text},
-                      {"issuedOn", e.issuedOn},
-                      {"mode", std::string(ProtectionModes::rawValue(e.mode))},
-                      {"files", e.files}});
+    for (const RegistryEntry& e : entries) {
+      nlohmann::json record = {{"textHash28", e.textHash28}};
+      putText(record, "text", e.text);
+      putText(record, "issuedOn", e.issuedOn);
+      record["mode"] = std::string(ProtectionModes::rawValue(e.mode));
+      putTexts(record, "files", e.files);
+      list.push_back(std::move(record));
+    }
     printJSON(list);
     return exitOK;
   }
@@ -55,9 +58,11 @@ int runHistory(std::vector<std::string> arguments) {
     std::cout << "The history is empty.\n";
     return exitOK;
   }
+  // The history also holds what other programs wrote: its texts never reach the terminal raw.
   for (const RegistryEntry& e : entries) {
-    std::cout << e.issuedOn << "  " << ProtectionModes::rawValue(e.mode) << "  " << e.text << "\n";
-    for (const std::string& f : e.files) std::cout << "    " << f << "\n";
+    std::cout << escapeControls(e.issuedOn) << "  " << ProtectionModes::rawValue(e.mode) << "  "
+              << escapeControls(e.text) << "\n";
+    for (const std::string& f : e.files) std::cout << "    " << escapeControls(f) << "\n";
   }
   return exitOK;
 }

@@ -51,14 +51,25 @@ int runVerify(std::vector<std::string> arguments) {
     }
     if (!file) throw UsageError{"verify needs a file"};
   } catch (const UsageError& e) {
-    std::cerr << "quorvenda-cli verify: " << e.message << "\nTry: quorvenda-cli verify [--json] FILE\n";
+    std::cerr << "quorvenda-cli verify: " << forTerminal(stderrTerminal(), e.message) << "\nTry: quorvenda-cli verify [--json] FILE\n";
     return exitUsage;
   }
 
   const std::string name = std::filesystem::path(*file).filename().string();
+  const bool outTerminal = stdoutTerminal();
+  const std::string shownFile = forTerminal(outTerminal, *file);
+  const auto fileField = [&] {
+    nlohmann::json out;
+    putText(out, "file", *file);
+    return out;
+  };
   const auto fail = [&](const std::string& reason, const std::string& errorCode) {
-    if (json) printJSON({{"file", *file}, {"result", "failed"}, {"error", errorCode}, {"message", reason}});
-    std::cerr << *file << ": " << reason << "\n";
+    if (json) {
+      nlohmann::json out = fileField();
+      out.update({{"result", "failed"}, {"error", errorCode}, {"message", reason}});
+      printJSON(out);
+    }
+    std::cerr << forTerminal(stderrTerminal(), *file) << ": " << reason << "\n";
     return exitFailed;
   };
 
@@ -92,8 +103,11 @@ int runVerify(std::vector<std::string> arguments) {
   const VerificationResult& result = *verdict;
   const auto* found = result.foundValue();
   if (!found) {
-    if (json) printJSON({{"file", *file}, {"result", "notFound"}, {"pageCount", result.pageCount()}, {"reason", "noMark"}});
-    else std::cout << *file << ": no invisible mark found (" << result.pageCount() << " page"
+    if (json) {
+      nlohmann::json out = fileField();
+      out.update({{"result", "notFound"}, {"pageCount", result.pageCount()}, {"reason", "noMark"}});
+      printJSON(out);
+    } else std::cout << shownFile << ": no invisible mark found (" << result.pageCount() << " page"
                    << (result.pageCount() == 1 ? "" : "s") << " checked)\n";
     return exitNoMark;
   }
@@ -101,28 +115,31 @@ int runVerify(std::vector<std::string> arguments) {
   const auto history = RegistryStore{RegistryStore::defaultURL()}.load();
   const auto match = Registry::match(found->payload, history);
   if (json) {
-    nlohmann::json out = {{"file", *file},
-                          {"result", "found"},
-                          {"mode", std::string(ProtectionModes::rawValue(found->payload.mode))},
-                          {"issuedOn", found->payload.issuedOn()},
-                          {"textHash28", found->payload.textHash28},
-                          {"hash", hashText(found->payload.textHash28)},
-                          {"pages", found->pages},
-                          {"pageCount", found->pageCount}};
-    out["text"] = match ? nlohmann::json(match->text) : nlohmann::json(nullptr);
+    nlohmann::json out = fileField();
+    out.update({{"result", "found"},
+                {"mode", std::string(ProtectionModes::rawValue(found->payload.mode))},
+                {"issuedOn", found->payload.issuedOn()},
+                {"textHash28", found->payload.textHash28},
+                {"hash", hashText(found->payload.textHash28)},
+                {"pages", found->pages},
+                {"pageCount", found->pageCount}});
+    if (match) putText(out, "text", match->text);
+    else out["text"] = nullptr;
     out["sameDate"] = match ? nlohmann::json(match->sameDate) : nlohmann::json(nullptr);
-    out["files"] = match ? nlohmann::json(match->files) : nlohmann::json::array();
+    if (match) putTexts(out, "files", match->files);
+    else out["files"] = nlohmann::json::array();
     printJSON(out);
   } else {
-    std::cout << *file << ": invisible mark found\n"
+    std::cout << shownFile << ": invisible mark found\n"
               << "  mode:      " << ProtectionModes::rawValue(found->payload.mode) << "\n"
               << "  issued on: " << found->payload.issuedOn() << "\n"
               << "  pages:     " << pageList(found->pages) << " of " << found->pageCount << "\n";
     if (match) {
-      std::cout << "  text:      " << match->text << (match->sameDate ? "" : "  (issued on another day)") << "\n";
+      std::cout << "  text:      " << forTerminal(outTerminal, match->text) << (match->sameDate ? "" : "  (issued on another day)") << "\n";
       if (!match->files.empty()) {
         std::cout << "  files:     ";
-        for (std::size_t k = 0; k < match->files.size(); ++k) std::cout << (k ? ", " : "") << match->files[k];
+        for (std::size_t k = 0; k < match->files.size(); ++k)
+          std::cout << (k ? ", " : "") << forTerminal(outTerminal, match->files[k]);
         std::cout << "\n";
       }
     } else {

@@ -6,22 +6,18 @@
 #include "Common.h"
 #include "Phrases.h"
 
-#include "quorvenda/roads/DocumentEngine.h"
+#include "Interrupt.h"
+
 #include "quorvenda/core/FileRules.h"
 #include "quorvenda/core/OutputNaming.h"
-#include "core/Unicode.h"
 #include "quorvenda/mark/InvisibleMark.h"
 #include "quorvenda/registry/Registry.h"
 #include "quorvenda/registry/RegistryStore.h"
+#include "quorvenda/roads/Issuing.h"
 #include "quorvenda/watermark/WatermarkLayout.h"
 #include "quorvenda/watermark/WatermarkOptions.h"
-#include "quorvenda/watermark/WatermarkText.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/unistr.h>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
@@ -29,7 +25,6 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
-#include <memory>
 #include <random>
 
 namespace quorvenda::cli {
@@ -90,6 +85,7 @@ Settings parseSettings(std::vector<std::string> words) {
       const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), percent);
       if (ec != std::errc() || ptr != v.data() + v.size() || !std::isfinite(percent))
         throw UsageError{"--opacity takes a number of percent, not \"" + v + "\""};
+      if (percent < 10 || percent > 80) throw UsageError{"--opacity takes a percentage from 10 to 80, not " + v};
       s.opacityPercent = percent;
     } else if (word == "--size") {
       s.size = parseChoice<WatermarkSize>(word, args.value(word), WatermarkSizes::fromRaw, "small, medium or large");
@@ -122,77 +118,36 @@ Settings parseSettings(std::vector<std::string> words) {
   return s;
 }
 
-/// The first maxLength user-perceived characters, as the application's text field keeps them.
-std::string cutToMaxLength(const std::string& text) {
-  const icu::UnicodeString s =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) return text;
-  it->setText(s);
-  int count = 0;
-  int32_t end = it->first();
-  while (count < WatermarkText::maxLength) {
-    const int32_t next = it->next();
-    if (next == icu::BreakIterator::DONE) return text;
-    end = next;
-    ++count;
-  }
-  if (end >= s.length()) return text;
-  std::string out;
-  s.tempSubString(0, end).toUTF8String(out);
-  return out;
-}
-
-WatermarkOptions optionsFor(const Settings& s, std::chrono::system_clock::time_point now) {
+IssueSettings issueSettings(const Settings& s) {
   const Language language = userLanguage();
-  const std::string locale = dateLocale(language);
-  const auto joiner = [language](const std::string& text, const std::string& date) {
-    return formatPositional(withDatePhrase(language), {date, text});
-  };
-  WatermarkOptions o;
-  o.text = WatermarkText::build(cutToMaxLength(*s.text), s.addDate, now, locale, joiner);
-  o.seed = s.seed ? *s.seed : std::random_device{}();
-  o.colorHex = s.colorHex;
-  o.opacity = (!(s.opacityPercent >= 10)) ? 0.1 : std::min(s.opacityPercent, 80.0) / 100;
-  o.fontScale = WatermarkSizes::fontScale(s.size);
-  o.angle = -30.0;
-  o.spacing = WatermarkDensities::spacing(s.density);
-  o.mode = s.mode;
-  o.invisibleMark = s.invisibleMark;
-  o.issuedOn = InvisibleMark::isoDate(now, "");
-  return o;
+  IssueSettings settings;
+  settings.text = *s.text;
+  settings.addDate = s.addDate;
+  settings.mode = s.mode;
+  settings.invisibleMark = s.invisibleMark;
+  settings.colorHex = s.colorHex;
+  settings.opacityPercent = s.opacityPercent;
+  settings.size = s.size;
+  settings.density = s.density;
+  settings.seed = s.seed ? *s.seed : std::random_device{}();
+  settings.dateLocale = dateLocale(language);
+  settings.datePhrase = withDatePhrase(language);
+  return settings;
 }
 
-/// Writes bytes to a new file under the first free name; never replaces a file,
-/// even one that another process creates between the check and the write.
-fs::path writeExclusively(const fs::path& folder, const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const fs::path target = OutputNaming::uniqueURL(folder, name);
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      throw std::system_error(errno, std::generic_category(), target.string());
+/// Why the output folder cannot take files, in plain words; nothing when it can be tried.
+std::optional<std::string> outputFolderProblem(const fs::path& folder) {
+  struct stat info;
+  if (::stat(folder.c_str(), &info) != 0) {
+    switch (errno) {
+    case ENOENT: return "does not exist";
+    case ENOTDIR: return "cannot be reached: a part of its path is not a folder";
+    case EACCES: return "cannot be reached: permission denied on a folder of its path";
+    default: return std::string("cannot be used: ") + std::strerror(errno);
     }
-    std::size_t written = 0;
-    int error = 0;
-    while (written < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-        break;
-      }
-      written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) {
-      ::unlink(target.c_str());
-      throw std::system_error(error, std::generic_category(), target.string());
-    }
-    return target;
   }
-  throw std::system_error(EEXIST, std::generic_category(), (folder / name).string());
+  if (!S_ISDIR(info.st_mode)) return "is not a folder";
+  return std::nullopt;
 }
 
 struct Outcome {
@@ -207,27 +162,30 @@ struct Outcome {
 } // namespace
 
 int runWatermark(std::vector<std::string> arguments) {
+  // Before any thread exists, so that every thread leaves the signals to the watcher.
+  InterruptWatch interrupt;
   Settings settings;
   try {
     settings = parseSettings(std::move(arguments));
   } catch (const UsageError& e) {
-    std::cerr << "quorvenda-cli watermark: " << e.message << "\n"
+    std::cerr << "quorvenda-cli watermark: " << forTerminal(stderrTerminal(), e.message) << "\n"
               << "Try: quorvenda-cli watermark --text TEXT [options] FILE...  (quorvenda-cli --help)\n";
     return exitUsage;
   }
 
   const auto now = std::chrono::system_clock::now();
-  const WatermarkOptions options = optionsFor(settings, now);
+  const WatermarkOptions options = Issuing::options(issueSettings(settings), now);
   if (options.text.empty()) {
     std::cerr << "quorvenda-cli watermark: the watermark text is empty\n";
     return exitUsage;
   }
-  std::error_code ec;
-  if (!fs::is_directory(settings.outputDir, ec)) {
-    std::cerr << "quorvenda-cli watermark: the output folder " << settings.outputDir << " does not exist\n";
+  if (const auto problem = outputFolderProblem(settings.outputDir)) {
+    std::cerr << "quorvenda-cli watermark: the output folder "
+              << forTerminal(stderrTerminal(), quotedText(settings.outputDir.string())) << " " << *problem << "\n";
     return exitUsage;
   }
 
+  const bool errTerminal = stderrTerminal();
   std::vector<Outcome> outcomes;
   std::vector<std::string> issuedNames;
   ProgressLine progress;
@@ -238,12 +196,17 @@ int runWatermark(std::vector<std::string> arguments) {
     const std::string& file = settings.files[static_cast<std::size_t>(index)];
     Outcome outcome;
     outcome.input = file;
+    if (interrupt.stopToken().stop_requested()) {
+      outcome.errorCode = "cancelled";
+      outcomes.push_back(std::move(outcome));
+      continue;
+    }
     const std::string name = fs::path(file).filename().string();
     const auto fail = [&](std::optional<EngineError> error, const std::string& reason) {
       outcome.errorCode = error ? std::optional<std::string>(std::string(code(*error))) : std::nullopt;
       outcome.message = reason;
       progress.clear();
-      std::cerr << file << ": " << reason << "\n";
+      std::cerr << forTerminal(errTerminal, file) << ": " << forTerminal(errTerminal, reason) << "\n";
     };
 
     Refusal refusal;
@@ -270,23 +233,29 @@ int runWatermark(std::vector<std::string> arguments) {
     ++accepted;
     outcome.kind = std::string(DocumentKinds::rawValue(*kind));
 
+    const std::string shownName = forTerminal(errTerminal, name);
     const auto report = [&](int done, int pages) {
       const int p = std::max(pages, 1);
       const int page = std::min(done + 1, p);
-      std::string label = "file " + std::to_string(index + 1) + " of " + std::to_string(total) + "  " + name;
+      std::string label = "file " + std::to_string(index + 1) + " of " + std::to_string(total) + "  " + shownName;
       if (*kind == DocumentKind::pdf) label += "  page " + std::to_string(page) + " of " + std::to_string(p);
       progress.show(label, (std::min(done, p) / double(p) + index) / std::max(total, 1));
       outcome.pages = pages;
     };
     try {
-      const std::vector<std::uint8_t> output =
-          DocumentEngine::process(*data, *kind, name, options, report);
-      const std::string outputName = OutputNaming::outputFileName(name, *kind, settings.suffix);
-      const fs::path written = writeExclusively(settings.outputDir, outputName, output);
-      outcome.output = written.string();
-      issuedNames.push_back(outputName);
-    } catch (const EngineFailure& e) {
-      fail(e.error(), describe(e.error()));
+      const Issued issued = Issuing::issue({*data, *kind, name}, options, settings.suffix, report,
+                                           interrupt.stopToken());
+      if (issued.data) {
+        const fs::path written = Issuing::writeOutput(settings.outputDir, issued.outputName, *issued.data);
+        outcome.output = written.string();
+        // The history names what is on the disk, " (2)" and shortening included.
+        issuedNames.push_back(written.filename().string());
+      } else {
+        const EngineError error = issued.error.value_or(EngineError::unreadable);
+        fail(error, describe(error));
+      }
+    } catch (const Cancelled&) {
+      outcome.errorCode = "cancelled";
     } catch (const std::system_error& e) {
       fail(EngineError::outputFailed, std::string("cannot write the output: ") + e.what());
     } catch (const std::exception&) {
@@ -296,15 +265,24 @@ int runWatermark(std::vector<std::string> arguments) {
   }
   progress.clear();
 
+  const int signal = interrupt.signal();
+  if (signal != 0)
+    std::cerr << "quorvenda-cli: interrupted by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+              << "; the outputs written are complete, the remaining documents were not processed\n";
+
+  // Outputs already written carry the mark, interrupted run or not: their history stays findable.
   std::string historyState = "skipped";
-  if (settings.history && options.addsInvisibleMark() && !issuedNames.empty()) {
-    try {
-      RegistryStore store{RegistryStore::defaultURL()};
-      store.record(RegistryEntry(options, issuedNames));
-      historyState = "recorded";
-    } catch (const std::exception& e) {
-      historyState = "failed";
-      std::cerr << "quorvenda-cli: the history could not be written: " << e.what() << "\n";
+  if (settings.history) {
+    if (const auto entry = Issuing::historyEntry(options, issuedNames)) {
+      try {
+        RegistryStore store{RegistryStore::defaultURL()};
+        store.record(*entry);
+        historyState = "recorded";
+      } catch (const std::exception& e) {
+        historyState = "failed";
+        std::cerr << "quorvenda-cli: the history could not be written: " << forTerminal(errTerminal, e.what())
+                  << "\n";
+      }
     }
   }
 
@@ -312,28 +290,34 @@ int runWatermark(std::vector<std::string> arguments) {
   if (settings.json) {
     nlohmann::json documents = nlohmann::json::array();
     for (const Outcome& o : outcomes) {
-      nlohmann::json d = {{"input", o.input}};
+      nlohmann::json d;
+      putText(d, "input", o.input);
       d["kind"] = o.kind ? nlohmann::json(*o.kind) : nlohmann::json(nullptr);
       d["pages"] = o.pages ? nlohmann::json(*o.pages) : nlohmann::json(nullptr);
-      d["output"] = o.output ? nlohmann::json(*o.output) : nlohmann::json(nullptr);
+      if (o.output) putText(d, "output", *o.output);
+      else d["output"] = nullptr;
       if (o.errorCode) d["error"] = *o.errorCode;
       else if (o.output) d["error"] = nullptr;
       else d["error"] = "refused";
       if (!o.message.empty()) d["message"] = o.message;
       documents.push_back(std::move(d));
     }
-    printJSON({{"text", options.text},
-               {"mode", std::string(ProtectionModes::rawValue(options.mode))},
-               {"invisibleMark", options.addsInvisibleMark()},
-               {"issuedOn", options.issuedOn},
-               {"seed", options.seed},
-               {"textHash28", InvisibleMark::textHash28(options.text)},
-               {"history", historyState},
-               {"documents", documents}});
+    nlohmann::json summary = {{"text", options.text},
+                              {"mode", std::string(ProtectionModes::rawValue(options.mode))},
+                              {"invisibleMark", options.addsInvisibleMark()},
+                              {"issuedOn", options.issuedOn},
+                              {"seed", options.seed},
+                              {"textHash28", InvisibleMark::textHash28(options.text)},
+                              {"history", historyState},
+                              {"documents", documents}};
+    if (signal != 0) summary["interrupted"] = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    printJSON(summary);
   } else {
+    const bool outTerminal = stdoutTerminal();
     for (const Outcome& o : outcomes)
-      if (o.output) std::cout << o.input << " -> " << *o.output << "\n";
+      if (o.output) std::cout << forTerminal(outTerminal, o.input) << " -> " << forTerminal(outTerminal, *o.output) << "\n";
   }
+  if (signal != 0) return exitInterrupted + signal;
   return allSucceeded ? exitOK : exitFailed;
 }
 

@@ -27,7 +27,9 @@ constexpr std::string_view usage = R"(Usage:
   quorvenda-cli verify [--json] FILE
   quorvenda-cli history [list|clear] [--json]
 
-Exit status: 0 success; 1 a document failed; 2 usage error; 3 (verify) no mark found.
+Exit status: 0 success; 1 a document failed; 2 usage error; 3 (verify) no mark found;
+  130 or 143 (watermark) stopped by SIGINT or SIGTERM: outputs written until then are
+  whole, the remaining documents are not processed.
 )";
 
 } // namespace
@@ -53,9 +55,9 @@ int main(int argc, char** argv) {
     if (command == "verify") return runVerify(std::move(rest));
     if (command == "history") return runHistory(std::move(rest));
   } catch (const std::exception& e) {
-    std::cerr << "quorvenda-cli: " << e.what() << "\n";
+    std::cerr << "quorvenda-cli: " << forTerminal(stderrTerminal(), e.what()) << "\n";
     return exitFailed;
   }
-  std::cerr << "quorvenda-cli: unknown command \"" << command << "\"\n\n" << usage;
+  std::cerr << "quorvenda-cli: unknown command \"" << forTerminal(stderrTerminal(), command) << "\"\n\n" << usage;
   return exitUsage;
 }

@@ -26,7 +26,7 @@ Outcome load(const QUrl& url) {
   const QFileInfo info(path);
   const bool known = info.exists();
   if (known && info.isDir())
-    return Rejected{name, localized("mac.error.folder")};
+    return Rejected{name, localized("error.folder")};
 
   const std::string fileName = name.toStdString();
   const auto contentType = known ? contentTypeOf(path) : std::nullopt;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "quorvenda/core/DocumentKind.h"
+#include "quorvenda/core/OutputNaming.h"
 
 #include <QByteArray>
 #include <QList>
@@ -49,6 +50,7 @@ struct ResultItem {
   QUuid id;
   QString sourceName;
   QString outputName;
+  OutputNaming::NameParts outputParts; ///< the same name in the parts the free-name search varies
   OutputType outputType = OutputType::pdf;
   std::optional<QByteArray> data;
   std::optional<QString> error;

@@ -5,6 +5,7 @@
 #include "model/Localization.h"
 #include "quorvenda/watermark/WatermarkLayout.h"
 #include "quorvenda/watermark/WatermarkOptions.h"
+#include "quorvenda/roads/Issuing.h"
 #include "quorvenda/watermark/WatermarkText.h"
 
 #include <QDate>
@@ -18,8 +19,11 @@ namespace quorvenda {
 namespace {
 QString raw(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
-QVariantMap option(const QString& value, const QString& label) {
-  return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
+// value: the enumerator QML compares; key: its raw name, for object names.
+template <class E> QVariantMap option(E value, std::string_view key, const QString& label) {
+  return {{QStringLiteral("value"), static_cast<int>(value)},
+          {QStringLiteral("key"), raw(key)},
+          {QStringLiteral("label"), label}};
 }
 
 const char* sizeKey(WatermarkSize size) {
@@ -40,8 +44,11 @@ const char* densityKey(WatermarkDensity density) {
   return trKey("density.normal");
 }
 
-ProtectionMode modeOf(const QString& name) {
-  return ProtectionModes::fromRaw(name.toStdString()).value_or(ProtectionMode::reinforced);
+ProtectionMode modeOf(int mode) {
+  for (ProtectionMode known : ProtectionModes::allCases)
+    if (static_cast<int>(known) == mode)
+      return known;
+  return ProtectionMode::reinforced;
 }
 } // namespace
 
@@ -61,8 +68,8 @@ QString L10n::withDateOnDay(const QString& text, const QString& isoDay) const {
   return withDateText(text, std::chrono::system_clock::time_point(std::chrono::milliseconds(noon.toMSecsSinceEpoch())));
 }
 
-QString L10n::modeLabel(const QString& mode) const { return quorvenda::modeLabel(modeOf(mode)); }
-QString L10n::modeHelp(const QString& mode) const { return quorvenda::modeHelp(modeOf(mode)); }
+QString L10n::modeLabel(int mode) const { return quorvenda::modeLabel(modeOf(mode)); }
+QString L10n::modeHelp(int mode) const { return quorvenda::modeHelp(modeOf(mode)); }
 
 int L10n::characterCount(const QString& text) const {
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
@@ -87,21 +94,21 @@ QString L10n::hexOfColor(const QColor& color) const {
 QVariantList L10n::modes() {
   QVariantList list;
   for (ProtectionMode mode : ProtectionModes::allCases)
-    list << option(raw(ProtectionModes::rawValue(mode)), quorvenda::modeLabel(mode));
+    list << option(mode, ProtectionModes::rawValue(mode), quorvenda::modeLabel(mode));
   return list;
 }
 
 QVariantList L10n::sizes() {
   QVariantList list;
   for (WatermarkSize size : WatermarkSizes::allCases)
-    list << option(raw(WatermarkSizes::rawValue(size)), quorvenda::localized(sizeKey(size)));
+    list << option(size, WatermarkSizes::rawValue(size), quorvenda::localized(sizeKey(size)));
   return list;
 }
 
 QVariantList L10n::densities() {
   QVariantList list;
   for (WatermarkDensity density : WatermarkDensities::allCases)
-    list << option(raw(WatermarkDensities::rawValue(density)), quorvenda::localized(densityKey(density)));
+    list << option(density, WatermarkDensities::rawValue(density), quorvenda::localized(densityKey(density)));
   return list;
 }
 
@@ -136,7 +143,7 @@ QStringList L10n::acceptedNameFilters() {
   QStringList patterns;
   for (const QString& glob : std::as_const(globs))
     patterns << glob << glob.toUpper();
-  return {QStringLiteral("%1 (%2)").arg(quorvenda::localized("mac.formats"), patterns.join(u' '))};
+  return {QStringLiteral("%1 (%2)").arg(quorvenda::localized("formats"), patterns.join(u' '))};
 }
 
 QString L10n::shortcutText(const QVariant& shortcut) const {
@@ -157,7 +164,7 @@ QString L10n::shortcutText(const QVariant& shortcut) const {
 }
 
 int L10n::maxFiles() { return FileRules::maxFiles; }
-int L10n::maxTextLength() { return WatermarkText::maxLength; }
+int L10n::maxTextLength() { return static_cast<int>(Issuing::maxCharacters); }
 QString L10n::maxFileSizeText() { return quorvenda::byteSizeText(FileRules::maxFileSize); }
 
 } // namespace quorvenda

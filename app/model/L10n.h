@@ -18,7 +18,8 @@ class L10n : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
-  /// {value, label} per protection mode, size and density, in their order.
+  /// {value, key, label} per protection mode, size and density, in their order: value is the
+  /// enumerator of WatermarkSettings, key its raw name.
   Q_PROPERTY(QVariantList modes READ modes CONSTANT)
   Q_PROPERTY(QVariantList sizes READ sizes CONSTANT)
   Q_PROPERTY(QVariantList densities READ densities CONSTANT)
@@ -42,8 +43,9 @@ public:
   Q_INVOKABLE QString dateText(const QString& isoDay) const;
   /// "watermark.withDate" of the text and the day (year-month-day) at noon.
   Q_INVOKABLE QString withDateOnDay(const QString& text, const QString& isoDay) const;
-  Q_INVOKABLE QString modeLabel(const QString& mode) const;
-  Q_INVOKABLE QString modeHelp(const QString& mode) const;
+  /// Of a WatermarkSettings.Mode value.
+  Q_INVOKABLE QString modeLabel(int mode) const;
+  Q_INVOKABLE QString modeHelp(int mode) const;
   /// User-perceived characters.
   Q_INVOKABLE int characterCount(const QString& text) const;
   /// The colour of a hex text; black when it cannot be read.

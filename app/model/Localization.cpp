@@ -180,7 +180,7 @@ QString errorMessage(EngineError error) {
   case EngineError::unreadable: return localized("error.unreadable");
   case EngineError::passwordProtected: return localized("error.passwordProtected");
   case EngineError::unsupported:
-    return localized("error.unsupported", {{QStringLiteral("formats"), localized("mac.formats")}});
+    return localized("error.unsupported", {{QStringLiteral("formats"), localized("formats")}});
   case EngineError::outputFailed: return localized("error.outputFailed");
   case EngineError::empty: return localized("error.empty");
   case EngineError::tooLarge:

@@ -45,7 +45,7 @@ void PreviewRenderer::render(const DocumentItem& document, int pageIndex, const 
         throw Cancelled();
       outcome = engine_.composePreview(base, options, document.name.toStdString(), document.data.size(), pageIndex);
     } catch (...) {
-      outcome = std::current_exception();
+      outcome = std::current_exception(); // the caller logs what it does not expect
     }
     postToMain(receiver, [completion = std::move(completion), outcome = std::move(outcome)]() mutable {
       completion(std::move(outcome));

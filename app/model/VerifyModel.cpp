@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "model/VerifyModel.h"
 
+#include "model/Logging.h"
+
 #include "model/AssignIfChanged.h"
 
 #include "quorvenda/core/EngineError.h"
@@ -28,7 +30,7 @@ struct Failure {
 using CheckOutcome = std::variant<VerificationResult, Failure>;
 
 QString unsupportedText() {
-  return localized("error.unsupported", {{QStringLiteral("formats"), localized("mac.formats")}});
+  return localized("error.unsupported", {{QStringLiteral("formats"), localized("formats")}});
 }
 
 CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Progress& progress,
@@ -70,7 +72,11 @@ CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Prog
     return Failure{false, errorMessage(failure.error())};
   } catch (const Cancelled&) {
     return Failure{false, QString()}; // dropped by the caller: a newer request owns the state
+  } catch (const std::exception& error) {
+    qCWarning(lcVerify) << "verifying failed:" << error.what();
+    return Failure{false, localized("error.unreadable")};
   } catch (...) {
+    qCWarning(lcVerify) << "verifying failed with an unknown exception";
     return Failure{false, localized("error.unreadable")};
   }
 }
@@ -162,6 +168,7 @@ void VerifyModel::verify(const QUrl& url, int droppedCount) {
     CheckOutcome outcome = checkFile(url, engine, progress, stop->get_token());
     postToMain(guard, [guard, id, name, stop, outcome = std::move(outcome)] {
       VerifyModel* self = guard.data();
+      emit self->requestFinished();
       if (self->requestID_ != id || stop->stop_requested())
         return;
       self->requestID_ = QUuid::createUuid();
@@ -181,8 +188,13 @@ void VerifyModel::clearHistory() {
   try {
     store_.clear();
     setHistoryError(std::nullopt);
+  } catch (const std::filesystem::filesystem_error& error) {
+    qCWarning(lcHistory) << "clearing the history" << error.path1().c_str() << "failed:"
+                         << error.code().message().c_str() << "(errno" << error.code().value() << ")";
+    setHistoryError(localized("history.clearFailed"));
   } catch (...) {
-    setHistoryError(localized("mac.history.clearFailed"));
+    qCWarning(lcHistory) << "clearing the history failed with an unknown exception";
+    setHistoryError(localized("history.clearFailed"));
   }
   setHistory(store_.load());
 }
@@ -221,12 +233,12 @@ const MarkPayload* VerifyModel::foundPayload() const {
   return nullptr;
 }
 
-QString VerifyModel::stateName() const {
+VerifyModel::Status VerifyModel::status() const {
   switch (state_.index()) {
-  case 0: return QStringLiteral("running");
-  case 1: return QStringLiteral("finished");
-  case 2: return QStringLiteral("failed");
-  default: return QStringLiteral("idle");
+  case 0: return Status::Running;
+  case 1: return Status::Finished;
+  case 2: return Status::Failed;
+  default: return Status::Idle;
   }
 }
 
@@ -250,9 +262,9 @@ int VerifyModel::totalSteps() const {
 
 bool VerifyModel::isFound() const { return foundPayload() != nullptr; }
 
-QString VerifyModel::foundMode() const {
+int VerifyModel::foundMode() const {
   const MarkPayload* p = foundPayload();
-  return p ? QString::fromUtf8(ProtectionModes::rawValue(p->mode)) : QString();
+  return p ? static_cast<int>(p->mode) : -1;
 }
 
 QString VerifyModel::foundIssuedOn() const {
@@ -274,6 +286,13 @@ QVariantList VerifyModel::foundPages() const {
   return pages;
 }
 
+QString VerifyModel::foundPagesText() const {
+  QStringList pages;
+  for (const QVariant& page : foundPages())
+    pages << QString::number(page.toInt());
+  return listText(pages);
+}
+
 int VerifyModel::resultPageCount() const {
   const auto* finished = std::get_if<Finished>(&state_);
   return finished ? finished->result.pageCount() : 0;
@@ -289,12 +308,12 @@ QString VerifyModel::failedMessage() const {
   return f ? f->message : QString();
 }
 
-QString VerifyModel::testResultName() const {
+VerifyModel::TestResult VerifyModel::testResult() const {
   const MarkPayload* p = foundPayload();
   const auto answer = p ? testMatch(*p) : std::nullopt;
   if (!answer)
-    return QStringLiteral("none");
-  return *answer == TestMatch::match ? QStringLiteral("match") : QStringLiteral("noMatch");
+    return TestResult::None;
+  return *answer == TestMatch::match ? TestResult::Match : TestResult::NoMatch;
 }
 
 namespace {
@@ -311,7 +330,7 @@ QVariantList VerifyModel::historyList() const {
   for (const auto& entry : history_)
     list << QVariantMap{{QStringLiteral("text"), QString::fromStdString(entry.text)},
                         {QStringLiteral("issuedOn"), QString::fromStdString(entry.issuedOn)},
-                        {QStringLiteral("mode"), QString::fromUtf8(ProtectionModes::rawValue(entry.mode))},
+                        {QStringLiteral("mode"), static_cast<int>(entry.mode)},
                         {QStringLiteral("files"), textsOf(entry.files)}};
   return list;
 }

@@ -31,21 +31,24 @@ class VerifyModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Owned by AppModel")
-  Q_PROPERTY(QString state READ stateName NOTIFY stateChanged)
+  Q_PROPERTY(Status status READ status NOTIFY stateChanged)
   Q_PROPERTY(QString fileName READ fileName NOTIFY stateChanged)
   Q_PROPERTY(int done READ doneSteps NOTIFY stateChanged)
   Q_PROPERTY(int total READ totalSteps NOTIFY stateChanged)
   Q_PROPERTY(bool found READ isFound NOTIFY stateChanged)
-  Q_PROPERTY(QString foundMode READ foundMode NOTIFY stateChanged)
+  /// A WatermarkSettings.Mode value; -1 when nothing was found.
+  Q_PROPERTY(int foundMode READ foundMode NOTIFY stateChanged)
   Q_PROPERTY(QString foundIssuedOn READ foundIssuedOn NOTIFY stateChanged)
   Q_PROPERTY(QString foundHash READ foundHash NOTIFY stateChanged)
   Q_PROPERTY(QVariantList foundPages READ foundPages NOTIFY stateChanged)
+  /// The same pages as a list in words ("1, 2 and 4").
+  Q_PROPERTY(QString foundPagesText READ foundPagesText NOTIFY stateChanged)
   Q_PROPERTY(int pageCount READ resultPageCount NOTIFY stateChanged)
   Q_PROPERTY(QString failedTitle READ failedTitle NOTIFY stateChanged)
   Q_PROPERTY(QString failedMessage READ failedMessage NOTIFY stateChanged)
   Q_PROPERTY(QString note READ noteText NOTIFY noteChanged)
   Q_PROPERTY(QString testText READ testText WRITE setTestText NOTIFY testTextChanged)
-  Q_PROPERTY(QString testResult READ testResultName NOTIFY testResultChanged)
+  Q_PROPERTY(TestResult testResult READ testResult NOTIFY testResultChanged)
   /// Which reading of the test text matched ("asTyped", "enDash", "withDate", "enDashWithDate"), and
   /// that text; empty without a match.
   Q_PROPERTY(QString testMatchForm READ testMatchForm NOTIFY testResultChanged)
@@ -80,6 +83,12 @@ public:
 
   enum class TestMatch { match, noMatch };
 
+  // What QML sees of the state and of the test text's answer.
+  enum class Status { Idle, Running, Finished, Failed };
+  Q_ENUM(Status)
+  enum class TestResult { None, Match, NoMatch };
+  Q_ENUM(TestResult)
+
   /// Loads the history of the store at once.
   VerifyModel(EngineServices engine, RegistryStore store, QObject* parent = nullptr);
   ~VerifyModel() override;
@@ -108,22 +117,23 @@ public:
   std::optional<CandidateText::Candidate> testCandidate(const MarkPayload& payload) const;
 
   // QML faces.
-  QString stateName() const;
+  Status status() const;
   QString fileName() const;
   int doneSteps() const;
   int totalSteps() const;
   bool isFound() const;
-  QString foundMode() const;
+  int foundMode() const;
   QString foundIssuedOn() const;
   /// The text hash of the mark found, as exactly 7 lower-case hexadecimal digits.
   QString foundHash() const;
   /// The pages that carry the mark, numbered from 1 (the verifier gives 0-based indices).
   QVariantList foundPages() const;
+  QString foundPagesText() const;
   int resultPageCount() const;
   QString failedTitle() const;
   QString failedMessage() const;
   QString noteText() const { return note_.value_or(QString()); }
-  QString testResultName() const;
+  TestResult testResult() const;
   QString testMatchForm() const;
   QString testMatchText() const;
   QVariantList historyList() const;
@@ -139,6 +149,8 @@ signals:
   void historyChanged();
   void currentMatchChanged();
   void historyErrorChanged();
+  /// A verification's outcome came back to the main thread, whether it still applied or not.
+  void requestFinished();
 
 private:
   struct Request;

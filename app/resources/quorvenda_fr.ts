@@ -27,15 +27,15 @@
         <source>The file is too large (at most %1).</source>
         <translation>Le fichier est trop volumineux (%1 au maximum).</translation>
     </message>
-    <message id="mac.formats">
+    <message id="formats">
         <source>PDF, JPEG, PNG, HEIC</source>
         <translation>PDF, JPEG, PNG, HEIC</translation>
     </message>
-    <message id="mac.error.folder">
+    <message id="error.folder">
         <source>Folders cannot be added. Choose the files inside instead.</source>
         <translation>Les dossiers ne peuvent pas être ajoutés. Choisissez plutôt les fichiers qu’ils contiennent.</translation>
     </message>
-    <message id="mac.error.tooManyFiles" numerus="yes">
+    <message id="error.tooManyFiles" numerus="yes">
         <source>At most %1 documents can be added.</source>
         <translation>
             <numerusform>Vous pouvez ajouter au plus %1 document.</numerusform>
@@ -70,31 +70,31 @@
         <source>The documents are ready, but the history could not be updated.</source>
         <translation>Les documents sont prêts, mais l’historique n’a pas pu être mis à jour.</translation>
     </message>
-    <message id="mac.save.title">
+    <message id="save.title">
         <source>Save the Watermarked Document</source>
         <translation>Enregistrer le document filigrané</translation>
     </message>
-    <message id="mac.save.prompt">
+    <message id="save.prompt">
         <source>Save</source>
         <translation>Enregistrer</translation>
     </message>
-    <message id="mac.save.failed">
+    <message id="save.failed">
         <source>“%1” could not be saved: %2</source>
         <translation>« %1 » n’a pas pu être enregistré : %2</translation>
     </message>
-    <message id="mac.saveAll.title">
+    <message id="saveAll.title">
         <source>Save All Documents</source>
         <translation>Tout enregistrer</translation>
     </message>
-    <message id="mac.saveAll.prompt">
+    <message id="saveAll.prompt">
         <source>Save Here</source>
         <translation>Enregistrer ici</translation>
     </message>
-    <message id="mac.saveAll.message">
+    <message id="saveAll.message">
         <source>Choose a folder for the watermarked documents. Existing files are never replaced.</source>
         <translation>Choisissez un dossier pour les documents filigranés. Les fichiers existants ne sont jamais remplacés.</translation>
     </message>
-    <message id="mac.saveAll.failed">
+    <message id="saveAll.failed">
         <source>These files could not be saved: %1</source>
         <translation>Ces fichiers n’ont pas pu être enregistrés : %1</translation>
     </message>
@@ -110,7 +110,7 @@
         <source>“%1” could not be checked</source>
         <translation>La vérification de « %1 » a échoué</translation>
     </message>
-    <message id="mac.history.clearFailed">
+    <message id="history.clearFailed">
         <source>The history could not be cleared.</source>
         <translation>L’historique n’a pas pu être effacé.</translation>
     </message>
@@ -214,7 +214,7 @@
         <source>Quit</source>
         <translation>Quitter</translation>
     </message>
-    <message id="mac.view.picker">
+    <message id="view.picker">
         <source>Section</source>
         <translation>Section</translation>
     </message>
@@ -226,15 +226,15 @@
         <source>Verify</source>
         <translation>Vérifier</translation>
     </message>
-    <message id="mac.tagline">
+    <message id="tagline">
         <source>Mark your documents before you send them, so that every copy tells who it was meant for.</source>
         <translation>Marquez vos documents avant de les envoyer : chaque copie dit à qui elle était destinée.</translation>
     </message>
-    <message id="mac.banner">
+    <message id="banner">
         <source>Everything stays on this computer: nothing is uploaded.</source>
         <translation>Tout reste sur cet ordinateur : rien n’est envoyé en ligne.</translation>
     </message>
-    <message id="mac.step.a11y">
+    <message id="step.a11y">
         <source>Step %1: %2</source>
         <translation>Étape %1 : %2</translation>
     </message>
@@ -253,41 +253,41 @@
             <numerusform>%2 · %1 documents au plus, %3 chacun</numerusform>
         </translation>
     </message>
-    <message id="mac.drop.a11y">
+    <message id="drop.a11y">
         <source>Drop zone for documents</source>
         <translation>Zone de dépôt des documents</translation>
     </message>
-    <message id="mac.files.rejected">
+    <message id="files.rejected">
         <source>Some files were not added</source>
         <translation>Certains fichiers n’ont pas été ajoutés</translation>
     </message>
-    <message id="mac.files.hide">
+    <message id="files.hide">
         <source>Hide</source>
         <translation>Masquer</translation>
     </message>
-    <message id="mac.files.count" numerus="yes">
+    <message id="files.count" numerus="yes">
         <source>%1 documents · at most %2</source>
         <translation>
             <numerusform>%1 document · %2 au maximum</numerusform>
             <numerusform>%1 documents · %2 au maximum</numerusform>
         </translation>
     </message>
-    <message id="mac.files.pages" numerus="yes">
+    <message id="files.pages" numerus="yes">
         <source>%1 pages</source>
         <translation>
             <numerusform>%1 page</numerusform>
             <numerusform>%1 pages</numerusform>
         </translation>
     </message>
-    <message id="mac.files.analyzing">
+    <message id="files.analyzing">
         <source>Analyzing…</source>
         <translation>Analyse…</translation>
     </message>
-    <message id="mac.files.previewHint">
+    <message id="files.previewHint">
         <source>Shows this document in the preview</source>
         <translation>Affiche ce document dans l’aperçu</translation>
     </message>
-    <message id="mac.files.removeHelp">
+    <message id="files.removeHelp">
         <source>Remove from the list</source>
         <translation>Retirer de la liste</translation>
     </message>
@@ -315,7 +315,7 @@
         <source>Say who the copy is for and why, so that it cannot be reused elsewhere.</source>
         <translation>Indiquez à qui la copie est destinée et pourquoi, pour qu’elle ne puisse pas servir ailleurs.</translation>
     </message>
-    <message id="mac.text.counterA11y" numerus="yes">
+    <message id="text.counterA11y" numerus="yes">
         <source>%1 of %2 characters</source>
         <translation>
             <numerusform>%1 caractère sur %2</numerusform>
@@ -438,11 +438,11 @@
         <source>Preview of “%1” with an invisible mark only, page %2 of %3</source>
         <translation>Aperçu de « %1 » avec une marque invisible seule, page %2 sur %3</translation>
     </message>
-    <message id="mac.preview.noDocument">
+    <message id="preview.noDocument">
         <source>No document yet</source>
         <translation>Aucun document</translation>
     </message>
-    <message id="mac.preview.unavailable">
+    <message id="preview.unavailable">
         <source>Preview unavailable</source>
         <translation>Aperçu indisponible</translation>
     </message>
@@ -450,7 +450,7 @@
         <source>Apply the Watermark</source>
         <translation>Appliquer le filigrane</translation>
     </message>
-    <message id="mac.process.inProgress">
+    <message id="process.inProgress">
         <source>Watermarking…</source>
         <translation>Filigranage en cours…</translation>
     </message>
@@ -458,29 +458,29 @@
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
-    <message id="mac.results.staleHint">
+    <message id="results.staleHint">
         <source>Applying again replaces these results.</source>
         <translation>Appliquer à nouveau remplace ces résultats.</translation>
     </message>
-    <message id="mac.results.summaryAll" numerus="yes">
+    <message id="results.summaryAll" numerus="yes">
         <source>%1 documents are ready</source>
         <translation>
             <numerusform>%1 document est prêt</numerusform>
             <numerusform>%1 documents sont prêts</numerusform>
         </translation>
     </message>
-    <message id="mac.results.summaryPartial" numerus="yes">
+    <message id="results.summaryPartial" numerus="yes">
         <source>%1 of %2 documents are ready</source>
         <translation>
             <numerusform>%1 document prêt sur %2</numerusform>
             <numerusform>%1 documents prêts sur %2</numerusform>
         </translation>
     </message>
-    <message id="mac.results.saveAll">
+    <message id="results.saveAll">
         <source>Save All…</source>
         <translation>Tout enregistrer…</translation>
     </message>
-    <message id="mac.results.showInFinder">
+    <message id="results.reveal">
         <source>Show in Folder</source>
         <translation>Afficher dans le dossier</translation>
     </message>
@@ -488,15 +488,15 @@
         <source>Start Over</source>
         <translation>Recommencer</translation>
     </message>
-    <message id="mac.results.save">
+    <message id="results.save">
         <source>Save…</source>
         <translation>Enregistrer…</translation>
     </message>
-    <message id="mac.results.saveName">
+    <message id="results.saveName">
         <source>Save “%1”</source>
         <translation>Enregistrer « %1 »</translation>
     </message>
-    <message id="mac.results.savedIn">
+    <message id="results.savedIn">
         <source>Saved in %1</source>
         <translation>Enregistré dans %1</translation>
     </message>
@@ -516,7 +516,7 @@
         <source>Choose a Document…</source>
         <translation>Choisir un document…</translation>
     </message>
-    <message id="mac.verify.dropA11y">
+    <message id="verify.dropA11y">
         <source>Drop zone for the document to check</source>
         <translation>Zone de dépôt du document à vérifier</translation>
     </message>
@@ -599,7 +599,7 @@
         <source>Clear History</source>
         <translation>Effacer l’historique</translation>
     </message>
-    <message id="mac.history.privacy">
+    <message id="history.privacy">
         <source>The history stays on this computer. It lets you recognize the documents you marked.</source>
         <translation>L’historique reste sur cet ordinateur. Il vous permet de reconnaître les documents que vous avez marqués.</translation>
     </message>

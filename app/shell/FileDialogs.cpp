@@ -83,8 +83,8 @@ void FileDialogs::attach(AppModel* model, QWindow* window) {
     if (model_->verification()->isImporterPresented())
       openForVerify();
   });
-  connect(model, &AppModel::saveRequested, this, &FileDialogs::saveOne);
-  connect(model, &AppModel::saveAllRequested, this, &FileDialogs::saveAll);
+  connect(model->saver(), &OutputSaver::saveRequested, this, &FileDialogs::saveOne);
+  connect(model->saver(), &OutputSaver::saveAllRequested, this, &FileDialogs::saveAll);
 }
 
 QFileDialog* FileDialogs::makeDialog(const QString& title) {
@@ -176,7 +176,7 @@ void FileDialogs::saveOne(const QString& resultID, const QString& proposedName, 
     const QUrl url = dialog->selectedUrls().value(0);
     remember(url, false);
     if (model_)
-      model_->saveResult(resultID, url);
+      model_->saver()->saveResult(resultID, url);
   });
   show(dialog);
 }
@@ -192,7 +192,7 @@ void FileDialogs::saveAll(const QString& title, const QString& prompt, const QSt
     const QUrl url = dialog->selectedUrls().value(0);
     remember(url, true);
     if (model_)
-      model_->saveAllTo(url);
+      model_->saver()->saveAllTo(url);
   });
   show(dialog);
 }

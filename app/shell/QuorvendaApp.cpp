@@ -98,9 +98,10 @@ bool QuorvendaApp::start() {
   if (!window())
     return false;
   dialogs_.attach(model_, window());
-  model_->setSectionName(options_.section);
+  model_->setSection(options_.section == QLatin1String("verify") ? AppModel::Section::Verify
+                                                                  : AppModel::Section::Watermark);
   if (options_.text)
-    model_->setBaseText(*options_.text);
+    model_->settings()->setBaseText(*options_.text);
   if (!options_.files.isEmpty()) {
     if (options_.section == QLatin1String("verify"))
       model_->verification()->handleDrop(options_.files);
@@ -119,20 +120,22 @@ QQuickWindow* QuorvendaApp::window() const {
 
 bool QuorvendaApp::isSettled() const {
   if (options_.section == QLatin1String("verify")) {
-    const QString state = model_->verification()->stateName();
-    return options_.files.isEmpty() || state == QLatin1String("finished") || state == QLatin1String("failed");
+    const VerifyModel::Status status = model_->verification()->status();
+    return options_.files.isEmpty() || status == VerifyModel::Status::Finished ||
+           status == VerifyModel::Status::Failed;
   }
   if (model_->isImporting())
     return false;
-  for (const DocumentItem& document : model_->documents())
+  const QList<DocumentItem>& documents = model_->documents()->documents();
+  for (const DocumentItem& document : documents)
     if (!document.pageCount && !document.error)
       return false;
-  if (model_->documents().isEmpty())
-    return options_.files.isEmpty() || !model_->rejected().isEmpty();
+  if (documents.isEmpty())
+    return options_.files.isEmpty() || model_->rejected()->count() > 0;
   const bool previewed = !model_->isPreviewLoading() && (model_->hasPreviewImage() || model_->previewError());
   if (!options_.process || !previewed)
     return previewed;
-  return model_->phase() == Phase::done;
+  return model_->run()->phase() == Phase::Done;
 }
 
 QImage QuorvendaApp::grab() {
@@ -141,7 +144,7 @@ QImage QuorvendaApp::grab() {
 }
 
 void QuorvendaApp::takeScreenshotWhenSettled() {
-  if (options_.process && model_->phase() == Phase::editing && model_->canProcess() && !model_->isPreviewLoading() &&
+  if (options_.process && model_->run()->phase() == Phase::Editing && model_->canProcess() && !model_->isPreviewLoading() &&
       model_->hasPreviewImage())
     model_->process();
   if (!isSettled() && ++settledChecks_ < settleLimit) {

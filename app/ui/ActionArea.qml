@@ -12,7 +12,8 @@ ColumnLayout {
     /// The pane is short: the results fold under their summary.
     property bool compact: false
     readonly property real openListHeight: resultsView.visible ? resultsView.openListHeight : 0
-    readonly property bool processing: model.phase === "processing"
+    readonly property ProcessingRun run: model.run
+    readonly property bool processing: run.phase === ProcessingRun.Processing
 
     spacing: 14
 
@@ -26,14 +27,14 @@ ColumnLayout {
             spacing: 12
             Label {
                 Layout.fillWidth: true
-                text: L10n.localized("mac.process.inProgress")
+                text: L10n.localized("process.inProgress")
                 color: Theme.text
                 font.pixelSize: Theme.body
                 elide: Text.ElideRight
             }
             Label {
                 objectName: "progressLabel"
-                text: area.model.progressLabel
+                text: area.run.progressLabel
                 color: Theme.secondary
                 font.pixelSize: Theme.callout
             }
@@ -43,8 +44,8 @@ ColumnLayout {
             Layout.fillWidth: true
             from: 0
             to: 1
-            value: area.model.progressFraction
-            Accessible.name: L10n.localized("mac.process.inProgress")
+            value: area.run.progressFraction
+            Accessible.name: L10n.localized("process.inProgress")
         }
         Button {
             objectName: "cancelButton"
@@ -70,7 +71,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: text !== ""
             text: area.model.processHint !== "" ? area.model.processHint
-                : area.model.phase === "done" ? L10n.localized("mac.results.staleHint") : ""
+                : area.run.phase === ProcessingRun.Done ? L10n.localized("results.staleHint") : ""
             color: Theme.secondary
             font.pixelSize: area.model.processHint !== "" ? Theme.callout : Theme.caption
             wrapMode: Text.WordWrap
@@ -87,7 +88,7 @@ ColumnLayout {
         objectName: "resultsView"
         Layout.fillWidth: true
         compact: area.compact
-        visible: area.model.phase === "done"
+        visible: area.run.phase === ProcessingRun.Done
         model: area.model
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
@@ -9,7 +11,7 @@ import Quorvenda.UI
 // Colour, opacity, size and density of the visible watermark.
 GridLayout {
     id: grid
-    required property AppModel model
+    required property WatermarkSettings settings
 
     columns: 2
     columnSpacing: 14
@@ -26,12 +28,13 @@ GridLayout {
         Repeater {
             model: L10n.presetColors
             ColorSwatch {
+                id: swatch
                 required property var modelData
                 objectName: "swatch_" + modelData.hex
                 color: L10n.colorOfHex(modelData.hex)
-                isSelected: modelData.hex.toLowerCase() === grid.model.colorHex.toLowerCase()
+                isSelected: swatch.modelData.hex.toLowerCase() === grid.settings.colorHex.toLowerCase()
                 name: modelData.name
-                onClicked: grid.model.colorHex = modelData.hex
+                onClicked: grid.settings.colorHex = swatch.modelData.hex
             }
         }
         AbstractButton {
@@ -53,7 +56,7 @@ GridLayout {
                     anchors.fill: parent
                     anchors.margins: 3
                     radius: 3
-                    color: L10n.colorOfHex(grid.model.colorHex)
+                    color: L10n.colorOfHex(grid.settings.colorHex)
                 }
                 FocusRing {
                     shown: well.visualFocus
@@ -79,14 +82,14 @@ GridLayout {
             to: 80
             stepSize: 5
             snapMode: Slider.SnapAlways
-            value: grid.model.opacityPercent
+            value: grid.settings.opacityPercent
             Accessible.name: L10n.localized("advanced.opacity")
-            onMoved: grid.model.opacityPercent = value
+            onMoved: grid.settings.opacityPercent = value
         }
         Label {
             Layout.preferredWidth: 44
             horizontalAlignment: Text.AlignRight
-            text: L10n.localized("common.percent", { value: L10n.numberText(Math.round(grid.model.opacityPercent)) })
+            text: L10n.localized("common.percent", { value: L10n.numberText(Math.round(grid.settings.opacityPercent)) })
             font.pixelSize: Theme.callout
             color: Theme.text
         }
@@ -101,8 +104,8 @@ GridLayout {
         Layout.fillWidth: true
         accessibleName: L10n.localized("advanced.size")
         options: L10n.sizes
-        value: grid.model.size
-        onActivated: value => grid.model.size = value
+        value: grid.settings.size
+        onActivated: value => grid.settings.size = value
     }
 
     Label {
@@ -114,14 +117,14 @@ GridLayout {
         Layout.fillWidth: true
         accessibleName: L10n.localized("advanced.density")
         options: L10n.densities
-        value: grid.model.density
-        onActivated: value => grid.model.density = value
+        value: grid.settings.density
+        onActivated: value => grid.settings.density = value
     }
 
     ColorDialog {
         id: colorDialog
         title: L10n.localized("color.custom")
-        selectedColor: L10n.colorOfHex(grid.model.colorHex)
-        onAccepted: grid.model.colorHex = L10n.hexOfColor(selectedColor)
+        selectedColor: L10n.colorOfHex(grid.settings.colorHex)
+        onAccepted: grid.settings.colorHex = L10n.hexOfColor(selectedColor)
     }
 }

@@ -27,7 +27,7 @@ ColumnLayout {
     }
     Label {
         Layout.fillWidth: true
-        text: L10n.localized("mac.tagline")
+        text: L10n.localized("tagline")
         color: Theme.secondary
         font.pixelSize: Theme.body
         wrapMode: Text.WordWrap
@@ -45,7 +45,7 @@ ColumnLayout {
         }
         Label {
             Layout.fillWidth: true
-            text: L10n.localized("mac.banner")
+            text: L10n.localized("banner")
             color: Theme.accentText
             font.pixelSize: Theme.callout
             wrapMode: Text.WordWrap

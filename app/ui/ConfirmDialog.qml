@@ -2,7 +2,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quorvenda.Model
 import Quorvenda.UI
 
 // A modal question with a cancel button and a destructive button, in the desktop's

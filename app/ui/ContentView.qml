@@ -13,9 +13,12 @@ Item {
 
     Loader {
         anchors.fill: parent
-        sourceComponent: root.model.section === "verify" ? verifySection : watermarkSection
+        sourceComponent: root.model.section === AppModel.Verify ? verifySection : watermarkSection
     }
 
+    // A Loader of Qt 6.4 cannot make bound components, so these stay unbound and the
+    // linter is told that they reach the root's model on purpose.
+    // qmllint disable unqualified
     Component {
         id: verifySection
         VerifyView { model: root.model }
@@ -65,4 +68,5 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
 }

@@ -2,7 +2,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quorvenda.Model
 import Quorvenda.UI
 
 // A titled group whose content shows only while expanded.

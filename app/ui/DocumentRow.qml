@@ -10,22 +10,28 @@ import Quorvenda.UI
 // row before or after; Delete removes it.
 Rectangle {
     id: row
-    property var document: ({})
-    property bool isSelected: false
+    required property string documentID
+    required property string name
+    required property string sizeText
+    required property bool isPDF
+    required property string kindLabel
+    required property var pageCount
+    required property var error
+    required property bool isSelected
     property bool removeEnabled: true
     signal selectRequested()
     signal removeRequested()
     signal moveRequested(int delta)
 
-    objectName: "documentRow_" + document.name
+    objectName: "documentRow_" + name
     implicitHeight: line.implicitHeight + 14
     radius: 8
     color: isSelected ? Theme.tint(Theme.accent, 0.14) : Theme.tint(Theme.secondary, 0.05)
     border.width: isSelected ? 1 : 0
     border.color: Theme.tint(Theme.accent, 0.6)
     Accessible.role: Accessible.Button
-    Accessible.name: document.name
-    Accessible.description: L10n.localized("mac.files.previewHint")
+    Accessible.name: name
+    Accessible.description: L10n.localized("files.previewHint")
     Accessible.selected: isSelected
     Accessible.onPressAction: row.selectRequested()
     activeFocusOnTab: true
@@ -55,7 +61,7 @@ Rectangle {
         spacing: 10
 
         Icon {
-            name: row.document.kind === "pdf" ? "doc.richtext" : "photo"
+            name: row.isPDF ? "doc.richtext" : "photo"
             color: Theme.secondary
             Layout.preferredWidth: 20
             Layout.preferredHeight: 20
@@ -66,7 +72,7 @@ Rectangle {
             spacing: 2
             Label {
                 Layout.fillWidth: true
-                text: row.document.name
+                text: row.name
                 color: Theme.text
                 font.pixelSize: Theme.body
                 elide: Text.ElideMiddle
@@ -74,8 +80,8 @@ Rectangle {
             Label {
                 objectName: "documentError"
                 Layout.fillWidth: true
-                visible: row.document.error != null
-                text: row.document.error != null ? row.document.error : ""
+                visible: row.error != null
+                text: row.error != null ? row.error : ""
                 color: Theme.red
                 font.pixelSize: Theme.caption
                 wrapMode: Text.WordWrap
@@ -83,28 +89,26 @@ Rectangle {
             Label {
                 objectName: "documentDetails"
                 Layout.fillWidth: true
-                visible: row.document.error == null
-                text: [row.document.sizeText]
-                      .concat(row.document.pageCount == null ? [L10n.localized("mac.files.analyzing")]
-                              : row.document.kind === "pdf" ? [L10n.localized("mac.files.pages", { count: row.document.pageCount })]
-                              : [])
-                      .join(" \u00b7 ")
+                visible: row.error == null
+                text: row.pageCount == null ? row.sizeText + " \u00b7 " + L10n.localized("files.analyzing")
+                      : row.isPDF ? row.sizeText + " \u00b7 " + L10n.localized("files.pages", { count: row.pageCount })
+                      : row.sizeText
                 color: Theme.secondary
                 font.pixelSize: Theme.caption
                 elide: Text.ElideRight
             }
         }
         KindBadge {
-            kind: row.document.kind
-            label: row.document.kindLabel
+            isPDF: row.isPDF
+            label: row.kindLabel
         }
         IconButton {
             objectName: "removeButton"
             iconName: "xmark.circle.fill"
             iconColor: Theme.secondary
             enabled: row.removeEnabled
-            toolTip: L10n.localized("mac.files.removeHelp")
-            Accessible.name: L10n.localized("files.remove", { name: row.document.name })
+            toolTip: L10n.localized("files.removeHelp")
+            Accessible.name: L10n.localized("files.remove", { name: row.name })
             onClicked: row.removeRequested()
         }
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
@@ -24,12 +26,12 @@ ColumnLayout {
         Layout.fillWidth: true
         iconName: "arrow.down.doc"
         text: L10n.localized("drop.text")
-        hint: L10n.localized("drop.hint", { formats: L10n.localized("mac.formats"), count: L10n.maxFiles,
+        hint: L10n.localized("drop.hint", { formats: L10n.localized("formats"), count: L10n.maxFiles,
                                             size: L10n.maxFileSizeText })
         buttonText: L10n.localized("drop.chooseFiles")
-        buttonEnabled: step.model.phase !== "processing"
+        buttonEnabled: step.model.run.phase !== ProcessingRun.Processing
         busy: step.model.isImporting
-        accessibleName: L10n.localized("mac.drop.a11y")
+        accessibleName: L10n.localized("drop.a11y")
         acceptDrop: urls => step.model.handleDrop(urls)
         onChooseRequested: step.model.isImporterPresented = true
     }
@@ -37,7 +39,7 @@ ColumnLayout {
     RejectedBox {
         objectName: "rejectedBox"
         Layout.fillWidth: true
-        visible: step.model.rejected.length > 0
+        visible: step.model.rejected.count > 0
         files: step.model.rejected
         onHideRequested: step.model.clearRejected()
     }
@@ -45,32 +47,31 @@ ColumnLayout {
     ColumnLayout {
         objectName: "documentList"
         Layout.fillWidth: true
-        visible: step.model.documents.length > 0
+        visible: step.model.documents.count > 0
         spacing: 6
 
         Label {
-            text: L10n.localized("mac.files.count", { count: step.model.documents.length, max: L10n.maxFiles })
+            text: L10n.localized("files.count", { count: step.model.documents.count, max: L10n.maxFiles })
             color: Theme.secondary
             font.pixelSize: Theme.caption
         }
-        // A positioner, not a layout: the rows are all replaced whenever the list changes.
+        // A positioner, not a layout: rows come and go one by one.
         Column {
+            id: rows
             Layout.fillWidth: true
             spacing: 4
             Repeater {
-                id: rows
+                id: rowRepeater
                 model: step.model.documents
                 DocumentRow {
-                    required property var modelData
+                    id: documentRow
                     required property int index
-                    width: parent.width
-                    document: modelData
-                    isSelected: modelData.id === step.model.selectedID
-                    removeEnabled: step.model.phase !== "processing"
-                    onSelectRequested: step.model.selectID(modelData.id)
-                    onRemoveRequested: step.model.removeDocumentID(modelData.id)
+                    width: rows.width
+                    removeEnabled: step.model.run.phase !== ProcessingRun.Processing
+                    onSelectRequested: step.model.selectID(documentRow.documentID)
+                    onRemoveRequested: step.model.removeDocumentID(documentRow.documentID)
                     onMoveRequested: delta => {
-                        const next = rows.itemAt(index + delta)
+                        const next = rowRepeater.itemAt(documentRow.index + delta) as DocumentRow
                         if (next) {
                             next.forceActiveFocus(Qt.TabFocusReason)
                             next.selectRequested()

@@ -2,7 +2,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quorvenda.Model
 import Quorvenda.UI
 
 // A dashed area that takes dropped files and offers a button for the file picker.

@@ -2,7 +2,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quorvenda.Model
 import Quorvenda.UI
 
 // A large icon, a title and a description, centred: what an empty area says.

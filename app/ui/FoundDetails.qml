@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
@@ -124,7 +126,7 @@ ColumnLayout {
         }
         StatusLabel {
             objectName: "testMatch"
-            visible: details.verification.testResult === "match"
+            visible: details.verification.testResult === VerifyModel.Match
             iconName: "checkmark.circle.fill"
             tone: Theme.green
             text: L10n.localized("verify.test.match")
@@ -135,7 +137,7 @@ ColumnLayout {
             readonly property var quoted: ({ text: L10n.localized("common.quoted",
                                                                      { text: details.verification.testMatchText }) })
             Layout.fillWidth: true
-            visible: details.verification.testResult === "match" && form !== "asTyped"
+            visible: details.verification.testResult === VerifyModel.Match && form !== "asTyped"
             text: form === "enDash" ? L10n.localized("verify.test.matchedEnDash", quoted)
                 : form === "withDate" ? L10n.localized("verify.test.matchedWithDate", quoted)
                 : form === "enDashWithDate" ? L10n.localized("verify.test.matchedEnDashWithDate", quoted) : ""
@@ -145,7 +147,7 @@ ColumnLayout {
         }
         StatusLabel {
             objectName: "testNoMatch"
-            visible: details.verification.testResult === "noMatch"
+            visible: details.verification.testResult === VerifyModel.NoMatch
             iconName: "xmark.circle.fill"
             tone: Theme.red
             text: L10n.localized("verify.test.noMatch")
@@ -157,7 +159,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: details.verification.pageCount >= 2
         text: L10n.localized("verify.pagesRead", { count: details.verification.foundPages.length,
-                                                   pages: L10n.listText(details.verification.foundPages.map(String)),
+                                                   pages: details.verification.foundPagesText,
                                                    total: details.verification.pageCount })
         color: Theme.secondary
         font.pixelSize: Theme.caption

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
@@ -34,7 +36,7 @@ ColumnLayout {
     }
     Label {
         Layout.fillWidth: true
-        text: L10n.localized("mac.history.privacy")
+        text: L10n.localized("history.privacy")
         color: Theme.secondary
         font.pixelSize: Theme.caption
         wrapMode: Text.WordWrap
@@ -63,6 +65,7 @@ ColumnLayout {
         Repeater {
             model: section.verification.history
             Rectangle {
+                id: historyRow
                 required property var modelData
                 width: parent.width
                 implicitHeight: entry.implicitHeight + 20
@@ -76,17 +79,17 @@ ColumnLayout {
                     spacing: 3
                     Label {
                         Layout.fillWidth: true
-                        text: L10n.dateText(modelData.issuedOn) + " \u00b7 " + L10n.modeLabel(modelData.mode)
+                        text: L10n.dateText(historyRow.modelData.issuedOn) + " \u00b7 " + L10n.modeLabel(historyRow.modelData.mode)
                         color: Theme.secondary
                         font.pixelSize: Theme.caption
                     }
                     SelectableText {
                         Layout.fillWidth: true
-                        text: L10n.localized("common.quoted", { text: modelData.text })
+                        text: L10n.localized("common.quoted", { text: historyRow.modelData.text })
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: modelData.files.join(", ")
+                        text: historyRow.modelData.files.join(", ")
                         color: Theme.secondary
                         font.pixelSize: Theme.caption
                         wrapMode: Text.WordWrap

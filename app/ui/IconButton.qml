@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
-import Quorvenda.Model
 import Quorvenda.UI
 
 // A borderless button that is only an icon, with a tooltip.

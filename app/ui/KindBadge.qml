@@ -6,9 +6,9 @@ import QtQuick.Controls
 // The document kind as a small tinted label: red for PDF, the accent for images.
 Rectangle {
     id: badge
-    property string kind
+    property bool isPDF: false
     property string label
-    readonly property color tone: kind === "pdf" ? Theme.red : Theme.accentText
+    readonly property color tone: isPDF ? Theme.red : Theme.accentText
 
     implicitWidth: text.implicitWidth + 12
     implicitHeight: text.implicitHeight + 4

@@ -48,14 +48,15 @@ ApplicationWindow {
             Action {
                 objectName: "chooseFilesCommand"
                 text: L10n.localized("drop.chooseFiles")
-                shortcut: StandardKey.Open
-                enabled: !(window.model.section === "watermark" && window.model.phase === "processing")
+                // The linter does not know the StandardKey enumeration of Qt Gui.
+                shortcut: StandardKey.Open // qmllint disable unqualified
+                enabled: !(window.model.section === AppModel.Watermark && window.model.run.phase === ProcessingRun.Processing)
                 onTriggered: window.model.presentImporter()
             }
             MenuSeparator {}
             Action {
                 text: L10n.localized("menu.quit")
-                shortcut: StandardKey.Quit
+                shortcut: StandardKey.Quit // qmllint disable unqualified
                 onTriggered: window.close()
             }
         }
@@ -65,10 +66,10 @@ ApplicationWindow {
         SegmentedPicker {
             objectName: "sectionPicker"
             anchors.centerIn: parent
-            accessibleName: L10n.localized("mac.view.picker")
+            accessibleName: L10n.localized("view.picker")
             minimumSegmentWidth: 110
-            options: [{ value: "watermark", label: L10n.localized("nav.watermark") },
-                      { value: "verify", label: L10n.localized("nav.verify") }]
+            options: [{ value: AppModel.Watermark, key: "watermark", label: L10n.localized("nav.watermark") },
+                      { value: AppModel.Verify, key: "verify", label: L10n.localized("nav.verify") }]
             value: window.model.section
             onActivated: value => window.model.section = value
         }

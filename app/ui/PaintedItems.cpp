@@ -40,7 +40,8 @@ void Icon::paint(QPainter* painter) {
     return;
   // The shape is drawn once, then every covered pixel takes the colour (a template image).
   const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-  QImage shape(QSize(std::ceil(width() * scale), std::ceil(height() * scale)), QImage::Format_ARGB32_Premultiplied);
+  QImage shape(QSize(static_cast<int>(std::ceil(width() * scale)), static_cast<int>(std::ceil(height() * scale))),
+               QImage::Format_ARGB32_Premultiplied);
   shape.setDevicePixelRatio(scale);
   shape.fill(Qt::transparent);
   {

@@ -14,8 +14,8 @@ Item {
     property int pageCount: 1
     /// Room between the pane's edges and the page.
     property int inset: Theme.space24
-    readonly property bool invisible: model.mode === "invisible"
-    readonly property string documentName: model.selectedDocument.name !== undefined ? model.selectedDocument.name : ""
+    readonly property bool invisible: model.settings.mode === WatermarkSettings.Invisible
+    readonly property string documentName: model.documents.selectedName
 
     objectName: "previewArea"
     activeFocusOnTab: true
@@ -43,7 +43,8 @@ Item {
         anchors.fill: parent
         anchors.margins: area.inset
         visible: area.model.hasPreviewImage
-        image: area.model.previewImage
+        // QImage is a value type that the QML tools do not describe.
+        image: area.model.previewImage // qmllint disable type
         Accessible.role: Accessible.Graphic
         readonly property var a11yArguments: ({ name: area.documentName, page: area.model.pageIndex + 1,
                                                 pages: area.pageCount })
@@ -79,7 +80,7 @@ Item {
         width: Math.min(parent.width - 48, 380)
         visible: !area.model.hasPreviewImage && area.model.previewError !== ""
         iconName: "exclamationmark.triangle"
-        title: L10n.localized("mac.preview.unavailable")
+        title: L10n.localized("preview.unavailable")
         description: area.model.previewError
     }
 
@@ -87,9 +88,9 @@ Item {
         objectName: "noDocument"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 380)
-        visible: !area.model.hasPreviewImage && area.model.previewError === "" && area.model.documents.length === 0
+        visible: !area.model.hasPreviewImage && area.model.previewError === "" && area.model.documents.count === 0
         iconName: "doc.viewfinder"
-        title: L10n.localized("mac.preview.noDocument")
+        title: L10n.localized("preview.noDocument")
         description: L10n.localized("preview.empty")
     }
 

@@ -10,8 +10,8 @@ import Quorvenda.UI
 Rectangle {
     id: pane
     required property AppModel model
-    readonly property var selected: model.selectedDocument
-    readonly property int pageCount: selected.pageCount != null ? selected.pageCount : 1
+    readonly property DocumentListModel documents: model.documents
+    readonly property int pageCount: documents.selectedPageCount > 0 ? documents.selectedPageCount : 1
     /// Too short for the preview, the action area and the open results list together: the
     /// page would get less than about 300 px.
     readonly property bool compact: height - actionArea.openListHeight < 560
@@ -39,16 +39,16 @@ Rectangle {
             Label {
                 objectName: "previewDocumentName"
                 Layout.fillWidth: true
-                visible: pane.selected.name !== undefined
-                text: pane.selected.name !== undefined ? pane.selected.name : ""
+                visible: pane.documents.hasSelection
+                text: pane.documents.selectedName
                 color: Theme.secondary
                 font.pixelSize: Theme.body
                 elide: Text.ElideMiddle
             }
-            Item { Layout.fillWidth: true; visible: pane.selected.name === undefined }
+            Item { Layout.fillWidth: true; visible: !pane.documents.hasSelection }
             PageNavigation {
                 objectName: "pageNavigation"
-                visible: pane.selected.pageCount != null && pane.selected.pageCount >= 2
+                visible: pane.documents.selectedPageCount >= 2
                 model: pane.model
                 pageCount: pane.pageCount
             }
@@ -77,6 +77,6 @@ Rectangle {
         target: pane.model
         function onPreviewKeyChanged() { pane.model.refreshPreview() }
     }
-    Component.onCompleted: model.refreshPreview()
-    Component.onDestruction: model.cancelPreview()
+    Component.onCompleted: pane.model.refreshPreview()
+    Component.onDestruction: pane.model.cancelPreview()
 }

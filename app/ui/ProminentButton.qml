@@ -8,6 +8,7 @@ import Quorvenda.UI
 Button {
     id: button
     property string iconName
+    readonly property color labelColor: enabled ? Theme.textOnAccent : Theme.tint(Theme.secondary, 0.8)
 
     font.pixelSize: Theme.body
     font.weight: Font.DemiBold
@@ -21,15 +22,14 @@ Button {
         Icon {
             visible: button.iconName !== ""
             name: button.iconName
-            color: label.color
+            color: button.labelColor
             Layout.preferredWidth: 16
             Layout.preferredHeight: 16
         }
         Label {
-            id: label
             text: button.text
             font: button.font
-            color: button.enabled ? Theme.textOnAccent : Theme.tint(Theme.secondary, 0.8)
+            color: button.labelColor
         }
     }
     background: Rectangle {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
@@ -8,7 +10,8 @@ import Quorvenda.UI
 // The files that were refused, each with its reason, until the user hides them.
 Rectangle {
     id: box
-    property var files: []
+    /// The refusals, a list model with the roles name and message.
+    property var files
     signal hideRequested()
 
     implicitHeight: column.implicitHeight + 20
@@ -33,7 +36,7 @@ Rectangle {
             }
             Label {
                 Layout.fillWidth: true
-                text: L10n.localized("mac.files.rejected")
+                text: L10n.localized("files.rejected")
                 color: Theme.red
                 font.pixelSize: Theme.callout
                 font.weight: Font.DemiBold
@@ -41,7 +44,7 @@ Rectangle {
             }
             LinkButton {
                 objectName: "hideRejectedButton"
-                text: L10n.localized("mac.files.hide")
+                text: L10n.localized("files.hide")
                 onClicked: box.hideRequested()
             }
         }
@@ -51,14 +54,16 @@ Rectangle {
             Repeater {
                 model: box.files
                 ColumnLayout {
-                    required property var modelData
-                    width: parent.width
+                    id: refusal
+                    required property string name
+                    required property string message
+                    width: column.width
                     spacing: 1
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: modelData.name + ", " + modelData.message
+                    Accessible.name: refusal.name + ", " + refusal.message
                     Label {
                         Layout.fillWidth: true
-                        text: modelData.name
+                        text: refusal.name
                         color: Theme.text
                         font.pixelSize: Theme.callout
                         font.weight: Font.Medium
@@ -66,7 +71,7 @@ Rectangle {
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: modelData.message
+                        text: refusal.message
                         color: Theme.red
                         font.pixelSize: Theme.caption
                         wrapMode: Text.WordWrap

@@ -5,16 +5,23 @@ import QtQuick.Layouts
 import Quorvenda.Model
 import Quorvenda.UI
 
-// One output: its status, name and size or folder (or its error), and its buttons.
+// One output, a row of the results list: its status, name and size or folder (or
+// its error), and its buttons.
 Rectangle {
     id: row
-    property var result: ({})
-    readonly property bool failed: result.error != null
-    readonly property bool saved: result.savedURL != null
+    required property string resultID
+    required property string sourceName
+    required property string outputName
+    required property var size
+    required property var error
+    required property var savedURL
+    required property string savedFolder
+    readonly property bool failed: error != null
+    readonly property bool saved: savedURL != null
     signal saveRequested()
     signal revealRequested()
 
-    objectName: "resultRow_" + (failed ? result.sourceName : result.outputName)
+    objectName: "resultRow_" + (failed ? sourceName : outputName)
     implicitHeight: line.implicitHeight + 14
     radius: 8
     color: Theme.tint(Theme.secondary, 0.07)
@@ -38,7 +45,7 @@ Rectangle {
             spacing: 2
             Label {
                 Layout.fillWidth: true
-                text: row.failed ? row.result.sourceName : row.result.outputName
+                text: row.failed ? row.sourceName : row.outputName
                 color: Theme.text
                 font.pixelSize: Theme.body
                 elide: Text.ElideMiddle
@@ -47,21 +54,21 @@ Rectangle {
                 objectName: "resultDetail"
                 Layout.fillWidth: true
                 visible: text !== ""
-                text: row.failed ? row.result.error
-                    : row.saved ? L10n.localized("mac.results.savedIn", { folder: row.result.savedFolder })
-                    : row.result.size != null ? L10n.byteSizeText(row.result.size) : ""
+                text: row.failed ? row.error
+                    : row.saved ? L10n.localized("results.savedIn", { folder: row.savedFolder })
+                    : row.size != null ? L10n.byteSizeText(row.size) : ""
                 color: row.failed ? Theme.red : Theme.secondary
                 font.pixelSize: Theme.caption
                 wrapMode: Text.WordWrap
             }
         }
         RowLayout {
-            visible: row.result.size != null
+            visible: row.size != null
             spacing: 6
             Button {
                 objectName: "revealButton"
                 visible: row.saved
-                text: L10n.localized("mac.results.showInFinder")
+                text: L10n.localized("results.reveal")
                 font.pixelSize: Theme.caption
                 topPadding: 3
                 bottomPadding: 3
@@ -69,11 +76,11 @@ Rectangle {
             }
             Button {
                 objectName: "saveButton"
-                text: L10n.localized("mac.results.save")
+                text: L10n.localized("results.save")
                 font.pixelSize: Theme.caption
                 topPadding: 3
                 bottomPadding: 3
-                Accessible.name: L10n.localized("mac.results.saveName", { name: row.result.outputName })
+                Accessible.name: L10n.localized("results.saveName", { name: row.outputName })
                 onClicked: row.saveRequested()
             }
         }

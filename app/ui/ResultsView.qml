@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
@@ -16,9 +18,11 @@ ColumnLayout {
     property bool unfolded: false
     readonly property bool listShown: !compact || unfolded
     /// The height of the list when it is shown.
-    readonly property real openListHeight: Math.min(list.implicitHeight, 220)
-    readonly property int total: model.results.length
-    readonly property int ready: model.readyResultCount
+    readonly property real openListHeight: Math.min(rows.implicitHeight, 220)
+    readonly property ResultListModel list: model.run.results
+    readonly property OutputSaver saver: model.saver
+    readonly property int total: list.count
+    readonly property int ready: list.readyCount
 
     spacing: Theme.space10
 
@@ -30,7 +34,10 @@ ColumnLayout {
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
         focusPolicy: results.compact ? Qt.StrongFocus : Qt.NoFocus
         Accessible.role: results.compact ? Accessible.Button : Accessible.StaticText
-        Accessible.name: summaryText.text
+        Accessible.name: text
+        text: results.ready === results.total
+              ? L10n.localized("results.summaryAll", { count: results.ready })
+              : L10n.localized("results.summaryPartial", { count: results.ready, total: results.total })
         Accessible.checked: results.listShown
         background: Item {
             FocusRing {
@@ -49,12 +56,9 @@ ColumnLayout {
                 Layout.preferredHeight: 12
             }
             Label {
-                id: summaryText
                 objectName: "resultsSummary"
                 Layout.fillWidth: true
-                text: results.ready === results.total
-                      ? L10n.localized("mac.results.summaryAll", { count: results.ready })
-                      : L10n.localized("mac.results.summaryPartial", { count: results.ready, total: results.total })
+                text: summary.text
                 color: Theme.text
                 font.pixelSize: Theme.headline
                 font.weight: Font.DemiBold
@@ -72,20 +76,19 @@ ColumnLayout {
         Layout.preferredHeight: results.openListHeight
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        contentHeight: list.implicitHeight
-        ScrollBar.vertical.policy: list.implicitHeight > 220 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        contentHeight: rows.implicitHeight
+        ScrollBar.vertical.policy: rows.implicitHeight > 220 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         Column {
-            id: list
+            id: rows
             width: scroll.availableWidth
             spacing: 6
             Repeater {
-                model: results.model.results
+                model: results.list
                 ResultRow {
-                    required property var modelData
-                    width: parent.width
-                    result: modelData
-                    onSaveRequested: results.model.save(modelData.id)
-                    onRevealRequested: results.model.revealResult(modelData.id)
+                    id: resultRow
+                    width: rows.width
+                    onSaveRequested: results.saver.save(resultRow.resultID)
+                    onRevealRequested: results.saver.revealResult(resultRow.resultID)
                 }
             }
         }
@@ -94,8 +97,8 @@ ColumnLayout {
     Label {
         objectName: "saveError"
         Layout.fillWidth: true
-        visible: results.model.saveError !== ""
-        text: results.model.saveError
+        visible: results.saver.saveError !== ""
+        text: results.saver.saveError
         color: Theme.red
         font.pixelSize: Theme.callout
         wrapMode: Text.WordWrap
@@ -103,8 +106,8 @@ ColumnLayout {
     Label {
         objectName: "historyError"
         Layout.fillWidth: true
-        visible: results.model.historyError !== ""
-        text: results.model.historyError
+        visible: results.model.run.historyError !== ""
+        text: results.model.run.historyError
         color: Theme.red
         font.pixelSize: Theme.callout
         wrapMode: Text.WordWrap
@@ -115,21 +118,21 @@ ColumnLayout {
         spacing: 10
         Button {
             objectName: "saveAllButton"
-            text: L10n.localized("mac.results.saveAll")
+            text: L10n.localized("results.saveAll")
             icon.source: "qrc:/quorvenda/icons/folder.svg"
             icon.color: enabled ? Theme.text : Theme.tint(Theme.secondary, 0.6)
             icon.width: 15
             icon.height: 15
             font.pixelSize: Theme.body
             enabled: results.ready > 0
-            onClicked: results.model.saveAll()
+            onClicked: results.saver.saveAll()
         }
         Button {
             objectName: "showAllButton"
-            visible: results.model.hasSavedResults
-            text: L10n.localized("mac.results.showInFinder")
+            visible: results.list.hasSavedResults
+            text: L10n.localized("results.reveal")
             font.pixelSize: Theme.body
-            onClicked: results.model.showResultsInFinder()
+            onClicked: results.saver.revealSavedResults()
         }
         Item { Layout.fillWidth: true }
         Button {

@@ -1,17 +1,20 @@
+pragma ComponentBehavior: Bound
+
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import Quorvenda.UI
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// A row of mutually exclusive segments; options are {value, label}.
+// A row of mutually exclusive segments; options are {value, key, label}: value is an
+// enumerator, key names the segment ("segment_" + key).
 Rectangle {
     id: picker
     property var options: []
-    property string value
+    property int value
     property string accessibleName
     property real minimumSegmentWidth: 0
-    signal activated(string value)
+    signal activated(int value)
 
     implicitHeight: 28
     implicitWidth: row.implicitWidth + 2
@@ -39,43 +42,43 @@ Rectangle {
             id: segments
             model: picker.options
             AbstractButton {
+                id: segment
                 required property var modelData
                 required property int index
-                id: segment
-                objectName: "segment_" + modelData.value
+                objectName: "segment_" + modelData.key
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: implicitWidth
-                checked: modelData.value === picker.value
+                checked: segment.modelData.value === picker.value
                 implicitWidth: Math.max(picker.minimumSegmentWidth, implicitContentWidth + leftPadding + rightPadding)
                 implicitHeight: implicitContentHeight + topPadding + bottomPadding
                 leftPadding: 14
                 rightPadding: 14
-                text: modelData.label
+                text: segment.modelData.label
                 Accessible.role: Accessible.PageTab
                 // Left and Right choose the segment beside, as in a tab bar.
-                Keys.onLeftPressed: picker.step(index, -1)
-                Keys.onRightPressed: picker.step(index, 1)
+                Keys.onLeftPressed: picker.step(segment.index, -1)
+                Keys.onRightPressed: picker.step(segment.index, 1)
                 background: Rectangle {
                     radius: 5
                     FocusRing {
                         shown: segment.visualFocus
                         radius: 7
                     }
-                    color: parent.checked ? Theme.accent
-                         : parent.pressed ? Theme.tint(Theme.secondary, 0.16)
-                         : parent.hovered ? Theme.tint(Theme.secondary, 0.08) : Theme.clear
+                    color: segment.checked ? Theme.accent
+                         : segment.pressed ? Theme.tint(Theme.secondary, 0.16)
+                         : segment.hovered ? Theme.tint(Theme.secondary, 0.08) : Theme.clear
                 }
                 contentItem: Label {
-                    text: parent.text
-                    color: parent.checked ? Theme.textOnAccent : Theme.text
+                    text: segment.text
+                    color: segment.checked ? Theme.textOnAccent : Theme.text
                     font.pixelSize: Theme.callout
-                    font.weight: parent.checked ? Font.DemiBold : Font.Normal
+                    font.weight: segment.checked ? Font.DemiBold : Font.Normal
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                 }
-                onClicked: picker.activated(modelData.value)
+                onClicked: picker.activated(segment.modelData.value)
             }
         }
     }

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
-import Quorvenda.Model
 import Quorvenda.UI
 
 // Body text that can be selected and copied.

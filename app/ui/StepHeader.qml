@@ -13,7 +13,7 @@ RowLayout {
 
     spacing: 10
     Accessible.role: Accessible.Heading
-    Accessible.name: L10n.localized("mac.step.a11y", { number: header.number, title: header.title })
+    Accessible.name: L10n.localized("step.a11y", { number: header.number, title: header.title })
 
     Rectangle {
         implicitWidth: 24

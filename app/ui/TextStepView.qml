@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
@@ -9,12 +11,13 @@ import Quorvenda.UI
 ColumnLayout {
     id: step
     required property AppModel model
+    readonly property WatermarkSettings settings: model.settings
     property bool showAdvanced: false
-    readonly property bool invisible: model.mode === "invisible"
-    readonly property int count: L10n.characterCount(model.baseText)
+    readonly property bool invisible: settings.mode === WatermarkSettings.Invisible
+    readonly property int count: L10n.characterCount(settings.baseText)
 
     spacing: 14
-    enabled: model.phase !== "processing"
+    enabled: model.run.phase !== ProcessingRun.Processing
 
     StepHeader {
         Layout.fillWidth: true
@@ -36,10 +39,10 @@ ColumnLayout {
             Layout.fillWidth: true
             minLines: 2
             maxLines: 4
-            text: step.model.baseText
+            text: step.settings.baseText
             placeholderText: L10n.localized("text.placeholder")
             Accessible.name: L10n.localized("step2.title")
-            onEdited: text => { if (text !== step.model.baseText) step.model.baseText = text }
+            onEdited: text => { if (text !== step.settings.baseText) step.settings.baseText = text }
         }
         RowLayout {
             Layout.fillWidth: true
@@ -58,7 +61,7 @@ ColumnLayout {
                 text: L10n.numberText(step.count) + "/" + L10n.numberText(L10n.maxTextLength)
                 color: step.count >= L10n.maxTextLength ? Theme.red : Theme.secondary
                 font.pixelSize: Theme.caption
-                Accessible.name: L10n.localized("mac.text.counterA11y", { count: step.count, max: L10n.maxTextLength })
+                Accessible.name: L10n.localized("text.counterA11y", { count: step.count, max: L10n.maxTextLength })
             }
         }
     }
@@ -78,6 +81,7 @@ ColumnLayout {
             Repeater {
                 model: L10n.suggestions
                 Button {
+                    id: suggestion
                     required property var modelData
                     objectName: "suggestion_" + modelData.id
                     text: modelData.label
@@ -87,9 +91,9 @@ ColumnLayout {
                     leftPadding: 10
                     rightPadding: 10
                     ToolTip.visible: hovered
-                    ToolTip.text: modelData.text
+                    ToolTip.text: suggestion.modelData.text
                     ToolTip.delay: 600
-                    onClicked: step.model.baseText = modelData.text
+                    onClicked: step.settings.baseText = suggestion.modelData.text
                 }
             }
         }
@@ -100,14 +104,14 @@ ColumnLayout {
         Layout.leftMargin: -6
         text: L10n.localized("text.addDate")
         font.pixelSize: Theme.body
-        checked: step.model.addDate
-        onToggled: step.model.addDate = checked
+        checked: step.settings.addDate
+        onToggled: step.settings.addDate = checked
     }
 
     ColumnLayout {
         objectName: "finalText"
         Layout.fillWidth: true
-        visible: step.model.watermarkText !== ""
+        visible: step.settings.watermarkText !== ""
         spacing: 2
         Label {
             text: step.invisible ? L10n.localized("text.savedLabel") : L10n.localized("text.finalLabel")
@@ -117,7 +121,7 @@ ColumnLayout {
         }
         TextEdit {
             Layout.fillWidth: true
-            text: L10n.localized("common.quoted", { text: step.model.watermarkText })
+            text: L10n.localized("common.quoted", { text: step.settings.watermarkText })
             readOnly: true
             selectByMouse: true
             wrapMode: TextEdit.Wrap
@@ -140,8 +144,8 @@ ColumnLayout {
             Layout.fillWidth: true
             accessibleName: L10n.localized("mode.legend")
             options: L10n.modes
-            value: step.model.mode
-            onActivated: value => step.model.mode = value
+            value: step.settings.mode
+            onActivated: value => step.settings.mode = value
         }
         // As tall as the longest of the three helps, so that the controls below stay
         // where they are (under the pointer) when the mode changes.
@@ -156,7 +160,7 @@ ColumnLayout {
             }
             Label {
                 width: parent.width
-                text: L10n.modeHelp(step.model.mode)
+                text: L10n.modeHelp(step.settings.mode)
                 color: Theme.secondary
                 font.pixelSize: Theme.caption
                 wrapMode: Text.WordWrap
@@ -183,8 +187,8 @@ ColumnLayout {
             visible: !step.invisible
             text: L10n.localized("mark.checkbox")
             font.pixelSize: Theme.body
-            checked: step.model.invisibleMark
-            onToggled: step.model.invisibleMark = checked
+            checked: step.settings.invisibleMark
+            onToggled: step.settings.invisibleMark = checked
         }
     }
 
@@ -198,7 +202,7 @@ ColumnLayout {
         AdvancedOptionsView {
             Layout.fillWidth: true
             Layout.topMargin: 10
-            model: step.model
+            settings: step.settings
         }
     }
 }

@@ -9,14 +9,14 @@ import Quorvenda.UI
 ColumnLayout {
     id: area
     required property VerifyModel verification
-    readonly property string state: verification.state
+    readonly property int status: verification.status
 
     spacing: 0
 
     ColumnLayout {
         objectName: "verifyProgress"
         Layout.fillWidth: true
-        visible: area.state === "running"
+        visible: area.status === VerifyModel.Running
         spacing: 6
         RowLayout {
             Layout.fillWidth: true
@@ -47,15 +47,16 @@ ColumnLayout {
     // shows or hides would otherwise keep the sizes measured while the card was hidden.
     Loader {
         Layout.fillWidth: true
-        active: area.state === "finished" && area.verification.found
+        active: area.status === VerifyModel.Finished && area.verification.found
         visible: active
         sourceComponent: VerdictCard {
             objectName: "foundCard"
             found: true
-            title: L10n.localized("verify.foundTitle", { name: area.verification.fileName })
+            // The loader makes the card in this file's context, where area is known.
+            title: L10n.localized("verify.foundTitle", { name: area.verification.fileName }) // qmllint disable unqualified
             FoundDetails {
                 Layout.fillWidth: true
-                verification: area.verification
+                verification: area.verification // qmllint disable unqualified
             }
         }
     }
@@ -63,7 +64,7 @@ ColumnLayout {
     VerdictCard {
         objectName: "notFoundCard"
         Layout.fillWidth: true
-        visible: area.state === "finished" && !area.verification.found
+        visible: area.status === VerifyModel.Finished && !area.verification.found
         found: false
         title: L10n.localized("verify.notFoundTitle", { name: area.verification.fileName })
         Label {
@@ -78,7 +79,7 @@ ColumnLayout {
     VerdictCard {
         objectName: "failedCard"
         Layout.fillWidth: true
-        visible: area.state === "failed"
+        visible: area.status === VerifyModel.Failed
         found: false
         title: area.verification.failedTitle
         Label {

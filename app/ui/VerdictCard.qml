@@ -2,7 +2,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quorvenda.Model
 import Quorvenda.UI
 
 // A verdict: green with a seal when a mark was found, orange with a question mark otherwise.

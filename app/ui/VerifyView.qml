@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
@@ -53,16 +55,16 @@ ScrollView {
                 Layout.fillWidth: true
                 iconName: "doc.viewfinder"
                 text: L10n.localized("verify.drop.text")
-                hint: L10n.localized("verify.drop.hint", { formats: L10n.localized("mac.formats") })
+                hint: L10n.localized("verify.drop.hint", { formats: L10n.localized("formats") })
                 buttonText: L10n.localized("verify.drop.choose")
-                accessibleName: L10n.localized("mac.verify.dropA11y")
+                accessibleName: L10n.localized("verify.dropA11y")
                 acceptDrop: urls => view.verification.handleDrop(urls)
                 onChooseRequested: view.verification.isImporterPresented = true
             }
 
             VerdictArea {
                 Layout.fillWidth: true
-                visible: view.verification.state !== "idle"
+                visible: view.verification.status !== VerifyModel.Idle
                 verification: view.verification
             }
 

@@ -4,7 +4,11 @@
 
 #include "core/Unicode.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <system_error>
 
@@ -127,33 +131,90 @@ std::string outputFileName(std::string_view originalName, DocumentKind kind, std
   return name;
 }
 
+NameParts NameParts::of(std::string_view fileName) {
+  fileName = lastComponent(fileName);
+  const std::string_view ext = FileRules::pathExtension(fileName);
+  std::string_view stem = fileName;
+  if (!ext.empty()) stem.remove_suffix(ext.size() + 1);
+  return {std::string(stem), {}, std::string(ext)};
+}
+
+std::string NameParts::fileName() const {
+  std::string name = head + tail;
+  if (!extension.empty()) name += '.' + extension;
+  return name;
+}
+
+NameParts outputNameParts(std::string_view originalName, DocumentKind kind, std::string_view suffix) {
+  return {baseName(originalName), "-" + std::string(suffix), std::string(DocumentKinds::outputExtension(kind))};
+}
+
+std::size_t nameMax(const std::filesystem::path& folder) {
+  errno = 0;
+  const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return max > 0 ? static_cast<std::size_t>(max) : 255;
+}
+
+namespace {
+// The longest prefix of text of at most maxBytes bytes that ends on a character boundary.
+std::string_view cutToBytes(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t keep = 0;
+  // Characters are at least one byte each, so maxBytes + 1 of them reach past the limit.
+  for (std::size_t end : Unicode::characterEnds(text, maxBytes + 1)) {
+    if (end > maxBytes) break;
+    keep = end;
+  }
+  return text.substr(0, keep);
+}
+} // namespace
+
+std::optional<std::string> candidate(const NameParts& name, unsigned n, std::size_t maxBytes) {
+  std::string fixed;
+  if (n >= 2) fixed = " (" + std::to_string(n) + ")";
+  if (!name.extension.empty()) fixed += '.' + name.extension;
+  if (fixed.size() >= maxBytes) return std::nullopt;
+  const std::size_t room = maxBytes - fixed.size();
+  std::string stem;
+  if (name.head.size() + name.tail.size() <= room) {
+    stem = name.head + name.tail;
+  } else if (name.tail.size() < room) {
+    stem = std::string(cutToBytes(name.head, room - name.tail.size())) + name.tail;
+  } else {
+    // A tail too long to leave room for the head: the name still begins with the document's.
+    stem = std::string(cutToBytes(name.head + name.tail, room));
+  }
+  // A name made only of the number or the extension would not say what it is.
+  if (stem.empty()) return std::nullopt;
+  return stem + fixed;
+}
+
 bool occupied(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(path, ec);
-  // An unreadable status counts as taken: never risk handing out a used name.
-  if (ec) return ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory;
-  return status.type() != std::filesystem::file_type::not_found;
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0) return true;
+  if (errno == ENOENT) return false;
+  throw std::system_error(errno, std::generic_category(), path.string());
+}
+
+std::filesystem::path uniqueURL(const std::filesystem::path& folder, const NameParts& name,
+                                const ExistsFunction& exists) {
+  if (name.head.empty() && name.tail.empty())
+    throw std::system_error(EINVAL, std::generic_category(), folder.string());
+  const std::size_t maxBytes = nameMax(folder);
+  for (unsigned n = 1; n <= maxCandidates; ++n) {
+    const auto fileName = candidate(name, n, maxBytes);
+    if (!fileName)
+      throw std::system_error(ENAMETOOLONG, std::generic_category(), (folder / name.fileName()).string());
+    std::filesystem::path path = folder / std::filesystem::path(*fileName);
+    if (!exists(path)) return path;
+  }
+  throw std::system_error(EEXIST, std::generic_category(), (folder / name.fileName()).string());
 }
 
 std::filesystem::path uniqueURL(const std::filesystem::path& folder, std::string_view fileName,
                                 const ExistsFunction& exists) {
   // Only a plain name may land in the folder: "../x" or "/etc/x" must not escape it.
-  fileName = lastComponent(fileName);
-  std::filesystem::path candidate = folder / std::filesystem::path(std::string(fileName));
-  if (!exists(candidate)) return candidate;
-  const std::string_view ext = FileRules::pathExtension(fileName);
-  std::string_view stem = fileName;
-  if (!ext.empty()) stem.remove_suffix(ext.size() + 1);
-  for (unsigned long long n = 2;; ++n) {
-    std::string name(stem);
-    name += " (" + std::to_string(n) + ")";
-    if (!ext.empty()) {
-      name += '.';
-      name += ext;
-    }
-    candidate = folder / std::filesystem::path(name);
-    if (!exists(candidate)) return candidate;
-  }
+  return uniqueURL(folder, NameParts::of(fileName), exists);
 }
 
 } // namespace OutputNaming

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/ImageCodecs.h"
 
+#include "core/CairoHandles.h"
+
 #include "quorvenda/core/EngineError.h"
 
 #include <cairo.h>
@@ -36,23 +38,27 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
 
 // ---------------------------------------------------------------- EXIF
 
+struct ExifDeleter {
+  void operator()(ExifData* d) const { exif_data_unref(d); }
+};
+using ExifHandle = std::unique_ptr<ExifData, ExifDeleter>;
+
 // Orientation tag of IFD 0; 1 when absent or outside 1...8. libexif accepts
 // either a whole JPEG file or a block starting with "Exif\0\0".
 int exifOrientation(const std::uint8_t* data, std::size_t size) {
   if (size == 0 || size > 0xFFFFFFFFu) return 1;
-  ExifData* exif = exif_data_new();
+  const ExifHandle exif(exif_data_new());
   if (!exif) return 1;
   // That option makes libexif add the tags EXIF requires; we only read.
-  exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-  exif_data_load_data(exif, data, static_cast<unsigned int>(size));
+  exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  exif_data_load_data(exif.get(), data, static_cast<unsigned int>(size));
   int orientation = 1;
   if (ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
       entry && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 && entry->data &&
       entry->size >= 2) {
-    const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif));
+    const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif.get()));
     if (value >= 1 && value <= 8) orientation = value;
   }
-  exif_data_unref(exif);
   return orientation;
 }
 
@@ -195,7 +201,10 @@ void premultiply(Bitmap& bitmap) {
   for (std::size_t i = 0, n = bitmap.byteCount(); i < n; i += 4) {
     const unsigned a = p[i + alphaByte];
     if (a == 255) continue;
-    for (int c : {blueByte, greenByte, redByte}) p[i + c] = static_cast<std::uint8_t>((p[i + c] * a + 127) / 255);
+    for (int c : {blueByte, greenByte, redByte}) {
+      std::uint8_t& v = p[i + static_cast<std::size_t>(c)];
+      v = static_cast<std::uint8_t>((v * a + 127) / 255);
+    }
   }
 }
 
@@ -268,7 +277,7 @@ Bitmap decodeHeif(std::span<const std::uint8_t> data) {
   const int channels = alpha ? 4 : 3;
   const bool premultiplied = heif_image_handle_is_premultiplied_alpha(heif.handle) != 0;
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* in = plane + static_cast<std::size_t>(y) * stride;
+    const std::uint8_t* in = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
     std::uint32_t* out = bitmap->mutableRow(y);
     for (int x = 0; x < width; ++x, in += channels) {
       unsigned r = in[0], g = in[1], b = in[2];
@@ -406,35 +415,35 @@ Bitmap orientAndResize(const Bitmap& stored, int orientation, int width, int hei
 
   std::optional<Bitmap> out = Bitmap::create(width, height, stored.alphaKind());
   if (!out) unreadable();
-  // Cairo only reads the source surface; the const_cast never leads to a write.
-  cairo_surface_t* source = cairo_image_surface_create_for_data(
-      const_cast<std::uint8_t*>(stored.data()), CAIRO_FORMAT_ARGB32, stored.width(), stored.height(), stored.stride());
-  cairo_surface_t* target =
-      cairo_image_surface_create_for_data(out->mutableData(), CAIRO_FORMAT_ARGB32, width, height, out->stride());
-  cairo_t* cr = cairo_create(target);
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
+  bool ok = false;
+  {
+    // Released in the reverse order: pattern, context, target, source.
+    // Cairo only reads the source surface; the const_cast never leads to a write.
+    const Cairo::Surface source(cairo_image_surface_create_for_data(
+        const_cast<std::uint8_t*>(stored.data()), CAIRO_FORMAT_ARGB32, stored.width(), stored.height(), stored.stride()));
+    const Cairo::Surface target(
+        cairo_image_surface_create_for_data(out->mutableData(), CAIRO_FORMAT_ARGB32, width, height, out->stride()));
+    const Cairo::Context context(cairo_create(target.get()));
+    const Cairo::Pattern pattern(cairo_pattern_create_for_surface(source.get()));
+    cairo_t* cr = context.get();
 
-  // Pattern space is the stored image; user space the upright target.
-  const OrientationMap m = orientationMaps[orientation];
-  cairo_matrix_t toNatural, toStored, matrix;
-  cairo_matrix_init_scale(&toNatural, double(naturalWidth) / width, double(naturalHeight) / height);
-  cairo_matrix_init(&toStored, m.xx, m.yx, m.xy, m.yy, double(m.x0) * stored.width(), double(m.y0) * stored.height());
-  cairo_matrix_multiply(&matrix, &toNatural, &toStored);
-  cairo_pattern_set_matrix(pattern, &matrix);
-  // GOOD is a box filter sized to the reduction; PAD keeps the edges from
-  // fading to transparent.
-  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source(cr, pattern);
-  cairo_paint(cr);
-  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && cairo_surface_status(source) == CAIRO_STATUS_SUCCESS &&
-                  cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_flush(target);
-  cairo_pattern_destroy(pattern);
-  cairo_destroy(cr);
-  cairo_surface_destroy(target);
-  cairo_surface_destroy(source);
+    // Pattern space is the stored image; user space the upright target.
+    const OrientationMap m = orientationMaps[orientation];
+    cairo_matrix_t toNatural, toStored, matrix;
+    cairo_matrix_init_scale(&toNatural, double(naturalWidth) / width, double(naturalHeight) / height);
+    cairo_matrix_init(&toStored, m.xx, m.yx, m.xy, m.yy, double(m.x0) * stored.width(), double(m.y0) * stored.height());
+    cairo_matrix_multiply(&matrix, &toNatural, &toStored);
+    cairo_pattern_set_matrix(pattern.get(), &matrix);
+    // GOOD is a box filter sized to the reduction; PAD keeps the edges from
+    // fading to transparent.
+    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source(cr, pattern.get());
+    cairo_paint(cr);
+    ok = Cairo::usable(cr) && Cairo::usable(source.get()) && Cairo::usable(target.get());
+    cairo_surface_flush(target.get());
+  }
   if (!ok) unreadable();
 
   if (out->alphaKind() == AlphaKind::opaque) {
@@ -455,7 +464,10 @@ std::vector<std::uint8_t> encodeJpeg(const Bitmap& image, int quality) {
     std::uint8_t* p = flat.mutableData();
     for (std::size_t i = 0, n = flat.byteCount(); i < n; i += 4) {
       const int lift = 255 - p[i + alphaByte];
-      for (int c : {blueByte, greenByte, redByte}) p[i + c] = static_cast<std::uint8_t>(std::min(255, p[i + c] + lift));
+      for (int c : {blueByte, greenByte, redByte}) {
+        std::uint8_t& v = p[i + static_cast<std::size_t>(c)];
+        v = static_cast<std::uint8_t>(std::min(255, v + lift));
+      }
       p[i + alphaByte] = 255;
     }
   }
@@ -475,13 +487,13 @@ std::vector<std::uint8_t> encodePng(const Bitmap& image) {
   if (image.isEmpty()) outputFailed();
   const bool alpha = image.alphaKind() != AlphaKind::opaque;
   const int channels = alpha ? 4 : 3;
-  const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * channels;
-  std::vector<std::uint8_t> rows(rowBytes * image.height());
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(channels);
+  std::vector<std::uint8_t> rows(rowBytes * static_cast<std::size_t>(image.height()));
   // libpng wants straight alpha (or no alpha byte at all) in R, G, B order
   // or its reverse; convert once into that layout.
   for (int y = 0; y < image.height(); ++y) {
     const std::uint32_t* in = image.row(y);
-    std::uint8_t* out = rows.data() + rowBytes * y;
+    std::uint8_t* out = rows.data() + rowBytes * static_cast<std::size_t>(y);
     for (int x = 0; x < image.width(); ++x, out += channels) {
       const std::uint32_t p = in[x];
       unsigned r = Pixels::red(p), g = Pixels::green(p), b = Pixels::blue(p);

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/Unicode.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <memory>
 
 namespace quorvenda::Unicode {
 
@@ -74,6 +79,55 @@ std::string trimSpacesAndTabs(std::string_view utf8) {
   // Keep the original bytes when nothing needs trimming (invalid UTF-8 survives untouched).
   if (begin == 0 && end == s.size()) return std::string(utf8);
   return fromScalars(std::u32string_view(s).substr(begin, end - begin));
+}
+
+std::vector<std::size_t> characterEnds(std::string_view utf8, std::size_t limit) {
+  std::vector<std::size_t> ends;
+  if (utf8.empty() || limit == 0) return ends;
+  UErrorCode status = U_ZERO_ERROR;
+  // UText over the UTF-8 bytes: boundaries come back as byte offsets, no copy of the text.
+  UText* text = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
+  std::unique_ptr<UText, decltype(&utext_close)> closer(text, utext_close);
+  std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) {
+    // Without segmentation data every code point stands alone.
+    for (std::size_t offset = 0; offset < utf8.size() && ends.size() < limit;)
+      ends.push_back(offset += codePointPrefix(utf8.substr(offset), 1));
+    return ends;
+  }
+  it->setText(text, status);
+  it->first();
+  while (ends.size() < limit) {
+    const int32_t next = it->next();
+    if (next == icu::BreakIterator::DONE) break;
+    ends.push_back(static_cast<std::size_t>(next));
+  }
+  return ends;
+}
+
+std::size_t codePointCount(std::string_view utf8) {
+  std::size_t count = 0;
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+  const auto length = static_cast<int32_t>(utf8.size());
+  for (int32_t i = 0; i < length; ++count) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    (void)c;
+  }
+  return count;
+}
+
+std::size_t codePointPrefix(std::string_view utf8, std::size_t n) {
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+  const auto length = static_cast<int32_t>(utf8.size());
+  int32_t i = 0;
+  for (std::size_t k = 0; k < n && i < length; ++k) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    (void)c;
+  }
+  return static_cast<std::size_t>(i);
 }
 
 } // namespace quorvenda::Unicode

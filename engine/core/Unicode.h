@@ -4,8 +4,10 @@
 // Invalid UTF-8 reads as U+FFFD, one per maximal ill-formed subsequence.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvenda::Unicode {
 
@@ -18,5 +20,14 @@ std::string fromUTF16(std::u16string_view units);
 bool isSpaceOrTab(char32_t c);
 /// Trims isSpaceOrTab scalars from both ends.
 std::string trimSpacesAndTabs(std::string_view utf8);
+
+/// Byte offsets just past each of the first `limit` user-perceived characters
+/// (extended grapheme clusters) of utf8. Offsets index the original bytes, so
+/// a cut at one keeps invalid sequences as they were.
+std::vector<std::size_t> characterEnds(std::string_view utf8, std::size_t limit);
+/// Code points of utf8; each maximal ill-formed subsequence counts as one.
+std::size_t codePointCount(std::string_view utf8);
+/// Bytes taken by the first n code points of utf8 (all of it when it has fewer).
+std::size_t codePointPrefix(std::string_view utf8, std::size_t n);
 
 } // namespace quorvenda::Unicode

@@ -346,7 +346,8 @@ std::optional<std::uint64_t> readLoop(const std::uint8_t* pixels, int width, int
       double sum = sums[c];
       for (int k = 0; k < cell; ++k, p += Bpp) {
         const int add = Premultiplied ? 255 - p[o.a] : 0;
-        sum += luma.r[p[o.r] + add] + luma.g[p[o.g] + add] + luma.b[p[o.b] + add];
+        sum += luma.r[static_cast<std::size_t>(p[o.r] + add)] + luma.g[static_cast<std::size_t>(p[o.g] + add)] +
+               luma.b[static_cast<std::size_t>(p[o.b] + add)];
       }
       sums[c] = sum;
     }

@@ -179,9 +179,9 @@ std::uint16_t crcOfData(std::uint64_t data) {
 }
 } // namespace
 
-MarkPayload::MarkPayload(ProtectionMode mode, std::int64_t day, std::uint32_t textHash28)
-    : mode(mode), day(static_cast<int>(std::clamp<std::int64_t>(day, 0, maxDay))),
-      textHash28(textHash28 & 0x0FFFFFFFu) {}
+MarkPayload::MarkPayload(ProtectionMode payloadMode, std::int64_t dayOfIssue, std::uint32_t hash)
+    : mode(payloadMode), day(static_cast<int>(std::clamp<std::int64_t>(dayOfIssue, 0, maxDay))),
+      textHash28(hash & 0x0FFFFFFFu) {}
 
 MarkPayload MarkPayload::fromIssue(ProtectionMode mode, std::string_view issuedOn, std::string_view text) {
   std::int64_t day = InvisibleMark::dayNumber(issuedOn).value_or(-1);

@@ -13,14 +13,14 @@
 
 namespace quorvenda {
 
-RegistryEntry::RegistryEntry(std::uint32_t textHash28, std::string text, std::string issuedOn,
-                             ProtectionMode mode, std::vector<std::string> files)
-    : textHash28(textHash28), text(std::move(text)), issuedOn(std::move(issuedOn)), mode(mode),
-      files(std::move(files)) {}
+RegistryEntry::RegistryEntry(std::uint32_t hash, std::string entryText, std::string entryIssuedOn,
+                             ProtectionMode entryMode, std::vector<std::string> entryFiles)
+    : textHash28(hash), text(std::move(entryText)), issuedOn(std::move(entryIssuedOn)), mode(entryMode),
+      files(std::move(entryFiles)) {}
 
-RegistryEntry::RegistryEntry(const WatermarkOptions& options, std::vector<std::string> files)
+RegistryEntry::RegistryEntry(const WatermarkOptions& options, std::vector<std::string> entryFiles)
     : RegistryEntry(InvisibleMark::textHash28(options.text), options.text, options.issuedOn, options.mode,
-                    std::move(files)) {}
+                    std::move(entryFiles)) {}
 
 namespace Registry {
 

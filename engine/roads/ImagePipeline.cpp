@@ -25,14 +25,14 @@ Size orientedSize(std::span<const std::uint8_t> data) {
   return displayed(ImageCodecs::readHeader(data, maxPixels));
 }
 
-Bitmap decode(std::span<const std::uint8_t> data, int maxSide) {
+Bitmap decode(std::span<const std::uint8_t> data, int sideLimit) {
   const ImageCodecs::Header header = ImageCodecs::readHeader(data, maxPixels);
   const Size natural = displayed(header);
-  const int side = std::max(1, maxSide);
+  const int side = std::max(1, sideLimit);
   const int longest = std::max(natural.width, natural.height);
   Size target = natural;
   if (longest > side) {
-    // The longer side becomes exactly maxSide, the other keeps the aspect ratio.
+    // The longer side becomes exactly sideLimit, the other keeps the aspect ratio.
     const auto scaled = [&](int length) {
       return std::max(1, static_cast<int>(std::lround(static_cast<double>(length) * side / longest)));
     };

@@ -402,29 +402,26 @@ double speckGrey(std::string_view colorHex) {
   return WatermarkLayout::isLightColor(colorHex) ? 245.0 / 255.0 : 20.0 / 255.0;
 }
 
-cairo_surface_t* createSpeckleMask(int width, int height, WatermarkLayout::Mulberry32& fx, double fontPx) {
+Cairo::Surface createSpeckleMask(int width, int height, WatermarkLayout::Mulberry32& fx, double fontPx) {
   if (width < 1 || height < 1) return nullptr;
   const std::vector<std::uint8_t> coverage = speckleCoverage(width, height, fx, fontPx);
   if (coverage.empty()) return nullptr;
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(mask);
-    return nullptr;
-  }
-  cairo_surface_flush(mask);
-  unsigned char* data = cairo_image_surface_get_data(mask);
-  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(mask));
+  Cairo::Surface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+  if (!Cairo::usable(mask.get())) return nullptr;
+  cairo_surface_flush(mask.get());
+  unsigned char* data = cairo_image_surface_get_data(mask.get());
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(mask.get()));
   for (int y = 0; y < height; ++y)
     std::memcpy(data + static_cast<std::size_t>(y) * stride,
                 coverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
                 static_cast<std::size_t>(width));
-  cairo_surface_mark_dirty(mask);
+  cairo_surface_mark_dirty(mask.get());
   return mask;
 }
 
 void drawSpeckles(cairo_t* context, int width, int height, const Path& mask, const WatermarkOptions& options,
                   WatermarkLayout::Mulberry32& fx, double fontPx) {
-  cairo_surface_t* specks = createSpeckleMask(width, height, fx, fontPx);
+  const Cairo::Surface specks = createSpeckleMask(width, height, fx, fontPx);
   if (!specks) return;
   // A speck pixel is the grey at the speck's coverage, premultiplied: the
   // grey painted through the coverage gives those bytes.
@@ -436,9 +433,8 @@ void drawSpeckles(cairo_t* context, int width, int height, const Path& mask, con
   cairo_clip(context);
   cairo_set_operator(context, CAIRO_OPERATOR_OVER);
   cairo_set_source_rgb(context, grey, grey, grey);
-  cairo_mask_surface(context, specks, 0, 0);
+  cairo_mask_surface(context, specks.get(), 0, 0);
   cairo_restore(context);
-  cairo_surface_destroy(specks);
 }
 
 } // namespace quorvenda::GlyphPaths

@@ -10,6 +10,7 @@
 // every thread may call these functions at once.
 #pragma once
 
+#include "core/CairoHandles.h"
 #include "watermark/Path.h"
 #include "quorvenda/watermark/WatermarkLayout.h"
 #include "quorvenda/watermark/WatermarkOptions.h"
@@ -78,7 +79,7 @@ std::vector<std::uint8_t> speckleCoverage(int width, int height, WatermarkLayout
 
 /// The speck coverage as an A8 image, or nothing when there are no specks (or
 /// no image can be made). Draws from fx as speckleCoverage does.
-cairo_surface_t* createSpeckleMask(int width, int height, WatermarkLayout::Mulberry32& fx, double fontPx);
+Cairo::Surface createSpeckleMask(int width, int height, WatermarkLayout::Mulberry32& fx, double fontPx);
 /// 245/255 on a light watermark colour, else 20/255 (also for an unreadable one).
 double speckGrey(std::string_view colorHex);
 

@@ -51,7 +51,8 @@ Surface snapshot(cairo_surface_t* source) {
   const int fromStride = cairo_image_surface_get_stride(source);
   const int toStride = cairo_image_surface_get_stride(copy.get());
   for (int y = 0; y < height; ++y)
-    std::memcpy(to + static_cast<std::size_t>(y) * toStride, from + static_cast<std::size_t>(y) * fromStride,
+    std::memcpy(to + static_cast<std::size_t>(y) * static_cast<std::size_t>(toStride),
+                from + static_cast<std::size_t>(y) * static_cast<std::size_t>(fromStride),
                 static_cast<std::size_t>(width) * 4);
   cairo_surface_mark_dirty(copy.get());
   return copy;
@@ -161,7 +162,7 @@ void drawGrain(cairo_t* context, double width, double height, ProtectionMode mod
   unsigned char* data = cairo_image_surface_get_data(grain.get());
   const int stride = cairo_image_surface_get_stride(grain.get());
   for (int y = 0; y < rows; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride));
     for (int x = 0; x < columns; ++x) {
       const double r1 = fx.next();
       const double r2 = fx.next();
@@ -415,7 +416,8 @@ std::optional<Bitmap> renderOverlay(int width, int height, const WatermarkOption
   const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(overlay.get()));
   std::uint8_t* to = out->mutableData();
   for (int y = 0; y < pixelHeight; ++y)
-    std::memcpy(to + static_cast<std::size_t>(y) * out->stride(), from + static_cast<std::size_t>(y) * stride,
+    std::memcpy(to + static_cast<std::size_t>(y) * static_cast<std::size_t>(out->stride()),
+                from + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride),
                 static_cast<std::size_t>(out->stride()));
   return out;
 }

@@ -11,7 +11,7 @@ using namespace quorvenda::testing;
 class DocumentsTest : public QObject {
   Q_OBJECT
 
-  static QString tooMany() { return localized("mac.error.tooManyFiles", {{"count", 10}}); }
+  static QString tooMany() { return localized("error.tooManyFiles", {{"count", 10}}); }
 
 private slots:
   void theTenDocumentLimitSpansBatches_data() {
@@ -35,11 +35,11 @@ private slots:
       QVERIFY(f.importAndWait(first));
     QVERIFY(f.importAndWait(second));
 
-    QCOMPARE(f.model->documents().size(), 10);
-    QCOMPARE(f.model->rejected().size(), refused);
+    QCOMPARE(f.model->documents()->documents().size(), 10);
+    QCOMPARE(f.model->rejected()->rejected().size(), refused);
     // The files past the limit are refused, in the order of the batch.
     for (int i = 0; i < refused; ++i) {
-      const RejectedFile& r = f.model->rejected()[i];
+      const RejectedFile& r = f.model->rejected()->rejected()[i];
       QCOMPARE(r.name, QStringLiteral("new%1.pdf").arg(batch - refused + i, 2, 10, QChar('0')));
       QCOMPARE(r.message, tooMany());
     }
@@ -50,7 +50,7 @@ private slots:
     QTest::addColumn<QString>("name");
     QTest::addColumn<qint64>("size"); // -1: a folder, -2: no file at all
     QTest::addColumn<QString>("message");
-    QTest::newRow("folder") << "folder.pdf" << qint64(-1) << localized("mac.error.folder");
+    QTest::newRow("folder") << "folder.pdf" << qint64(-1) << localized("error.folder");
     QTest::newRow("missing file") << "gone.pdf" << qint64(-2) << errorMessage(EngineError::empty);
     QTest::newRow("empty pdf") << "empty.pdf" << qint64(0) << errorMessage(EngineError::empty);
     QTest::newRow("text file") << "notes.txt" << qint64(12) << errorMessage(EngineError::unsupported);
@@ -69,26 +69,26 @@ private slots:
       url = writeSizedFile(f.files(), name, size);
     QVERIFY(f.importAndWait({url}));
     if (message.isEmpty()) {
-      QCOMPARE(f.model->rejected().size(), 0);
-      QCOMPARE(f.model->documents().size(), 1);
-      QCOMPARE(f.model->documents()[0].size, size);
+      QCOMPARE(f.model->rejected()->rejected().size(), 0);
+      QCOMPARE(f.model->documents()->documents().size(), 1);
+      QCOMPARE(f.model->documents()->documents()[0].size, size);
     } else {
-      QCOMPARE(f.model->documents().size(), 0);
-      QCOMPARE(f.model->rejected().size(), 1);
-      QCOMPARE(f.model->rejected()[0].name, name);
-      QCOMPARE(f.model->rejected()[0].message, message);
+      QCOMPARE(f.model->documents()->documents().size(), 0);
+      QCOMPARE(f.model->rejected()->rejected().size(), 1);
+      QCOMPARE(f.model->rejected()->rejected()[0].name, name);
+      QCOMPARE(f.model->rejected()->rejected()[0].message, message);
     }
   }
 
   void aRefusedOnlyBatchReplacesTheRefusalsOnly() {
     ModelFixture f;
     QVERIFY(f.importAndWait({f.file("a.pdf"), f.file("bad.txt")}));
-    const auto selected = f.model->selectedID();
+    const auto selected = f.model->documents()->selectedID();
     QVERIFY(f.importAndWait({f.file("x.txt"), f.file("y.doc")}));
     QCOMPARE(f.documentNames(), QStringList{"a.pdf"});
-    QCOMPARE(f.model->selectedID(), selected);
-    QCOMPARE(f.model->rejected().size(), 2);
-    QCOMPARE(f.model->rejected()[0].name, QStringLiteral("x.txt"));
+    QCOMPARE(f.model->documents()->selectedID(), selected);
+    QCOMPARE(f.model->rejected()->rejected().size(), 2);
+    QCOMPARE(f.model->rejected()->rejected()[0].name, QStringLiteral("x.txt"));
   }
 
   void removalMovesTheSelection() {
@@ -96,17 +96,17 @@ private slots:
     QVERIFY(f.importAndWait({f.file("a.pdf"), f.file("b.pdf"), f.file("c.pdf", "pages=3")}));
     f.model->select(f.document("b.pdf"));
     f.model->removeDocument(f.document("b.pdf").id);
-    QCOMPARE(f.model->selectedID(), f.document("c.pdf").id); // the one that followed
+    QCOMPARE(f.model->documents()->selectedID(), f.document("c.pdf").id); // the one that followed
 
     f.model->setPageIndex(2);
     f.model->removeDocument(f.document("c.pdf").id);
-    QCOMPARE(f.model->selectedID(), f.document("a.pdf").id); // the new last one
+    QCOMPARE(f.model->documents()->selectedID(), f.document("a.pdf").id); // the new last one
     QCOMPARE(f.model->pageIndex(), 0);
 
     f.model->refreshPreview();
     QTRY_VERIFY(f.model->hasPreviewImage());
     f.model->removeDocument(f.document("a.pdf").id);
-    QCOMPARE(f.model->selectedID(), std::nullopt);
+    QCOMPARE(f.model->documents()->selectedID(), std::nullopt);
     QVERIFY(!f.model->hasPreviewImage());
     QCOMPARE(f.model->previewError(), std::nullopt);
   }
@@ -115,7 +115,7 @@ private slots:
     ModelFixture f;
     QVERIFY(f.importAndWait({f.file("ready.pdf")}));
     QVERIFY(f.importAndWait({f.file("second.pdf")}));
-    QCOMPARE(f.model->selectedID(), f.document("ready.pdf").id);
+    QCOMPARE(f.model->documents()->selectedID(), f.document("ready.pdf").id);
 
     // A selected document that failed gives way to the first new one.
     f.model->removeDocument(f.document("ready.pdf").id);
@@ -123,7 +123,7 @@ private slots:
     QVERIFY(f.importAndWait({f.file("locked.pdf", "locked")}));
     QVERIFY(f.document("locked.pdf").error.has_value());
     QVERIFY(f.importAndWait({f.file("after.pdf")}));
-    QCOMPARE(f.model->selectedID(), f.document("after.pdf").id);
+    QCOMPARE(f.model->documents()->selectedID(), f.document("after.pdf").id);
 
     // So does one still being analysed.
     auto gate = f.fake.gate("slow");
@@ -132,7 +132,7 @@ private slots:
     f.model->select(f.document("slow.pdf"));
     f.model->importFiles({f.file("next.pdf")}); // slow.pdf is still counting
     QTRY_COMPARE(f.documentNames().size(), 4);
-    QCOMPARE(f.model->selectedID(), f.document("next.pdf").id);
+    QCOMPARE(f.model->documents()->selectedID(), f.document("next.pdf").id);
     gate->open();
     QTRY_VERIFY(f.document("slow.pdf").pageCount.has_value());
   }
@@ -144,11 +144,12 @@ private slots:
     QTRY_VERIFY(gate->entered());
     const QUuid id = f.document("late.pdf").id;
     f.model->removeDocument(id);
-    QSignalSpy changes(f.model.get(), &AppModel::documentsChanged);
+    QSignalSpy changes(f.model->documents(), &DocumentListModel::documentsChanged);
+    QSignalSpy counted(f.model.get(), &AppModel::pageCountFinished);
     gate->open();
-    QTest::qWait(100);
+    QVERIFY(counted.wait());
     QCOMPARE(changes.count(), 0);
-    QVERIFY(f.model->documents().isEmpty());
+    QVERIFY(f.model->documents()->documents().isEmpty());
   }
 
   void dropsKeepTheirOrderAndTheirFilesOnly() {
@@ -159,8 +160,8 @@ private slots:
     QVERIFY(f.model->handleDrop({f.file("z.pdf"), QUrl("https://example.org/b.pdf"), folder, f.file("a.png")}));
     QTRY_VERIFY(!f.model->isImporting());
     QCOMPARE(f.documentNames(), (QStringList{"z.pdf", "a.png"}));
-    QCOMPARE(f.model->rejected().size(), 1);
-    QCOMPARE(f.model->rejected()[0].message, localized("mac.error.folder"));
+    QCOMPARE(f.model->rejected()->rejected().size(), 1);
+    QCOMPARE(f.model->rejected()->rejected()[0].message, localized("error.folder"));
   }
 
   void nothingChangesWhileProcessing() {
@@ -168,7 +169,7 @@ private slots:
     QVERIFY(f.importAndWait({f.file("hold.pdf", "roadwait=hold")}));
     auto hold = f.fake.gate("hold");
     f.model->process();
-    QCOMPARE(f.model->phase(), Phase::processing);
+    QCOMPARE(f.model->run()->phase(), Phase::Processing);
     QTRY_VERIFY(hold->entered());
     QVERIFY(!f.model->handleDrop({f.file("more.pdf")}));
     f.model->importFiles({f.file("more2.pdf")});
@@ -176,7 +177,7 @@ private slots:
     f.model->removeDocument(f.document("hold.pdf").id);
     QCOMPARE(f.documentNames(), QStringList{"hold.pdf"});
     hold->open();
-    QTRY_COMPARE(f.model->phase(), Phase::done);
+    QTRY_COMPARE(f.model->run()->phase(), Phase::Done);
     QCOMPARE(f.documentNames(), QStringList{"hold.pdf"});
   }
 
@@ -184,11 +185,11 @@ private slots:
     ModelFixture f;
     QVERIFY(f.importAndWait({f.file("a.pdf")}));
     QVERIFY(f.processAndWait());
-    QCOMPARE(f.model->phase(), Phase::done);
-    QCOMPARE(f.model->results().size(), 1);
+    QCOMPARE(f.model->run()->phase(), Phase::Done);
+    QCOMPARE(f.model->run()->results()->results().size(), 1);
     QVERIFY(f.importAndWait({f.file("b.pdf")}));
-    QCOMPARE(f.model->phase(), Phase::editing);
-    QVERIFY(f.model->results().isEmpty());
+    QCOMPARE(f.model->run()->phase(), Phase::Editing);
+    QVERIFY(f.model->run()->results()->results().isEmpty());
   }
 };
 

@@ -40,11 +40,11 @@ private slots:
     // current, page, pages, total: the sorted names give the positions.
     QCOMPARE(localized("progress.filePage", {{"total", 4}, {"current", 2}, {"pages", 5}, {"page", 3}}),
              QStringLiteral("Document 2 of 4 – page 3 of 5"));
-    QCOMPARE(localized("mac.error.tooManyFiles", {{"count", 10}}), QStringLiteral("At most 10 documents can be added."));
-    QCOMPARE(localized("mac.error.tooManyFiles", {{"count", 1}}), QStringLiteral("At most 1 document can be added."));
+    QCOMPARE(localized("error.tooManyFiles", {{"count", 10}}), QStringLiteral("At most 10 documents can be added."));
+    QCOMPARE(localized("error.tooManyFiles", {{"count", 1}}), QStringLiteral("At most 1 document can be added."));
     // A count given as text is read as an integer, 0 when it is none.
-    QCOMPARE(localized("mac.error.tooManyFiles", {{"count", "7"}}), QStringLiteral("At most 7 documents can be added."));
-    QCOMPARE(localized("mac.error.tooManyFiles", {{"count", "seven"}}),
+    QCOMPARE(localized("error.tooManyFiles", {{"count", "7"}}), QStringLiteral("At most 7 documents can be added."));
+    QCOMPARE(localized("error.tooManyFiles", {{"count", "seven"}}),
              QStringLiteral("At most 0 documents can be added."));
     // Without arguments nothing is interpreted; a missing key shows itself.
     QCOMPARE(localized("progress.file"), QStringLiteral("Document %1 of %2"));
@@ -53,9 +53,9 @@ private slots:
 
   void frenchTableHasItsOwnPlurals() {
     QVERIFY(Localization::installTranslation("fr"));
-    const QString one = localized("mac.error.tooManyFiles", {{"count", 1}});
-    const QString zero = localized("mac.error.tooManyFiles", {{"count", 0}});
-    const QString ten = localized("mac.error.tooManyFiles", {{"count", 10}});
+    const QString one = localized("error.tooManyFiles", {{"count", 1}});
+    const QString zero = localized("error.tooManyFiles", {{"count", 0}});
+    const QString ten = localized("error.tooManyFiles", {{"count", 10}});
     const QString suffix = localized("file.suffix");
     const QString charcoal = colorName(PresetColor::Name::charcoal);
     QVERIFY(Localization::installTranslation("en"));
@@ -121,13 +121,13 @@ private slots:
   // Every key the sources use, and every key the models promise, has an entry in both tables.
   void bothTablesCoverEveryKey() {
     QSet<QString> keys = {
-        "error.unsupported", "error.tooLarge", "mac.error.tooManyFiles", "watermark.withDate", "progress.file",
-        "progress.filePage", "mac.save.failed", "mac.saveAll.failed", "verify.oneFileNote", "verify.refused",
+        "error.unsupported", "error.tooLarge", "error.tooManyFiles", "watermark.withDate", "progress.file",
+        "progress.filePage", "save.failed", "saveAll.failed", "verify.oneFileNote", "verify.refused",
         "verify.failed", "size.bytes", "size.kilobytes", "size.megabytes", "error.unreadable",
-        "error.passwordProtected", "error.outputFailed", "error.empty", "mac.formats", "mac.error.folder",
-        "process.hint.noFile", "process.hint.noText", "file.suffix", "history.recordFailed", "mac.save.title",
-        "mac.save.prompt", "mac.saveAll.title", "mac.saveAll.prompt", "mac.saveAll.message",
-        "mac.history.clearFailed", "drop.chooseFiles", "mode.reinforced.label", "mode.reinforced.help",
+        "error.passwordProtected", "error.outputFailed", "error.empty", "formats", "error.folder",
+        "process.hint.noFile", "process.hint.noText", "file.suffix", "history.recordFailed", "save.title",
+        "save.prompt", "saveAll.title", "saveAll.prompt", "saveAll.message",
+        "history.clearFailed", "drop.chooseFiles", "mode.reinforced.label", "mode.reinforced.help",
         "mode.legible.label", "mode.legible.help", "mode.invisible.label", "mode.invisible.help", "color.charcoal",
         "color.red", "color.blue", "color.green", "color.white", "suggestions.rental.label",
         "suggestions.rental.text", "suggestions.bank.label", "suggestions.bank.text", "suggestions.job.label",

@@ -20,13 +20,13 @@ private slots:
     QTRY_VERIFY(f.model->hasPreviewImage());
     QCOMPARE(f.fake.composedOpacities(), std::vector<double>{0.4});
 
-    f.model->setOpacityPercent(50);
+    f.model->settings()->setOpacityPercent(50);
     f.model->refreshPreview();
-    f.model->setOpacityPercent(60);
+    f.model->settings()->setOpacityPercent(60);
     f.model->refreshPreview();
     QVERIFY(f.model->hasPreviewImage()); // the old image stays while waiting
-    QTRY_COMPARE(f.fake.composedOpacities().size(), std::size_t(2));
-    QTest::qWait(200);
+    // The 50 % request was dropped before its wait ended, so it would have been drawn before the 60 % one.
+    QTRY_VERIFY(!f.model->isPreviewLoading() && f.fake.composedOpacities().size() >= 2);
     QCOMPARE(f.fake.composedOpacities(), (std::vector<double>{0.4, 0.6}));
     QCOMPARE(f.fake.baseRenderCount(), 1); // the page came from the cache
     QVERIFY(f.model->hasPreviewImage());
@@ -84,7 +84,7 @@ private slots:
     QVERIFY(!f.model->isPreviewLoading());
 
     QVERIFY(f.importAndWait({f.file("broken.pdf", "broken")}));
-    QCOMPARE(f.model->selectedID(), f.document("broken.pdf").id);
+    QCOMPARE(f.model->documents()->selectedID(), f.document("broken.pdf").id);
     f.model->refreshPreview();
     QTRY_COMPARE(f.model->previewError(), errorMessage(EngineError::unreadable));
     QVERIFY(!f.model->hasPreviewImage());
@@ -119,16 +119,16 @@ private slots:
       double percent, opacity;
     } cases[] = {{5, 0.1}, {95, 0.8}, {40, 0.4}, {10, 0.1}, {80, 0.8}, {std::nan(""), 0.1}};
     for (const auto& c : cases) {
-      f.model->setOpacityPercent(c.percent);
-      QCOMPARE(f.model->options().opacity, c.opacity);
+      f.model->settings()->setOpacityPercent(c.percent);
+      QCOMPARE(f.model->settings()->options().opacity, c.opacity);
     }
     const QString accent = QStringLiteral("e\u0301"); // one character of two code units
-    f.model->setBaseText(accent.repeated(121));
-    QCOMPARE(f.model->baseText(), accent.repeated(120));
-    f.model->setBaseText("   \t ");
-    f.model->setAddDate(true);
-    QCOMPARE(f.model->watermarkText(), QString());
-    QCOMPARE(f.model->options().angle, -30.0);
+    f.model->settings()->setBaseText(accent.repeated(121));
+    QCOMPARE(f.model->settings()->baseText(), accent.repeated(120));
+    f.model->settings()->setBaseText("   \t ");
+    f.model->settings()->setAddDate(true);
+    QCOMPARE(f.model->settings()->watermarkText(), QString());
+    QCOMPARE(f.model->settings()->options().angle, -30.0);
   }
 };
 

@@ -25,15 +25,15 @@ private slots:
     ModelFixture f;
     QVERIFY(f.importAndWait({f.file("a.png"), f.file("locked.pdf", "sealed"), f.file("c.pdf", "pages=2")}));
     QVERIFY(f.processAndWait());
-    QCOMPARE(f.model->phase(), Phase::done);
-    const auto& results = f.model->results();
+    QCOMPARE(f.model->run()->phase(), Phase::Done);
+    const auto& results = f.model->run()->results()->results();
     QCOMPARE(results.size(), 3);
     QCOMPARE(results[1].sourceName, QStringLiteral("locked.pdf"));
     QCOMPARE(results[1].error, errorMessage(EngineError::passwordProtected));
     QVERIFY(!results[1].data);
     QCOMPARE(results[0].outputName, QStringLiteral("a-watermarked.png"));
     QCOMPARE(results[2].outputType, OutputType::pdf);
-    QCOMPARE(f.model->progressFraction(), 1.0);
+    QCOMPARE(f.model->run()->progressFraction(), 1.0);
 
     // The history lists the two outputs only, and the verify model sees it at once.
     const auto history = RegistryStore{f.historyFile()}.load();
@@ -48,9 +48,9 @@ private slots:
     QVERIFY(f.importAndWait({f.file("1.png"), f.file("2.pdf", "pages=3"), f.file("3.png"), f.file("4.png")}));
     std::vector<double> fractions;
     QStringList labels;
-    connect(f.model.get(), &AppModel::progressFractionChanged, this,
-            [&] { fractions.push_back(f.model->progressFraction()); });
-    connect(f.model.get(), &AppModel::progressLabelChanged, this, [&] { labels << f.model->progressLabel(); });
+    connect(f.model->run(), &ProcessingRun::progressFractionChanged, this,
+            [&] { fractions.push_back(f.model->run()->progressFraction()); });
+    connect(f.model->run(), &ProcessingRun::progressLabelChanged, this, [&] { labels << f.model->run()->progressLabel(); });
     QVERIFY(f.processAndWait());
     const std::vector<double> expected{0.25, 1.0 / 3, 5.0 / 12, 0.5, 0.75, 1.0};
     QCOMPARE(fractions.size(), expected.size());
@@ -66,12 +66,12 @@ private slots:
     auto gate = f.fake.gate("b");
     f.model->process();
     QTRY_VERIFY(gate->entered());
-    QCOMPARE(f.model->results().size(), 1);
+    QCOMPARE(f.model->run()->results()->results().size(), 1);
     f.model->cancelProcessing();
     gate->open();
-    QTRY_COMPARE(f.model->phase(), Phase::editing);
-    QVERIFY(f.model->results().isEmpty());
-    QVERIFY(!f.model->isProcessingTaskRunning());
+    QTRY_COMPARE(f.model->run()->phase(), Phase::Editing);
+    QVERIFY(f.model->run()->results()->results().isEmpty());
+    QVERIFY(!f.model->run()->isTaskRunning());
     QVERIFY(!std::filesystem::exists(f.historyFile()));
     QVERIFY(f.model->verification()->history().empty());
   }
@@ -82,69 +82,70 @@ private slots:
     auto gate = f.fake.gate("s");
     f.model->process();
     QTRY_VERIFY(gate->entered());
-    QTRY_COMPARE(f.model->progressLabel(), QStringLiteral("Document 2 of 2 – page 1 of 5"));
-    const double fraction = f.model->progressFraction();
+    QTRY_COMPARE(f.model->run()->progressLabel(), QStringLiteral("Document 2 of 2 – page 1 of 5"));
+    const double fraction = f.model->run()->progressFraction();
     Progress late;
     {
       std::lock_guard lock(f.fake.log().mutex);
       late = f.fake.log().progressOf["first.pdf"];
     }
     late(1, 2); // arrives after the second document started
-    QTest::qWait(20);
-    QCOMPARE(f.model->progressLabel(), QStringLiteral("Document 2 of 2 – page 1 of 5"));
-    QCOMPARE(f.model->progressFraction(), fraction);
+    QCoreApplication::sendPostedEvents(); // delivers the report the call posted
+    QCOMPARE(f.model->run()->progressLabel(), QStringLiteral("Document 2 of 2 – page 1 of 5"));
+    QCOMPARE(f.model->run()->progressFraction(), fraction);
     gate->open();
-    QTRY_COMPARE(f.model->phase(), Phase::done);
+    QTRY_COMPARE(f.model->run()->phase(), Phase::Done);
   }
 
   void startOverDuringARunLeavesTheNextRunAlone() {
     ModelFixture f;
     QVERIFY(f.importAndWait({f.file("old.pdf", "roadwait=old")}));
-    const quint32 seed = f.model->seed();
+    const quint32 seed = f.model->settings()->seed();
     auto oldGate = f.fake.gate("old");
     f.model->process();
     QTRY_VERIFY(oldGate->entered());
     f.model->startOver();
-    QCOMPARE(f.model->phase(), Phase::editing);
-    QVERIFY(f.model->documents().isEmpty());
-    QCOMPARE(f.model->baseText(), QStringLiteral("For my bank only"));
-    QVERIFY(f.model->seed() != seed);
+    QCOMPARE(f.model->run()->phase(), Phase::Editing);
+    QVERIFY(f.model->documents()->documents().isEmpty());
+    QCOMPARE(f.model->settings()->baseText(), QStringLiteral("For my bank only"));
+    QVERIFY(f.model->settings()->seed() != seed);
 
     QVERIFY(f.importAndWait({f.file("new.png", "roadwait=new")}));
     auto newGate = f.fake.gate("new");
     f.model->process();
     QTRY_VERIFY(newGate->entered());
+    QSignalSpy superseded(f.model->run(), &ProcessingRun::documentFinished);
     oldGate->open(); // the superseded run ends now
-    QTest::qWait(50);
-    QCOMPARE(f.model->phase(), Phase::processing);
-    QVERIFY(f.model->isProcessingTaskRunning());
-    QVERIFY(f.model->results().isEmpty());
+    QVERIFY(superseded.wait());
+    QCOMPARE(f.model->run()->phase(), Phase::Processing);
+    QVERIFY(f.model->run()->isTaskRunning());
+    QVERIFY(f.model->run()->results()->results().isEmpty());
     newGate->open();
-    QTRY_COMPARE(f.model->phase(), Phase::done);
-    QCOMPARE(f.model->results().size(), 1);
-    QCOMPARE(f.model->results()[0].sourceName, QStringLiteral("new.png"));
+    QTRY_COMPARE(f.model->run()->phase(), Phase::Done);
+    QCOMPARE(f.model->run()->results()->results().size(), 1);
+    QCOMPARE(f.model->run()->results()->results()[0].sourceName, QStringLiteral("new.png"));
   }
 
   void hintsAndTheLegibleModeWithoutMark() {
     ModelFixture f;
     QCOMPARE(f.model->processHint(), localized("process.hint.noFile"));
     QVERIFY(f.importAndWait({f.file("a.pdf")}));
-    f.model->setBaseText("   ");
+    f.model->settings()->setBaseText("   ");
     QCOMPARE(f.model->processHint(), localized("process.hint.noText"));
     f.model->process();
-    QCOMPARE(f.model->phase(), Phase::editing);
+    QCOMPARE(f.model->run()->phase(), Phase::Editing);
 
-    f.model->setBaseText("Rental");
-    f.model->setMode(ProtectionMode::legible);
-    f.model->setInvisibleMark(false);
+    f.model->settings()->setBaseText("Rental");
+    f.model->settings()->setMode(ProtectionMode::legible);
+    f.model->settings()->setInvisibleMark(false);
     QCOMPARE(f.model->processHint(), std::nullopt);
     QVERIFY(f.processAndWait());
-    QCOMPARE(f.model->phase(), Phase::done);
+    QCOMPARE(f.model->run()->phase(), Phase::Done);
     QVERIFY(!std::filesystem::exists(f.historyFile()));
 
-    f.model->setOpacityPercent(55); // a visible change drops the results
-    QCOMPARE(f.model->phase(), Phase::editing);
-    QVERIFY(f.model->results().isEmpty());
+    f.model->settings()->setOpacityPercent(55); // a visible change drops the results
+    QCOMPARE(f.model->run()->phase(), Phase::Editing);
+    QVERIFY(f.model->run()->results()->results().isEmpty());
   }
 
   void aHistoryThatCannotBeWrittenKeepsTheResults() {
@@ -154,9 +155,9 @@ private slots:
     blocker.close();
     QVERIFY(f.importAndWait({f.file("a.pdf")}));
     QVERIFY(f.processAndWait());
-    QCOMPARE(f.model->phase(), Phase::done);
-    QCOMPARE(f.model->historyError(), localized("history.recordFailed"));
-    QVERIFY(f.model->results()[0].data.has_value());
+    QCOMPARE(f.model->run()->phase(), Phase::Done);
+    QCOMPARE(f.model->run()->historyError(), localized("history.recordFailed"));
+    QVERIFY(f.model->run()->results()->results()[0].data.has_value());
   }
 
   void saveAllNeverReplacesAFile() {
@@ -166,32 +167,29 @@ private slots:
     QTemporaryDir out;
     const QDir folder(out.path());
     writeFile(folder, "a-watermarked.png", "old");
-    // Another program takes b's name between the check and the write.
-    bool raced = false;
-    f.model->setExistsCheck([&](const std::filesystem::path& path) {
-      if (!raced && path.filename() == "b-watermarked.pdf") {
-        raced = true;
-        writeFile(folder, "b-watermarked.pdf", "theirs");
-        return false;
-      }
-      return OutputNaming::occupied(path);
-    });
-    f.model->saveAllTo(QUrl::fromLocalFile(out.path()));
-    QCOMPARE(f.model->saveError(), std::nullopt);
+    writeFile(folder, "b-watermarked.pdf", "theirs");
+    writeFile(folder, "b-watermarked (2).pdf", "theirs too");
+    // (A name taken by another program between the search and the write is the engine's writer's case.)
+    f.model->saver()->saveAllTo(QUrl::fromLocalFile(out.path()));
+    QVERIFY(f.saveFinished());
+    QCOMPARE(f.model->saver()->saveError(), std::nullopt);
     QCOMPARE(contents(folder.filePath("a-watermarked.png")), QByteArray("old"));
     QCOMPARE(contents(folder.filePath("b-watermarked.pdf")), QByteArray("theirs"));
-    QCOMPARE(f.model->results()[0].savedURL, QUrl::fromLocalFile(folder.filePath("a-watermarked (2).png")));
-    QCOMPARE(f.model->results()[1].savedURL, QUrl::fromLocalFile(folder.filePath("b-watermarked (2).pdf")));
+    QCOMPARE(contents(folder.filePath("b-watermarked (2).pdf")), QByteArray("theirs too"));
+    const QList<ResultItem>& results = f.model->run()->results()->results();
+    QCOMPARE(results[0].savedURL, QUrl::fromLocalFile(folder.filePath("a-watermarked (2).png")));
+    QCOMPARE(results[1].savedURL, QUrl::fromLocalFile(folder.filePath("b-watermarked (3).pdf")));
     QVERIFY(contents(folder.filePath("a-watermarked (2).png")).startsWith("watermarked a.png"));
 
     QList<QUrl> revealed;
-    f.model->setRevealer([&](const QList<QUrl>& urls) { revealed = urls; });
-    f.model->showResultsInFinder();
+    f.model->saver()->setRevealer([&](const QList<QUrl>& urls) { revealed = urls; });
+    f.model->saver()->revealSavedResults();
     QCOMPARE(revealed.size(), 2);
 
-    f.model->saveAllTo(QUrl::fromLocalFile(folder.filePath("missing/folder")));
-    QCOMPARE(f.model->saveError(),
-             localized("mac.saveAll.failed", {{"names", "a-watermarked.png, b-watermarked.pdf"}}));
+    f.model->saver()->saveAllTo(QUrl::fromLocalFile(folder.filePath("missing/folder")));
+    QVERIFY(f.saveFinished());
+    QCOMPARE(f.model->saver()->saveError(),
+             localized("saveAll.failed", {{"names", "a-watermarked.png, b-watermarked.pdf"}}));
   }
 
   void saveAsksTheViewThenWrites() {
@@ -199,29 +197,31 @@ private slots:
     QVERIFY(f.importAndWait({f.file("a.pdf")}));
     QVERIFY(f.processAndWait());
     bool revealed = false;
-    f.model->setRevealer([&](const QList<QUrl>&) { revealed = true; });
-    f.model->showResultsInFinder(); // nothing saved yet
+    f.model->saver()->setRevealer([&](const QList<QUrl>&) { revealed = true; });
+    f.model->saver()->revealSavedResults(); // nothing saved yet
     QVERIFY(!revealed);
 
     QString requested, proposed;
-    connect(f.model.get(), &AppModel::saveRequested, this,
+    connect(f.model->saver(), &OutputSaver::saveRequested, this,
             [&](const QString& id, const QString& name) { requested = id, proposed = name; });
-    const QUuid id = f.model->results()[0].id;
-    f.model->save(id);
+    const QUuid id = f.model->run()->results()->results()[0].id;
+    f.model->saver()->save(id);
     QCOMPARE(QUuid(requested), id);
     QCOMPARE(proposed, QStringLiteral("a-watermarked.pdf"));
 
     QTemporaryDir out;
     const QString target = QDir(out.path()).filePath("mine.pdf");
     writeFile(QDir(out.path()), "mine.pdf", "replace me");
-    f.model->saveResult(requested, QUrl::fromLocalFile(target));
-    QCOMPARE(f.model->saveError(), std::nullopt);
+    f.model->saver()->saveResult(requested, QUrl::fromLocalFile(target));
+    QVERIFY(f.saveFinished());
+    QCOMPARE(f.model->saver()->saveError(), std::nullopt);
     QVERIFY(contents(target).startsWith("watermarked a.pdf"));
-    QCOMPARE(f.model->results()[0].savedURL, QUrl::fromLocalFile(target));
+    QCOMPARE(f.model->run()->results()->results()[0].savedURL, QUrl::fromLocalFile(target));
 
-    f.model->saveResult(requested, QUrl::fromLocalFile(QDir(out.path()).filePath("no/such/x.pdf")));
-    QVERIFY(f.model->saveError().value_or("").startsWith(QStringLiteral("“x.pdf” could not be saved: ")));
-    QCOMPARE(f.model->results()[0].savedURL, QUrl::fromLocalFile(target));
+    f.model->saver()->saveResult(requested, QUrl::fromLocalFile(QDir(out.path()).filePath("no/such/x.pdf")));
+    QVERIFY(f.saveFinished());
+    QVERIFY(f.model->saver()->saveError().value_or("").startsWith(QStringLiteral("“x.pdf” could not be saved: ")));
+    QCOMPARE(f.model->run()->results()->results()[0].savedURL, QUrl::fromLocalFile(target));
   }
 };
 

@@ -8,6 +8,7 @@
 #include "support/Documents.h"
 #include "support/Images.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,17 +36,17 @@ private slots:
     const std::filesystem::path history =
         std::filesystem::path(historyDir.path().toStdString()) / "Quorvenda" / "registry.v1.json";
     AppModel model(EngineServices::real(), RegistryStore{history});
-    model.setBaseText("Only for the rental application");
-    model.setAddDate(false);
-    model.setMode(ProtectionMode::legible);
-    model.setInvisibleMark(true);
+    model.settings()->setBaseText("Only for the rental application");
+    model.settings()->setAddDate(false);
+    model.settings()->setMode(ProtectionMode::legible);
+    model.settings()->setInvisibleMark(true);
 
     const QUrl pdf = write("lease.pdf", testing::makePdf({testing::textPage(), testing::textPage()}));
     const QUrl photo = write("id.jpg", testing::encodeJPEG(testing::photoBitmap(800, 600, 9), 90));
     model.importFiles({pdf, photo});
-    QTRY_COMPARE_WITH_TIMEOUT(model.readyDocuments().size(), qsizetype(2), 20000);
-    QCOMPARE(model.documents()[0].pageCount, std::optional<int>(2));
-    QCOMPARE(model.documents()[1].pageCount, std::optional<int>(1));
+    QTRY_COMPARE_WITH_TIMEOUT(model.documents()->readyDocuments().size(), qsizetype(2), 20000);
+    QCOMPARE(model.documents()->documents()[0].pageCount, std::optional<int>(2));
+    QCOMPARE(model.documents()->documents()[1].pageCount, std::optional<int>(1));
 
     // The first document is selected: its real preview arrives.
     model.refreshPreview();
@@ -53,20 +54,24 @@ private slots:
     QCOMPARE(std::max(model.previewImage().width(), model.previewImage().height()), 1600);
     QVERIFY(!model.previewError());
 
+    QSignalSpy finished(model.run(), &ProcessingRun::finished);
     model.process();
-    QTRY_VERIFY_WITH_TIMEOUT(model.phase() == Phase::done, 60000);
-    QCOMPARE(model.results().size(), qsizetype(2));
-    for (const ResultItem& r : model.results()) QVERIFY2(r.data && !r.error, qPrintable(r.outputName));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(model.run()->phase(), Phase::Done);
+    QCOMPARE(model.run()->results()->results().size(), qsizetype(2));
+    for (const ResultItem& r : model.run()->results()->results()) QVERIFY2(r.data && !r.error, qPrintable(r.outputName));
 
     QTemporaryDir out;
-    model.saveAllTo(QUrl::fromLocalFile(out.path()));
-    QVERIFY(!model.saveError());
+    QSignalSpy saved(model.saver(), &OutputSaver::saveFinished);
+    model.saver()->saveAllTo(QUrl::fromLocalFile(out.path()));
+    QVERIFY(saved.wait(20000));
+    QVERIFY(!model.saver()->saveError());
     QVERIFY(std::filesystem::exists(history));
 
     VerifyModel& verification = *model.verification();
     const std::vector<int> pagesOf[] = {{0, 1}, {0}};
     for (int k = 0; k < 2; ++k) {
-      const ResultItem& result = model.results()[k];
+      const ResultItem& result = model.run()->results()->results()[k];
       QVERIFY(result.savedURL);
       verification.verify(*result.savedURL);
       QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<VerifyModel::Finished>(verification.state()), 20000);

@@ -87,7 +87,7 @@ private slots:
     QVERIFY(dialog);
     dialog->reject();
     QTRY_VERIFY(!w.model->isImporterPresented());
-    QCOMPARE(w.model->documents().size(), 3);
+    QCOMPARE(w.model->documents()->documents().size(), 3);
   }
 
   void savingIntoAnotherFolderWritesTheFileThere() {
@@ -102,7 +102,7 @@ private slots:
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
     QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("PDF (*.pdf *.PDF)")});
     QCOMPARE(dialog->selectedFiles().value(0).section(u'/', -1), QStringLiteral("deed-watermarked.pdf"));
-    QCOMPARE(acceptText(dialog), localized("mac.save.prompt"));
+    QCOMPARE(acceptText(dialog), localized("save.prompt"));
     QCOMPARE(QDir(dialog->directory()).absolutePath(), QDir(w.dialogs.startFolder()).absolutePath());
 
     // A typed folder and Enter go into it; the name typed next is saved there.
@@ -151,7 +151,7 @@ private slots:
     QFileDialog* dialog = dialogOf(w);
     QVERIFY(dialog);
     QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
-    QCOMPARE(acceptText(dialog), localized("mac.saveAll.prompt"));
+    QCOMPARE(acceptText(dialog), localized("saveAll.prompt"));
     typeAndEnter(dialog, out.path());
     QTRY_VERIFY(QFileInfo::exists(out.filePath("photo-watermarked.png")));
     QVERIFY(QFileInfo::exists(out.filePath("deed-watermarked.pdf")));
@@ -169,7 +169,7 @@ private slots:
     WindowFixture w;
     QVERIFY(w.shown());
     const QUrl file = w.file("plain.png");
-    w.model->setSectionName(QStringLiteral("verify"));
+    w.model->setSection(AppModel::Section::Verify);
     QTRY_VERIFY(w.isShown("verifyDropZone"));
     QVERIFY(w.click("chooseButton"));
     QFileDialog* dialog = dialogOf(w);

@@ -55,7 +55,7 @@ private slots:
       QTest::keyClick(w.window, c.key, c.modifiers);
       QVERIFY2(!hasFocus(w, "textField"), c.name);
       QVERIFY2(focused(w) != nullptr, c.name);
-      QCOMPARE(w.model->baseText(), QStringLiteral("For my bank only"));
+      QCOMPARE(w.model->settings()->baseText(), QStringLiteral("For my bank only"));
     }
 
     // Tab, then Shift+Tab, comes back to the field.
@@ -72,10 +72,10 @@ private slots:
     QVERIFY(w.shown());
     QQuickItem* field = w.item("textField");
     QVERIFY(QMetaObject::invokeMethod(field, "insert", Q_ARG(int, 3), Q_ARG(QString, QStringLiteral("\tpaid\t"))));
-    QTRY_COMPARE(w.model->baseText(), QStringLiteral("For paid  my bank only"));
+    QTRY_COMPARE(w.model->settings()->baseText(), QStringLiteral("For paid  my bank only"));
     QCOMPARE(field->property("text").toString(), QStringLiteral("For paid  my bank only"));
     // The field still follows the model.
-    w.model->setBaseText(QStringLiteral("For the landlord"));
+    w.model->settings()->setBaseText(QStringLiteral("For the landlord"));
     QTRY_COMPARE(field->property("text").toString(), QStringLiteral("For the landlord"));
   }
 
@@ -84,7 +84,7 @@ private slots:
     QVERIFY(w.active());
     QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf"), w.file("b.png"), w.file("c.jpg")}));
     QVERIFY(w.settled());
-    QCOMPARE(w.model->selectedDocument()->name, QStringLiteral("a.pdf"));
+    QCOMPARE(w.model->documents()->selectedDocument()->name, QStringLiteral("a.pdf"));
 
     // From the choose button, Tab reaches the first row.
     w.item("chooseButton")->forceActiveFocus(Qt::TabFocusReason);
@@ -93,19 +93,19 @@ private slots:
     QVERIFY(ringShown(w.item("documentRow_a.pdf")));
 
     QTest::keyClick(w.window, Qt::Key_Down);
-    QTRY_COMPARE(w.model->selectedDocument()->name, QStringLiteral("b.png"));
+    QTRY_COMPARE(w.model->documents()->selectedDocument()->name, QStringLiteral("b.png"));
     QVERIFY(hasFocus(w, "documentRow_b.png"));
     QTest::keyClick(w.window, Qt::Key_Down);
-    QTRY_COMPARE(w.model->selectedDocument()->name, QStringLiteral("c.jpg"));
+    QTRY_COMPARE(w.model->documents()->selectedDocument()->name, QStringLiteral("c.jpg"));
     QTest::keyClick(w.window, Qt::Key_Down); // the last row stays
-    QCOMPARE(w.model->selectedDocument()->name, QStringLiteral("c.jpg"));
+    QCOMPARE(w.model->documents()->selectedDocument()->name, QStringLiteral("c.jpg"));
     QTest::keyClick(w.window, Qt::Key_Up);
-    QTRY_COMPARE(w.model->selectedDocument()->name, QStringLiteral("b.png"));
+    QTRY_COMPARE(w.model->documents()->selectedDocument()->name, QStringLiteral("b.png"));
 
     // Tab goes on to the row's remove button; Space there removes that row.
     w.item("documentRow_a.pdf")->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(w.window, Qt::Key_Space);
-    QTRY_COMPARE(w.model->selectedDocument()->name, QStringLiteral("a.pdf"));
+    QTRY_COMPARE(w.model->documents()->selectedDocument()->name, QStringLiteral("a.pdf"));
     QTest::keyClick(w.window, Qt::Key_Delete);
     QTRY_COMPARE(w.documentNames(), (QStringList{"b.png", "c.jpg"}));
   }
@@ -136,7 +136,7 @@ private slots:
     QVERIFY(w.active());
     QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf"), w.file("bad.txt", "text")}));
     QVERIFY(w.settled());
-    w.model->setModeName(QStringLiteral("legible"));
+    w.model->settings()->setMode(ProtectionMode::legible);
     QVERIFY(w.click("disclosureToggle"));
     QTRY_VERIFY(w.isShown("customColorWell"));
     QTRY_VERIFY(w.isShown("previewImage"));
@@ -159,12 +159,12 @@ private slots:
     QVERIFY(w.active());
     w.item("segment_reinforced")->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(w.window, Qt::Key_Right);
-    QTRY_COMPARE(w.model->mode(), ProtectionMode::legible);
+    QTRY_COMPARE(w.model->settings()->mode(), ProtectionMode::legible);
     QVERIFY(hasFocus(w, "segment_legible"));
     QTest::keyClick(w.window, Qt::Key_Left);
-    QTRY_COMPARE(w.model->mode(), ProtectionMode::reinforced);
+    QTRY_COMPARE(w.model->settings()->mode(), ProtectionMode::reinforced);
     QTest::keyClick(w.window, Qt::Key_Left); // the first stays
-    QCOMPARE(w.model->mode(), ProtectionMode::reinforced);
+    QCOMPARE(w.model->settings()->mode(), ProtectionMode::reinforced);
   }
 };
 

@@ -61,8 +61,15 @@ private slots:
     QVERIFY(w.shown());
     qreal height = -1;
     qreal checkBoxY = -1;
-    for (const char* mode : {"reinforced", "legible", "invisible", "reinforced"}) {
-      w.model->setModeName(QString::fromLatin1(mode));
+    const struct {
+      const char* name;
+      ProtectionMode mode;
+    } modes[] = {{"reinforced", ProtectionMode::reinforced},
+                 {"legible", ProtectionMode::legible},
+                 {"invisible", ProtectionMode::invisible},
+                 {"reinforced", ProtectionMode::reinforced}};
+    for (const auto& [mode, value] : modes) {
+      w.model->settings()->setMode(value);
       w.settleLayout();
       const qreal h = w.item("modeHelp")->height();
       QVERIFY2(h > 0, mode);
@@ -81,7 +88,7 @@ private slots:
   void theCustomColorTooltipGivesWayToTheDialog() {
     WindowFixture w({960, 1400});
     QVERIFY(w.active());
-    w.model->setModeName(QStringLiteral("legible"));
+    w.model->settings()->setMode(ProtectionMode::legible);
     QVERIFY(w.click("disclosureToggle"));
     QTRY_VERIFY(w.isShown("customColorWell"));
     w.settleLayout();
@@ -103,7 +110,7 @@ private slots:
     QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf")}));
     QVERIFY(w.settled());
     QVERIFY(w.processAndWait());
-    w.model->setSectionName(QStringLiteral("verify"));
+    w.model->setSection(AppModel::Section::Verify);
     QTRY_VERIFY(w.isShown("clearHistoryButton"));
     QVERIFY(w.click("clearHistoryButton"));
     QObject* dialog = w.window->findChild<QObject*>(QStringLiteral("confirmClearDialog"));

@@ -84,9 +84,9 @@ private slots:
     writeFile(QDir(dir_.path()), "notes.txt", "text");
     QuorvendaApp shell(model(), options);
     QVERIFY(shell.start());
-    QTRY_COMPARE(shell.model()->documents().size(), 1);
-    QCOMPARE(shell.model()->rejected().size(), 1);
-    QCOMPARE(shell.model()->section(), AppSection::watermark);
+    QTRY_COMPARE(shell.model()->documents()->documents().size(), 1);
+    QCOMPARE(shell.model()->rejected()->rejected().size(), 1);
+    QCOMPARE(shell.model()->section(), AppModel::Section::Watermark);
     QCOMPARE(shell.window()->width(), 1180);
   }
 
@@ -100,7 +100,7 @@ private slots:
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.first().first().toBool(), true);
     QVERIFY(shell.model()->hasPreviewImage());
-    QCOMPARE(shell.model()->baseText(), QStringLiteral("Only for the bank"));
+    QCOMPARE(shell.model()->settings()->baseText(), QStringLiteral("Only for the bank"));
     QCOMPARE(QImageReader(path("w.png")).size(), QSize(960, 640));
   }
 
@@ -114,7 +114,7 @@ private slots:
     QVERIFY(shell.start());
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.first().first().toBool(), true);
-    QCOMPARE(shell.model()->verification()->stateName(), QStringLiteral("finished"));
+    QCOMPARE(shell.model()->verification()->status(), VerifyModel::Status::Finished);
     QVERIFY(shell.model()->verification()->isFound());
     QCOMPARE(QImageReader(path("v.png")).size(), QSize(1180, 780));
   }

@@ -33,13 +33,13 @@ private slots:
     QVERIFY(w.shown());
     QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf", "pages=2"), w.file("b.png")}));
     QVERIFY(w.settled());
-    w.model->setMode(ProtectionMode::legible);
+    w.model->settings()->setMode(ProtectionMode::legible);
     QVERIFY(w.isShown("documentRow_a.pdf"));
 
     QVERIFY(w.click("segment_verify"));
     QTRY_VERIFY(w.isShown("verifyView"));
     QVERIFY(!w.item("documentsDropZone")); // the other section's views are gone
-    QCOMPARE(w.model->section(), AppSection::verify);
+    QCOMPARE(w.model->section(), AppModel::Section::Verify);
 
     QVERIFY(w.click("segment_watermark"));
     QTRY_VERIFY(w.isShown("documentsDropZone"));
@@ -47,7 +47,7 @@ private slots:
     QVERIFY(w.isShown("documentRow_a.pdf"));
     QVERIFY(w.isShown("documentRow_b.png"));
     QCOMPARE(w.text("textField"), QStringLiteral("For my bank only"));
-    QCOMPARE(w.item("modePicker")->property("value").toString(), QStringLiteral("legible"));
+    QCOMPARE(w.item("modePicker")->property("value").toInt(), int(WatermarkSettings::Legible));
   }
 
   void withoutDocumentsOnlyTheHeaderAndTheDropZoneShow() {
@@ -66,10 +66,10 @@ private slots:
     QVERIFY(w.drop("documentsDropZone", {w.file("notes.txt", "text"), w.file("a.pdf")}));
     QVERIFY(w.settled());
     QTRY_VERIFY(w.isShown("rejectedBox"));
-    QCOMPARE(w.model->rejected().size(), 1);
+    QCOMPARE(w.model->rejected()->rejected().size(), 1);
     QVERIFY(w.click("hideRejectedButton"));
     QTRY_VERIFY(!w.isShown("rejectedBox"));
-    QVERIFY(w.model->rejected().isEmpty());
+    QVERIFY(w.model->rejected()->rejected().isEmpty());
     QVERIFY(w.isShown("documentRow_a.pdf"));
 
     // The next refused file brings the box back.
@@ -85,7 +85,7 @@ private slots:
     QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf", "roadwait=slow")}));
     QVERIFY(w.settled());
     w.model->process();
-    QCOMPARE(w.model->phase(), Phase::processing);
+    QCOMPARE(w.model->run()->phase(), Phase::Processing);
     QVERIFY(!w.drop("documentsDropZone", {w.file("b.pdf")}));
     QVERIFY(!w.isEnabled("chooseButton"));
     QVERIFY(!w.isEnabled("removeButton"));
@@ -94,7 +94,7 @@ private slots:
     QVERIFY(w.isShown("progressBlock"));
     QVERIFY(!w.isShown("processButton"));
     gate->open();
-    QTRY_COMPARE(w.model->phase(), Phase::done);
+    QTRY_COMPARE(w.model->run()->phase(), Phase::Done);
   }
 
   void aTwoPagePDFHasPageNavigation() {
@@ -102,7 +102,7 @@ private slots:
     QVERIFY(w.active());
     QVERIFY(w.drop("documentsDropZone", {w.file("one.pdf", "pages=1"), w.file("two.pdf", "pages=2")}));
     QVERIFY(w.settled());
-    QCOMPARE(w.model->selectedDocument()->name, QStringLiteral("one.pdf"));
+    QCOMPARE(w.model->documents()->selectedDocument()->name, QStringLiteral("one.pdf"));
     QVERIFY(!w.isShown("pageNavigation"));
 
     QVERIFY(w.click("documentRow_two.pdf"));
@@ -130,25 +130,25 @@ private slots:
     WindowFixture w({960, 1400}); // tall enough for the whole step without scrolling
     QVERIFY(w.shown());
     QVERIFY(w.click("suggestion_bank"));
-    QTRY_COMPARE(w.model->baseText(), localized("suggestions.bank.text"));
+    QTRY_COMPARE(w.model->settings()->baseText(), localized("suggestions.bank.text"));
     QCOMPARE(w.text("textField"), localized("suggestions.bank.text"));
 
     // The counter turns red at the limit, and the model keeps the text from growing.
     const QColor secondary = w.item("textCounter")->property("color").value<QColor>();
     w.item("textField")->setProperty("text", QString(125, u'x'));
-    QTRY_COMPARE(w.model->baseText().size(), 120);
+    QTRY_COMPARE(w.model->settings()->baseText().size(), 120);
     QCOMPARE(w.text("textCounter"), QStringLiteral("120/120"));
     QVERIFY(w.item("textCounter")->property("color").value<QColor>() != secondary);
 
     // A colour written in capitals still selects its preset; so does a custom colour equal to one.
-    w.model->setColorHex(QStringLiteral("#B91C1C"));
-    w.model->setModeName(QStringLiteral("legible"));
+    w.model->settings()->setColorHex(QStringLiteral("#B91C1C"));
+    w.model->settings()->setMode(ProtectionMode::legible);
     QVERIFY(w.click("disclosureToggle"));
     QTRY_VERIFY(w.isShown("swatch_#b91c1c"));
     QVERIFY(w.item("swatch_#b91c1c")->property("isSelected").toBool());
     QVERIFY(!w.item("swatch_#1f2937")->property("isSelected").toBool());
     QVERIFY(w.click("swatch_#1d4ed8"));
-    QTRY_COMPARE(w.model->colorHex(), QStringLiteral("#1d4ed8"));
+    QTRY_COMPARE(w.model->settings()->colorHex(), QStringLiteral("#1d4ed8"));
 
     // The slider stays in 10...80 on multiples of 5.
     QQuickItem* slider = w.item("opacitySlider");
@@ -158,7 +158,7 @@ private slots:
 
     // Invisible hides the mark checkbox and the advanced group; another mode brings them back.
     QVERIFY(w.click("segment_invisible"));
-    QTRY_COMPARE(w.model->mode(), ProtectionMode::invisible);
+    QTRY_COMPARE(w.model->settings()->mode(), ProtectionMode::invisible);
     QVERIFY(!w.isShown("invisibleMarkCheckBox"));
     QVERIFY(!w.isShown("advancedGroup"));
     QVERIFY(w.click("segment_reinforced"));
@@ -166,7 +166,7 @@ private slots:
     QVERIFY(w.isShown("invisibleMarkCheckBox"));
 
     QVERIFY(w.click("addDateCheckBox"));
-    QTRY_VERIFY(w.model->addDate());
+    QTRY_VERIFY(w.model->settings()->addDate());
   }
 
   void theProcessButtonFollowsCanProcessAndShowsTheHint() {
@@ -177,12 +177,12 @@ private slots:
 
     QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf")}));
     QVERIFY(w.settled());
-    w.model->setBaseText(QString());
+    w.model->settings()->setBaseText(QString());
     QTRY_COMPARE(w.text("processHint"), localized("process.hint.noText"));
     QVERIFY(!w.isEnabled("processButton"));
     QVERIFY(!w.isShown("finalText"));
 
-    w.model->setBaseText(QStringLiteral("For the landlord"));
+    w.model->settings()->setBaseText(QStringLiteral("For the landlord"));
     QTRY_VERIFY(w.isEnabled("processButton"));
     QVERIFY(!w.isShown("processHint"));
     QVERIFY(w.isShown("finalText"));
@@ -190,10 +190,10 @@ private slots:
     // Ctrl+Return processes, also from inside the text field (which gets no new line).
     w.item("textField")->forceActiveFocus();
     QTest::keyClick(w.window, Qt::Key_Return, Qt::ControlModifier);
-    QTRY_COMPARE(w.model->phase(), Phase::done);
+    QTRY_COMPARE(w.model->run()->phase(), Phase::Done);
     QTRY_VERIFY(w.isShown("resultsView"));
-    QCOMPARE(w.text("processHint"), localized("mac.results.staleHint"));
-    QCOMPARE(w.model->baseText(), QStringLiteral("For the landlord"));
+    QCOMPARE(w.text("processHint"), localized("results.staleHint"));
+    QCOMPARE(w.model->settings()->baseText(), QStringLiteral("For the landlord"));
   }
 
   void aFinishedRunShowsItsResultsWithThePartialSummary() {
@@ -202,7 +202,7 @@ private slots:
     QVERIFY(w.drop("documentsDropZone", {w.file("good.pdf", "pages=2"), w.file("bad.pdf", "sealed")}));
     QVERIFY(w.settled());
     QVERIFY(w.click("processButton"));
-    QTRY_COMPARE(w.model->phase(), Phase::done);
+    QTRY_COMPARE(w.model->run()->phase(), Phase::Done);
     QTRY_VERIFY(w.isShown("resultsView"));
     QCOMPARE(w.text("resultsSummary"), QStringLiteral("1 of 2 documents is ready"));
     // The failed document shows its source name and no save button.
@@ -213,7 +213,8 @@ private slots:
     QVERIFY(!w.isShown("showAllButton"));
 
     QTemporaryDir out;
-    w.model->saveAllTo(QUrl::fromLocalFile(out.path()));
+    w.model->saver()->saveAllTo(QUrl::fromLocalFile(out.path()));
+    QVERIFY(w.saveFinished());
     QTRY_VERIFY(w.isShown("showAllButton"));
     QCOMPARE(w.shownItems("revealButton").size(), 1);
 
@@ -238,15 +239,16 @@ private slots:
     QVERIFY(w.shown());
     QVERIFY(w.drop("documentsDropZone", {w.file("lease.pdf", "pages=3")}));
     QVERIFY(w.settled());
-    w.model->process();
-    QTRY_COMPARE(w.model->phase(), Phase::done);
+    QVERIFY(w.processAndWait());
+    QCOMPARE(w.model->run()->phase(), Phase::Done);
     QTemporaryDir out;
-    w.model->saveAllTo(QUrl::fromLocalFile(out.path()));
+    w.model->saver()->saveAllTo(QUrl::fromLocalFile(out.path()));
+    QVERIFY(w.saveFinished());
 
-    w.model->setSectionName(QStringLiteral("verify"));
+    w.model->setSection(AppModel::Section::Verify);
     QTRY_VERIFY(w.isShown("verifyDropZone"));
     QVERIFY(w.isShown("historyList"));
-    QVERIFY(w.drop("verifyDropZone", {*w.model->results()[0].savedURL}));
+    QVERIFY(w.drop("verifyDropZone", {*w.model->run()->results()->results()[0].savedURL}));
     QTRY_VERIFY(w.isShown("foundCard"));
     QCOMPARE(w.text("matchText"), QStringLiteral("\u201cFor my bank only\u201d"));
     QCOMPARE(w.text("matchFiles"), QStringLiteral("Files: lease-watermarked.pdf"));
@@ -266,7 +268,7 @@ private slots:
   void withoutAHistoryEntryTheHashAndTheTestFieldShow() {
     WindowFixture w;
     QVERIFY(w.shown());
-    w.model->setSectionName(QStringLiteral("verify"));
+    w.model->setSection(AppModel::Section::Verify);
     QTRY_VERIFY(w.isShown("verifyDropZone"));
     QVERIFY(w.isShown("historyEmpty"));
     QVERIFY(!w.isShown("clearHistoryButton"));
@@ -297,7 +299,7 @@ private slots:
   void aHyphenOrTheTextAloneStillMatchesAndSaysHow() {
     WindowFixture w;
     QVERIFY(w.shown());
-    w.model->setSectionName(QStringLiteral("verify"));
+    w.model->setSection(AppModel::Section::Verify);
     QTRY_VERIFY(w.isShown("verifyDropZone"));
     // Issued with the date, as the app appends it.
     const QString date = dateText(QString::fromStdString(InvisibleMark::isoDate(today())));
@@ -328,7 +330,7 @@ private slots:
   void aDocumentWithoutAMarkGetsTheOrangeCard() {
     WindowFixture w;
     QVERIFY(w.shown());
-    w.model->setSectionName(QStringLiteral("verify"));
+    w.model->setSection(AppModel::Section::Verify);
     QTRY_VERIFY(w.isShown("verifyDropZone"));
     QVERIFY(w.drop("verifyDropZone", {w.file("plain.png", "pages=1"), w.file("second.png")}));
     QTRY_VERIFY(w.isShown("notFoundCard"));
@@ -342,9 +344,9 @@ private slots:
     QVERIFY(w.shown());
     QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf")}));
     QVERIFY(w.settled());
-    w.model->process();
-    QTRY_COMPARE(w.model->phase(), Phase::done);
-    w.model->setSectionName(QStringLiteral("verify"));
+    QVERIFY(w.processAndWait());
+    QCOMPARE(w.model->run()->phase(), Phase::Done);
+    w.model->setSection(AppModel::Section::Verify);
     QTRY_VERIFY(w.isShown("clearHistoryButton"));
 
     QVERIFY(w.click("clearHistoryButton"));
@@ -372,7 +374,7 @@ private slots:
     w.dialogs.current()->reject();
     QTRY_VERIFY(!w.model->isImporterPresented());
 
-    w.model->setSectionName(QStringLiteral("verify"));
+    w.model->setSection(AppModel::Section::Verify);
     QTRY_VERIFY(w.isShown("verifyDropZone"));
     QVERIFY(w.active());
     QTest::keyClick(w.window, Qt::Key_O, Qt::ControlModifier);
@@ -389,16 +391,15 @@ private slots:
     QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf", "roadwait=slow")}));
     QVERIFY(w.settled());
     w.model->process();
-    QTest::keyClick(w.window, Qt::Key_O, Qt::ControlModifier);
-    QTest::qWait(50);
+    QTest::keyClick(w.window, Qt::Key_O, Qt::ControlModifier); // shortcuts act as the key arrives
     QVERIFY(!w.model->isImporterPresented());
 
-    w.model->setSectionName(QStringLiteral("verify"));
+    w.model->setSection(AppModel::Section::Verify);
     QTRY_VERIFY(w.isShown("verifyDropZone"));
     QTest::keyClick(w.window, Qt::Key_O, Qt::ControlModifier);
     QTRY_VERIFY(w.model->verification()->isImporterPresented());
     gate->open();
-    QTRY_COMPARE(w.model->phase(), Phase::done);
+    QTRY_COMPARE(w.model->run()->phase(), Phase::Done);
   }
 };
 

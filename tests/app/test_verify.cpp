@@ -26,9 +26,10 @@ private slots:
     QVERIFY(f.importAndWait({f.file("scan.pdf", "pages=2")}));
     QVERIFY(f.processAndWait());
     QTemporaryDir out;
-    f.model->saveAllTo(QUrl::fromLocalFile(out.path()));
+    f.model->saver()->saveAllTo(QUrl::fromLocalFile(out.path()));
+    QVERIFY(f.saveFinished());
     VerifyModel& v = *f.model->verification();
-    v.verify(*f.model->results()[0].savedURL);
+    v.verify(*f.model->run()->results()->results()[0].savedURL);
     QTRY_VERIFY(finished(v));
     const auto* found = finished(v)->foundValue();
     QVERIFY(found);
@@ -49,9 +50,10 @@ private slots:
     v.handleDrop({f.file("new.png", "nomark"), f.file("other.png")});
     QCOMPARE(v.note(), localized("verify.oneFileNote", {{"name", "new.png"}}));
     QTRY_VERIFY(finished(v));
+    QSignalSpy older(&v, &VerifyModel::requestFinished);
     gate->open();
-    QTRY_COMPARE(f.fake.log().stopSeen.size(), std::size_t(2));
-    QTest::qWait(20);
+    QVERIFY(older.wait()); // the old request's outcome is back, and dropped
+    QCOMPARE(f.fake.log().stopSeen.size(), std::size_t(2));
     QCOMPARE(std::get<VerifyModel::Finished>(v.state()).name, QStringLiteral("new.png"));
     QVERIFY(!finished(v)->isFound());
     QVERIFY(f.fake.log().stopSeen[1]); // the old request saw its stop
@@ -65,7 +67,7 @@ private slots:
     QTest::addColumn<QByteArray>("words");
     QTest::addColumn<QString>("titleKey");
     QTest::addColumn<QString>("message");
-    const QString unsupported = localized("error.unsupported", {{"formats", localized("mac.formats")}});
+    const QString unsupported = localized("error.unsupported", {{"formats", localized("formats")}});
     QTest::newRow("folder") << "dir.pdf" << qint64(-1) << QByteArray() << "verify.refused" << unsupported;
     QTest::newRow("text") << "notes.txt" << qint64(10) << QByteArray() << "verify.refused" << unsupported;
     QTest::newRow("empty") << "empty.png" << qint64(0) << QByteArray() << "verify.refused"
@@ -170,7 +172,7 @@ private slots:
     QVERIFY(QDir(dir.path()).mkpath("registry.v1.json/inside"));
     VerifyModel stuck(f.fake.services(), RegistryStore{dir.filePath("registry.v1.json").toStdString()});
     stuck.clearHistory();
-    QCOMPARE(stuck.historyError(), localized("mac.history.clearFailed"));
+    QCOMPARE(stuck.historyError(), localized("history.clearFailed"));
   }
 
   void theHistoryLivesUnderXdgDataHome() {
@@ -180,11 +182,13 @@ private slots:
              std::filesystem::path(data.path().toStdString()) / "Quorvenda" / "registry.v1.json");
     ModelFixture f;
     AppModel model(f.fake.services(), RegistryStore{RegistryStore::defaultURL()});
-    model.setBaseText("Bank");
+    model.settings()->setBaseText("Bank");
     model.importFiles({f.file("a.png")});
-    QTRY_COMPARE(model.readyDocuments().size(), 1);
+    QTRY_COMPARE(model.documents()->readyDocuments().size(), 1);
+    QSignalSpy finished(model.run(), &ProcessingRun::finished);
     model.process();
-    QTRY_COMPARE(model.phase(), Phase::done);
+    QVERIFY(finished.wait());
+    QCOMPARE(model.run()->phase(), Phase::Done);
     QVERIFY(QFile::exists(data.filePath("Quorvenda/registry.v1.json")));
   }
 };

@@ -4,23 +4,32 @@
 #include "Phrases.h"
 
 #include "quorvenda/mark/InvisibleMark.h"
+#include "quorvenda/roads/Issuing.h"
 #include "support/Documents.h"
 #include "support/Images.h"
+#include "support/IssuingCases.h"
 #include "quorvenda/watermark/WatermarkText.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -50,7 +59,16 @@ protected:
   fs::path data() const { return dir.path / "data"; }
   fs::path historyFile() const { return data() / "Quorvenda" / "registry.v1.json"; }
 
-  CliRun run(std::vector<std::string> args, std::map<std::string, std::string> env = {}) const {
+  /// Where a started program's standard output and error go.
+  enum class Output { files, terminal };
+
+  struct Started {
+    pid_t pid = -1;
+    int terminal = -1; ///< the terminal's master side, for Output::terminal
+  };
+
+  Started start(std::vector<std::string> args, std::map<std::string, std::string> env = {},
+                Output output = Output::files) const {
     env.emplace("XDG_DATA_HOME", data().string());
     env.emplace("LC_ALL", "C.UTF-8");
     std::vector<std::string> environment;
@@ -69,24 +87,66 @@ protected:
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    const fs::path outPath = dir.path / "stdout.txt", errPath = dir.path / "stderr.txt";
+    Started started;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (output == Output::terminal) {
+      started.terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+      ::grantpt(started.terminal);
+      ::unlockpt(started.terminal);
+      const char* secondary = ::ptsname(started.terminal);
+      posix_spawn_file_actions_addopen(&actions, 1, secondary, O_RDWR | O_NOCTTY, 0);
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, outPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      posix_spawn_file_actions_addopen(&actions, 2, errPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addchdir_np(&actions, dir.path.c_str());
-    pid_t pid = 0;
+    if (posix_spawn(&started.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+      started.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return started;
+  }
+
+  CliRun finish(const Started& started) const {
     CliRun result;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    std::string shown;
+    if (started.terminal >= 0) {
+      // Read while the program runs: a full terminal would stop it.
+      char buffer[4096];
+      for (;;) {
+        const ssize_t n = ::read(started.terminal, buffer, sizeof buffer);
+        if (n > 0) shown.append(buffer, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else break; // EIO once the program has closed its side
+      }
+      ::close(started.terminal);
+    }
+    if (started.pid > 0) {
       int status = 0;
-      waitpid(pid, &status, 0);
+      waitpid(started.pid, &status, 0);
       result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
+    if (started.terminal >= 0) {
+      result.out = shown;
+    } else {
+      result.out = slurp(outPath());
+      result.err = slurp(errPath());
+    }
     return result;
   }
+
+  CliRun run(std::vector<std::string> args, std::map<std::string, std::string> env = {}) const {
+    return finish(start(std::move(args), std::move(env)));
+  }
+  /// Standard output and error both on one terminal, read together into `out`.
+  CliRun runOnTerminal(std::vector<std::string> args) const {
+    return finish(start(std::move(args), {}, Output::terminal));
+  }
+
+  fs::path outPath() const { return dir.path / "stdout.txt"; }
+  fs::path errPath() const { return dir.path / "stderr.txt"; }
+  json historyList() const { return run({"history", "--json"}).summary(); }
 
   fs::path write(const std::string& name, const Bytes& bytes) const { return dir.write(name, bytes); }
   fs::path pdf(const std::string& name = "payslip.pdf") const {
@@ -144,9 +204,9 @@ TEST_F(CliTest, WithoutHistoryTheHashIsShown) {
   char hash[16];
   std::snprintf(hash, sizeof hash, "%07x", InvisibleMark::textHash28("Bank"));
   EXPECT_NE(v.out.find(std::string("text hash: ") + hash), std::string::npos) << v.out;
-  const CliRun json = run({"verify", "--json", "photo-filigrane.jpg"});
-  EXPECT_TRUE(json.summary()["text"].is_null());
-  EXPECT_EQ(json.summary()["hash"], hash);
+  const CliRun jsonRun = run({"verify", "--json", "photo-filigrane.jpg"});
+  EXPECT_TRUE(jsonRun.summary()["text"].is_null());
+  EXPECT_EQ(jsonRun.summary()["hash"], hash);
 }
 
 TEST_F(CliTest, UnmarkedOutputsReadAsNoMark) {
@@ -191,6 +251,8 @@ TEST_F(CliTest, ExistingFilesAreNeverOverwritten) {
   EXPECT_EQ(slurp(dir.path / "payslip-filigrane.pdf"), "keep");
   EXPECT_EQ(slurp(dir.path / "payslip-filigrane (2).pdf"), "too");
   EXPECT_EQ(slurp(dir.path / "payslip-filigrane (3).pdf").rfind("%PDF", 0), 0u);
+  // The history names the file as it was written, not as it was proposed.
+  EXPECT_EQ(historyList()[0]["files"], json{"payslip-filigrane (3).pdf"});
 }
 
 TEST_F(CliTest, UsageErrorsExitWithTwo) {
@@ -248,6 +310,258 @@ TEST_F(CliTest, DateFollowsTheUserLanguage) {
   EXPECT_EQ(en.summary()["text"], "File \xE2\x80\x93 " + WatermarkText::formatDate(now, "en_GB", ""));
 }
 
+std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string number(double value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, end);
+}
+
+// The settings of every shared case, given as options, issue the same drawn text,
+// output names, output bytes and history entry as the service called directly.
+TEST_F(CliTest, SharedTableThroughTheCommandLine) {
+  const std::map<std::string, std::string> localeOf = {
+      {"en_GB", "en_GB.UTF-8"}, {"fr_FR", "fr_FR.UTF-8"}, {"en_US", "en_US.UTF-8"}};
+  int index = 0;
+  for (const testing::IssuingCase& c : testing::issuingCases()) {
+    SCOPED_TRACE(c.name);
+    const IssueSettings& s = c.settings;
+    // The command line speaks the applications's phrase only.
+    if (s.datePhrase != testing::standardDatePhrase) continue;
+    std::vector<std::string> args = {"watermark", "--json", "--text", s.text, "--seed", std::to_string(s.seed),
+                                     "--mode", std::string(ProtectionModes::rawValue(s.mode)), "--color", s.colorHex,
+                                     "--opacity", number(s.opacityPercent), "--size",
+                                     std::string(WatermarkSizes::rawValue(s.size)), "--density",
+                                     std::string(WatermarkDensities::rawValue(s.density))};
+    if (!s.addDate) args.push_back("--no-date");
+    if (!s.invisibleMark) args.push_back("--no-invisible-mark");
+    const fs::path out = dir.path / ("case" + std::to_string(index++));
+    fs::create_directories(out);
+    args.insert(args.end(), {"--output-dir", out.string()});
+    const std::map<std::string, std::string> env = {{"LC_ALL", localeOf.at(s.dateLocale)}};
+    if (!(s.opacityPercent >= 10 && s.opacityPercent <= 80)) {
+      args.push_back("never-read.jpg"); // refused before any file is read
+      EXPECT_EQ(run(args, env).status, 2) << "opacity " << s.opacityPercent;
+      continue;
+    }
+    if (c.options.text.empty()) continue; // an empty text is a usage error, tested apart
+
+    // Documents of the case's names, or one photo when the case has none.
+    std::vector<testing::IssuedName> documents = c.documents;
+    if (documents.empty()) documents.push_back({"p.jpg", DocumentKind::jpeg, "filigrane", "p-filigrane.jpg"});
+    std::vector<Bytes> inputs;
+    bool heicMissing = false;
+    for (const testing::IssuedName& d : documents) {
+      // Small pages keep the table quick; the road is the same for any size.
+      testing::PdfPageLayout small;
+      small.width = 144;
+      small.height = 96;
+      if (d.kind == DocumentKind::pdf) inputs.push_back(testing::makePdf({small}));
+      else if (d.kind == DocumentKind::png) inputs.push_back(testing::makePng(testing::photoBitmap(64, 48, 2)));
+      else if (d.kind == DocumentKind::jpeg) inputs.push_back(testing::encodeJPEG(testing::photoBitmap(64, 48, 2), 90));
+      else if (auto heic = testing::makeHeic(testing::photoBitmap(64, 48, 2))) inputs.push_back(*heic);
+      else heicMissing = true;
+    }
+    if (heicMissing) continue;
+    args.insert(args.end(), {"--suffix", documents.front().suffix});
+    const fs::path in = dir.path / ("in" + std::to_string(index));
+    fs::create_directories(in);
+    for (std::size_t k = 0; k < documents.size(); ++k) {
+      const fs::path file = in / documents[k].documentName;
+      std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(inputs[k].data()),
+                                                 static_cast<std::streamsize>(inputs[k].size()));
+      args.push_back(file.string());
+    }
+
+    fs::remove_all(data());
+    const auto now = std::chrono::system_clock::now();
+    const CliRun w = run(args, env);
+    ASSERT_EQ(w.status, 0) << w.err;
+    const json summary = w.summary();
+    const WatermarkOptions expected = Issuing::options(s, now);
+    // The table's instant gives the table's text; today's only changes the date.
+    EXPECT_EQ(Issuing::options(s, testing::issuingInstant), c.options);
+    EXPECT_EQ(summary["text"], expected.text);
+    EXPECT_EQ(summary["seed"], expected.seed);
+    EXPECT_EQ(summary["issuedOn"], expected.issuedOn);
+    EXPECT_EQ(summary["textHash28"], InvisibleMark::textHash28(expected.text));
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < documents.size(); ++k) {
+      names.push_back(documents[k].outputName);
+      const fs::path output = out / documents[k].outputName;
+      ASSERT_TRUE(fs::exists(output)) << documents[k].outputName;
+      const Bytes reference = Issuing::watermark({inputs[k], documents[k].kind, documents[k].documentName}, expected);
+      EXPECT_TRUE(testing::readFile(output) == reference) << documents[k].outputName << " differs";
+    }
+    const auto entry = Issuing::historyEntry(expected, names);
+    if (entry) {
+      const json history = historyList();
+      ASSERT_EQ(history.size(), 1u);
+      EXPECT_EQ(history[0]["textHash28"], entry->textHash28);
+      EXPECT_EQ(history[0]["text"], entry->text);
+      EXPECT_EQ(history[0]["mode"], std::string(ProtectionModes::rawValue(entry->mode)));
+      EXPECT_EQ(history[0]["issuedOn"], entry->issuedOn);
+      // The history file is JSON: a name that is no UTF-8 is kept there with U+FFFD in place of its bad bytes.
+      std::vector<std::string> files = entry->files;
+      for (std::string& name : files)
+        for (std::size_t at; (at = name.find('\xE9')) != std::string::npos;) name.replace(at, 1, "\xEF\xBF\xBD");
+      EXPECT_EQ(history[0]["files"], files);
+    } else {
+      EXPECT_FALSE(fs::exists(historyFile()));
+    }
+  }
+}
+
+TEST_F(CliTest, OpacityOutsideItsRangeIsAUsageError) {
+  photo();
+  const struct {
+    const char* opacity;
+    int status;
+  } kCases[] = {{"0", 2}, {"-5", 2}, {"81", 2}, {"9.99", 2}, {"80.01", 2}, {"10", 0}, {"80", 0}, {"40.5", 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.opacity);
+    const CliRun r = run({"watermark", "--text", "x", "--no-history", "--opacity", c.opacity, "photo.jpg"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find("from 10 to 80"), std::string::npos) << r.err;
+    }
+  }
+}
+
+TEST_F(CliTest, OutputFolderProblemsSayWhatIsWrong) {
+  photo();
+  write("afile", {'x'});
+  fs::create_symlink("loop", dir.path / "loop");
+  const struct {
+    const char* folder;
+    const char* says;
+  } kCases[] = {
+      {"missing", "\"missing\" does not exist"},
+      {"afile", "\"afile\" is not a folder"},
+      {"afile/sub", "\"afile/sub\" cannot be reached: a part of its path is not a folder"},
+      {"loop", "\"loop\" cannot be used: Too many levels of symbolic links"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.folder);
+    const CliRun r = run({"watermark", "--text", "x", "--output-dir", c.folder, "photo.jpg"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(std::string("the output folder ") + c.says), std::string::npos) << r.err;
+  }
+}
+
+// A text that retitles the terminal and a file name that paints it red reach it escaped.
+TEST_F(CliTest, ControlCharactersAreEscapedOnATerminalAndInTheHistory) {
+  const std::string text = "Evil\x1B]0;pwned\x07\xC2\x9B" "2J";
+  const fs::path input = photo("red\x1B[31m.jpg");
+  const CliRun w = runOnTerminal({"watermark", "--text", text, "--no-date", input.filename().string(),
+                                  "missing\x1B[2J.pdf"});
+  EXPECT_EQ(w.status, 1) << w.out;
+  EXPECT_EQ(w.out.find("\x1B[31m"), std::string::npos) << w.out;
+  EXPECT_EQ(w.out.find("\x1B[2J"), std::string::npos) << w.out;
+  EXPECT_NE(w.out.find("red\\x1B[31m-filigrane.jpg"), std::string::npos) << w.out;
+  EXPECT_NE(w.out.find("missing\\x1B[2J.pdf: refused"), std::string::npos) << w.out;
+
+  const std::string output = "red\x1B[31m-filigrane.jpg";
+  ASSERT_TRUE(fs::exists(dir.path / output));
+  const CliRun v = runOnTerminal({"verify", output});
+  EXPECT_EQ(v.status, 0) << v.out;
+  EXPECT_NE(v.out.find("text:      Evil\\x1B]0;pwned\\x07\\u009B2J"), std::string::npos) << v.out;
+  EXPECT_EQ(v.out.find("\x1B]0;"), std::string::npos) << v.out;
+
+  // Not a terminal: the listing escapes anyway, --json escapes as JSON does.
+  const CliRun list = run({"history"});
+  EXPECT_NE(list.out.find("Evil\\x1B]0;pwned\\x07\\u009B2J"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("    red\\x1B[31m-filigrane.jpg"), std::string::npos) << list.out;
+  EXPECT_EQ(list.out.find('\x1B'), std::string::npos) << list.out;
+  EXPECT_EQ(historyList()[0]["text"], text);
+  // Piped output stays as it is.
+  const CliRun piped = run({"watermark", "--text", "x", "--no-history", input.filename().string()});
+  EXPECT_NE(piped.out.find("red\x1B[31m-filigrane (2).jpg"), std::string::npos) << piped.out;
+}
+
+TEST_F(CliTest, JsonKeepsNamesThatAreNoUTF8) {
+  const fs::path out = dir.path / "out";
+  fs::create_directories(out);
+  photo("caf\xE9.jpg");
+  photo("50%\xFF.jpg");
+  photo("100%.jpg");
+  const CliRun w = run({"watermark", "--text", "x", "--json", "--output-dir", out.string(), "caf\xE9.jpg",
+                        "50%\xFF.jpg", "100%.jpg"});
+  ASSERT_EQ(w.status, 0) << w.err;
+  const json docs = w.summary()["documents"];
+  EXPECT_EQ(docs[0]["input"], "caf\xEF\xBF\xBD.jpg");
+  EXPECT_EQ(docs[0]["inputBytes"], "caf%E9.jpg");
+  EXPECT_EQ(docs[0]["outputBytes"], out.string() + "/caf%E9-filigrane.jpg");
+  EXPECT_EQ(docs[1]["outputBytes"], out.string() + "/50%25%FF-filigrane.jpg");
+  EXPECT_FALSE(docs[2].contains("outputBytes")); // valid UTF-8 needs no second field
+  EXPECT_TRUE(fs::exists(out / "caf\xE9-filigrane.jpg"));
+  const CliRun v = run({"verify", "--json", (out / "caf\xE9-filigrane.jpg").string()});
+  EXPECT_EQ(v.summary()["file"], out.string() + "/caf\xEF\xBF\xBD-filigrane.jpg");
+  EXPECT_EQ(v.summary()["fileBytes"], out.string() + "/caf%E9-filigrane.jpg");
+  EXPECT_EQ(v.summary()["files"][0], "caf\xEF\xBF\xBD-filigrane.jpg");
+}
+
+// Names the file system refuses as too long used to spin forever; they are shortened.
+TEST_F(CliTest, NamesPastTheFileSystemLimitAreShortened) {
+  const fs::path out = dir.path / "out";
+  fs::create_directories(out);
+  const std::string longName(250, 'n');
+  photo(longName + ".jpg");
+  const CliRun a = run({"watermark", "--text", "x", "--output-dir", out.string(), longName + ".jpg"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  const CliRun b = run({"watermark", "--text", "x", "--suffix", std::string(250, 's'), "--output-dir", out.string(),
+                        longName + ".jpg"});
+  ASSERT_EQ(b.status, 0) << b.err;
+  // 255 bytes each: the name loses the end of its head, and a suffix too long
+  // for any head is cut after the document's name.
+  const std::vector<std::string> written = entries(out);
+  EXPECT_EQ(written, (std::vector<std::string>{std::string(241, 'n') + "-filigrane.jpg", longName + "-.jpg"}));
+  EXPECT_EQ(historyList()[0]["files"], (json{std::string(241, 'n') + "-filigrane.jpg", longName + "-.jpg"}));
+}
+
+// An interrupted run stops within the document being processed, keeps the
+// outputs already written, leaves no temporary file and exits as interrupted.
+TEST_F(CliTest, SignalsStopTheRunCleanly) {
+  const struct {
+    int signal;
+    const char* name;
+    int status;
+  } kCases[] = {{SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}};
+  std::vector<testing::PdfPageLayout> pages(40, testing::textPage());
+  write("long.pdf", testing::makePdf(pages));
+  photo();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir.path / c.name;
+    fs::create_directories(out);
+    fs::remove_all(data());
+    const Started started = start({"watermark", "--text", "Stop", "--json", "--output-dir", out.string(),
+                                   "photo.jpg", "long.pdf", "photo.jpg"});
+    ASSERT_GT(started.pid, 0);
+    // The photo's output appears whole in one step: then the PDF is under way.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(out / "photo-filigrane.jpg") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(started.pid, c.signal);
+    const CliRun r = finish(started);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(std::string("interrupted by ") + c.name), std::string::npos) << r.err;
+    EXPECT_EQ(entries(out), std::vector<std::string>{"photo-filigrane.jpg"});
+    const json summary = r.summary();
+    EXPECT_EQ(summary["interrupted"], c.name);
+    EXPECT_EQ(summary["documents"][1]["error"], "cancelled");
+    EXPECT_EQ(summary["documents"][2]["error"], "cancelled");
+    EXPECT_EQ(historyList()[0]["files"], json{"photo-filigrane.jpg"});
+    EXPECT_EQ(run({"verify", (out / "photo-filigrane.jpg").string()}).status, 0);
+  }
+}
+
 // The command line joins text and date with the application's own message.
 TEST(CliPhrasesTest, MatchTheApplicationTables) {
   const std::pair<cli::Language, const char*> kTables[] = {{cli::Language::english, "quorvenda_en.ts"},
@@ -261,7 +575,6 @@ TEST(CliPhrasesTest, MatchTheApplicationTables) {
     ASSERT_NE(end, std::string::npos) << file;
     EXPECT_EQ(table.substr(begin, end - begin), cli::withDatePhrase(language)) << file;
   }
-  EXPECT_EQ(cli::formatPositional("%2 \xE2\x80\x93 %1 %% %3", {"d", "t"}), "t \xE2\x80\x93 d % ");
 }
 
 } // namespace

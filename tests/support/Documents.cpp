@@ -147,7 +147,7 @@ Bytes makePdf(const std::vector<PdfPageLayout>& pages, PdfEncryption encryption)
         for (int y = 0; y < picture.height(); ++y)
           for (int x = 0; x < picture.width(); ++x) {
             const std::uint32_t p = picture.pixel(x, y);
-            unsigned char* s = samples + (static_cast<std::size_t>(y) * picture.width() + x) * 3;
+            unsigned char* s = samples + static_cast<std::size_t>((y * picture.width() + x) * 3);
             s[0] = Pixels::red(p);
             s[1] = Pixels::green(p);
             s[2] = Pixels::blue(p);
@@ -338,7 +338,7 @@ std::optional<Bytes> makeHeic(const Bitmap& image) {
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) {
         const std::uint32_t p = image.pixel(x, y);
-        std::uint8_t* s = plane + static_cast<std::size_t>(y) * stride + x * (alpha ? 4 : 3);
+        std::uint8_t* s = plane + static_cast<std::size_t>(y * stride + x * (alpha ? 4 : 3));
         const unsigned a = Pixels::alpha(p);
         const auto straight = [a](unsigned c) { return static_cast<std::uint8_t>(a ? (c * 255 + a / 2) / a : 0); };
         s[0] = alpha ? straight(Pixels::red(p)) : Pixels::red(p);
@@ -489,6 +489,41 @@ WatermarkOptions sampleOptions(ProtectionMode mode, bool invisibleMark) {
   options.invisibleMark = invisibleMark;
   options.issuedOn = "2025-03-14";
   return options;
+}
+
+PdfPageLayout pageOfSize(double width, double height, int rotate) {
+  PdfPageLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.rotate = rotate;
+  return layout;
+}
+
+PdfPageLayout markedPage(double width, double height, int rotate) {
+  PdfPageLayout layout = pageOfSize(width, height, rotate);
+  layout.marker = true;
+  return layout;
+}
+
+Corner markerCorner(const Bitmap& b) {
+  const int dx = b.width() / 20, dy = b.height() / 20;
+  const bool tl = toneOf(b.pixel(dx, dy)) == Tone::black;
+  const bool tr = toneOf(b.pixel(b.width() - 1 - dx, dy)) == Tone::black;
+  const bool bl = toneOf(b.pixel(dx, b.height() - 1 - dy)) == Tone::black;
+  const bool br = toneOf(b.pixel(b.width() - 1 - dx, b.height() - 1 - dy)) == Tone::black;
+  if (tl + tr + bl + br != 1) return Corner::none;
+  return tl ? Corner::topLeft : tr ? Corner::topRight : bl ? Corner::bottomLeft : Corner::bottomRight;
+}
+
+const char* cornerName(Corner c) {
+  switch (c) {
+  case Corner::topLeft: return "top-left";
+  case Corner::topRight: return "top-right";
+  case Corner::bottomLeft: return "bottom-left";
+  case Corner::bottomRight: return "bottom-right";
+  case Corner::none: return "none";
+  }
+  return "?";
 }
 
 Tone toneOf(std::uint32_t pixel) {

@@ -41,6 +41,11 @@ enum class PdfEncryption { none, ownerPasswordOnly, userPassword };
 /// A PDF with the given pages (possibly none).
 Bytes makePdf(const std::vector<PdfPageLayout>& pages, PdfEncryption encryption = PdfEncryption::none);
 
+/// A blank page of the given media box size and /Rotate.
+PdfPageLayout pageOfSize(double width, double height, int rotate = 0);
+/// The same with the black corner marker.
+PdfPageLayout markedPage(double width, double height, int rotate);
+
 /// An A4 page with a few lines of text.
 PdfPageLayout textPage(std::vector<std::string> lines = {"Confidential salary statement", "Quarterly balance"});
 
@@ -119,6 +124,12 @@ template <class Call> std::optional<EngineError> engineErrorOf(Call&& call) {
 enum class Tone { red, green, blue, white, black, other };
 Tone toneOf(std::uint32_t pixel);
 const char* toneName(Tone tone);
+
+/// Where the black marker of the unrotated top-left corner shows in a drawn
+/// page; none unless exactly one corner is black.
+enum class Corner { topLeft, topRight, bottomLeft, bottomRight, none };
+Corner markerCorner(const Bitmap& b);
+const char* cornerName(Corner c);
 
 // ---------------------------------------------------------------- files and tools
 

@@ -162,7 +162,7 @@ Bitmap photoBitmap(int width, int height, std::uint32_t seed) {
   });
   // Sensor noise of -4...+4 levels per channel.
   for (int y = 0; y < height; ++y) {
-    std::uint8_t* p = bitmap.mutableData() + static_cast<std::size_t>(y) * bitmap.stride();
+    std::uint8_t* p = bitmap.mutableData() + static_cast<std::size_t>(y * bitmap.stride());
     for (int x = 0; x < width * 4; ++x) {
       if (x % 4 == 3) continue;
       p[x] = static_cast<std::uint8_t>(std::clamp(p[x] + random.below(9) - 4, 0, 255));

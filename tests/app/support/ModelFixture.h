@@ -6,6 +6,7 @@
 #include "model/Localization.h"
 #include "support/FakeEngine.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,8 +23,8 @@ struct ModelFixture {
   ModelFixture() {
     Localization::installTranslation("en");
     model = std::make_unique<AppModel>(fake.services(), RegistryStore{historyFile()});
-    model->setBaseText("For my bank only");
-    model->setAddDate(false);
+    model->settings()->setBaseText("For my bank only");
+    model->settings()->setAddDate(false);
   }
   std::filesystem::path historyFile() const {
     return std::filesystem::path(historyDir.path().toStdString()) / "Quorvenda" / "registry.v1.json";
@@ -41,24 +42,33 @@ struct ModelFixture {
     return QTest::qWaitFor([&] {
       if (model->isImporting())
         return false;
-      for (const DocumentItem& d : model->documents())
+      for (const DocumentItem& d : model->documents()->documents())
         if (!d.pageCount && !d.error)
           return false;
       return true;
     });
   }
+  /// Processes and waits until the run is over, its history written; true at once when it cannot start.
   bool processAndWait() {
+    QSignalSpy finished(model->run(), &ProcessingRun::finished);
     model->process();
-    return QTest::qWaitFor([&] { return model->phase() != Phase::processing; });
+    if (model->run()->phase() != Phase::Processing)
+      return true;
+    return finished.wait(10000);
+  }
+  /// Waits until the saver has recorded the outcome of the save just asked for.
+  bool saveFinished() {
+    QSignalSpy finished(model->saver(), &OutputSaver::saveFinished);
+    return finished.wait(10000);
   }
   QStringList documentNames() const {
     QStringList names;
-    for (const DocumentItem& d : model->documents())
+    for (const DocumentItem& d : model->documents()->documents())
       names << d.name;
     return names;
   }
   const DocumentItem& document(const QString& name) const {
-    for (const DocumentItem& d : model->documents())
+    for (const DocumentItem& d : model->documents()->documents())
       if (d.name == name)
         return d;
     qFatal("no document %s", qPrintable(name));

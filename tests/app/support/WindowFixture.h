@@ -24,7 +24,7 @@ struct WindowFixture : ModelFixture {
 
   explicit WindowFixture(QSize size = {960, 640}) {
     QuorvendaApp::applyLook();
-    model->setRevealer([this](const QList<QUrl>& files) { revealed << files; });
+    model->saver()->setRevealer([this](const QList<QUrl>& files) { revealed << files; });
     engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model.get())},
                                  {QStringLiteral("width"), size.width()},
                                  {QStringLiteral("height"), size.height()}});

@@ -84,7 +84,7 @@ AppModel* makeModel(QObject* parent) {
   services.composePreview = [](const Bitmap& page, const WatermarkOptions& options, std::string_view, std::int64_t,
                                int) { return compose(page, options); };
   auto* model = new AppModel(services, RegistryStore{RegistryStore::defaultURL()}, parent);
-  model->setBaseText(localized("suggestions.rental.text"));
+  model->settings()->setBaseText(localized("suggestions.rental.text"));
   return model;
 }
 

@@ -163,6 +163,79 @@ TEST_F(UniqueURLTest, NameCannotEscapeTheFolder) {
   EXPECT_EQ(OutputNaming::uniqueURL(folder_, "/tmp/x.pdf"), folder_ / "x.pdf");
 }
 
+// Only "no such file" means free: a name that cannot be checked is that file's failure.
+TEST_F(UniqueURLTest, ErrorsOtherThanAbsenceAreReported) {
+  touch("file");
+  fs::create_symlink(folder_ / "loop", folder_ / "loop");
+  const struct {
+    const char* name;
+    fs::path folder;
+    std::errc error;
+  } kCases[] = {
+      {"folder is a file", folder_ / "file", std::errc::not_a_directory},
+      {"link loop", folder_ / "loop", std::errc::too_many_symbolic_link_levels},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    try {
+      OutputNaming::uniqueURL(c.folder, "a.pdf");
+      ADD_FAILURE() << "no failure";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code(), std::make_error_code(c.error)) << e.what();
+    }
+  }
+}
+
+TEST_F(UniqueURLTest, NamesPastTheLimitAreShortenedNotRefused) {
+  const std::string stem(300, 'n');
+  EXPECT_EQ(OutputNaming::uniqueURL(folder_, stem + ".pdf"), folder_ / (std::string(251, 'n') + ".pdf"));
+  touch((std::string(251, 'n') + ".pdf").c_str());
+  EXPECT_EQ(OutputNaming::uniqueURL(folder_, stem + ".pdf"), folder_ / (std::string(247, 'n') + " (2).pdf"));
+}
+
+TEST(UniqueURLFileManagerTest, SearchIsBounded) {
+  unsigned checks = 0;
+  const auto everythingTaken = [&](const fs::path&) { return ++checks > 0; };
+  try {
+    OutputNaming::uniqueURL("/f", "c.jpg", everythingTaken);
+    ADD_FAILURE() << "no failure";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code(), std::make_error_code(std::errc::file_exists));
+  }
+  EXPECT_EQ(checks, OutputNaming::maxCandidates);
+  const auto failing = [](const fs::path& p) -> bool {
+    throw std::system_error(EACCES, std::generic_category(), p.string());
+  };
+  EXPECT_THROW(OutputNaming::uniqueURL("/f", "c.jpg", failing), std::system_error);
+}
+
+TEST(OutputNamingTest, CandidatesCutWholeCharacters) {
+  const std::string e = "\xC3\xA9", flag = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";
+  const struct {
+    const char* name;
+    OutputNaming::NameParts parts;
+    unsigned n;
+    std::size_t maxBytes;
+    std::optional<std::string> candidate;
+  } kCases[] = {
+      {"fits", {"a", "-s", "pdf"}, 1, 255, "a-s.pdf"},
+      {"numbered", {"a", "-s", "pdf"}, 12, 255, "a-s (12).pdf"},
+      {"no extension", {"notes", "", ""}, 2, 255, "notes (2)"},
+      {"two-byte letters", {e + e + e, "-s", "pdf"}, 1, 11, e + e + "-s.pdf"},
+      {"a flag is one character of 8 bytes", {flag + flag, "", "png"}, 1, 15, flag + ".png"},
+      {"tail cut after the head", {"ab", "-suffix", "pdf"}, 1, 8, "ab-s.pdf"},
+      {"not even one character fits", {e, "", "pdf"}, 1, 5, std::nullopt},
+      {"number and extension too long", {"a", "", "pdf"}, 1000, 8, std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OutputNaming::candidate(c.parts, c.n, c.maxBytes), c.candidate);
+  }
+  EXPECT_EQ(OutputNaming::outputNameParts("Payslip March.PDF", DocumentKind::pdf, "filigrane"),
+            (OutputNaming::NameParts{"Payslip March", "-filigrane", "pdf"}));
+  EXPECT_EQ(OutputNaming::NameParts::of("dir/a (2).tar.gz"), (OutputNaming::NameParts{"a (2).tar", "", "gz"}));
+}
+
 TEST(UniqueURLFileManagerTest, UsesTheGivenExistenceCheck) {
   const std::set<fs::path> taken = {"/f/c.jpg", "/f/c (2).jpg", "/f/c (3).jpg"};
   const auto exists = [&](const fs::path& p) { return taken.count(p) > 0; };

@@ -37,10 +37,10 @@ std::vector<std::uint8_t> repack(const Bitmap& b, ChannelOrder order, int bytesP
   const std::array<int, 3> at = order == ChannelOrder::rgba   ? std::array{0, 1, 2}
                                 : order == ChannelOrder::bgra ? std::array{2, 1, 0}
                                                               : std::array{1, 2, 3};
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(b.width()) * b.height() * bytesPerPixel, 0xFF);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(b.width() * b.height() * bytesPerPixel), 0xFF);
   for (int y = 0; y < b.height(); ++y)
     for (int x = 0; x < b.width(); ++x) {
-      std::uint8_t* p = out.data() + (static_cast<std::size_t>(y) * b.width() + x) * bytesPerPixel;
+      std::uint8_t* p = out.data() + static_cast<std::size_t>((y * b.width() + x) * bytesPerPixel);
       const auto c = rgb(b, x, y);
       for (int k = 0; k < 3; ++k) p[at[static_cast<std::size_t>(k)]] = c[static_cast<std::size_t>(k)];
     }

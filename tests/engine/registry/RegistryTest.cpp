@@ -277,7 +277,7 @@ struct HistoryCase {
 };
 
 TEST(RegistryJSON, DecodeHistoryIsLossyPerElement) {
-  const auto record = [](int hash) { return Registry::encodeEntry(entry(hash, "2024-05-01", {"a.pdf"})); };
+  const auto record = [](std::uint32_t hash) { return Registry::encodeEntry(entry(hash, "2024-05-01", {"a.pdf"})); };
   const std::string noFiles = R"({"textHash28":2,"text":"T","issuedOn":"2024-05-01","mode":"legible"})";
   const HistoryCase cases[] = {
       {"the second of three lacks files", "[" + record(1) + "," + noFiles + "," + record(3) + "]", {1, 3}},

@@ -144,7 +144,7 @@ TEST(DocumentEngineProcess, ImageReportsStartAndEndOnlyOnSuccess) {
 
   // A file whose damage shows only while decoding reported its start, and nothing after it.
   const Bytes jpeg = makeJpeg(gradient(120, 80));
-  const Bytes truncated(jpeg.begin(), jpeg.begin() + jpeg.size() / 2);
+  const Bytes truncated(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2));
   EXPECT_EQ(engineErrorOf([&] { DocumentEngine::process(truncated, DocumentKind::jpeg, "c.jpg", sampleOptions(), record); }),
             EngineError::unreadable);
   EXPECT_EQ(reports, (Reports{{0, 1}}));

@@ -19,7 +19,7 @@ using namespace quorvenda::testing;
 
 namespace {
 
-Bytes cut(const Bytes& b, double fraction) { return Bytes(b.begin(), b.begin() + std::ptrdiff_t(b.size() * fraction)); }
+Bytes cut(const Bytes& b, double fraction) { return Bytes(b.begin(), b.begin() + std::ptrdiff_t(static_cast<double>(b.size()) * fraction)); }
 Bytes dropLast(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.end() - std::ptrdiff_t(n)); }
 
 std::size_t find(const Bytes& b, std::string_view what) {

@@ -192,7 +192,7 @@ TEST(GlyphPathsSpeckles, CoverAboutAThirdOfThePage) {
   const std::vector<std::uint8_t> coverage = GlyphPaths::speckleCoverage(400, 300, fx, 40);
   const auto covered =
       std::count_if(coverage.begin(), coverage.end(), [](std::uint8_t q) { return q >= 128; });
-  EXPECT_NEAR(static_cast<double>(covered) / coverage.size(), 0.35, 0.05);
+  EXPECT_NEAR(static_cast<double>(covered) / static_cast<double>(coverage.size()), 0.35, 0.05);
 }
 
 TEST(GlyphPathsSpeckles, ASpeckOnTheLeftEdgeIsClippedAndStillDrawn) {
@@ -242,7 +242,7 @@ TEST_P(GlyphPathsDrawSpeckles, PaintTheSpeckGreyAtTheSpeckCoverage) {
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
-      const int q = coverage[static_cast<std::size_t>(y) * size + x];
+      const int q = coverage[static_cast<std::size_t>(y * size + x)];
       ASSERT_EQ(Pixels::alpha(p), q) << x << "," << y;
       const int expected = static_cast<int>(std::round(q / 255.0 * grey));
       ASSERT_NEAR(Pixels::red(p), expected, 1) << x << "," << y;

@@ -44,10 +44,10 @@ TEST(HashStringTest, FNV1aOverUTF16Units) {
 TEST(HashStringTest, AccentedTextDiffersFromByteWiseHash) {
   const std::string text = "\xC3\xA9t\xC3\xA9";
   std::uint32_t bytewise = 0x811C9DC5u;
-  for (unsigned char byte : text) bytewise = (bytewise ^ byte) * 16777619u;
+  for (char c : text) bytewise = (bytewise ^ static_cast<unsigned char>(c)) * 16777619u;
   EXPECT_NE(hashString(text), bytewise);
   std::uint32_t ascii = 0x811C9DC5u;
-  for (unsigned char byte : std::string("Rental 2024")) ascii = (ascii ^ byte) * 16777619u;
+  for (char c : std::string("Rental 2024")) ascii = (ascii ^ static_cast<unsigned char>(c)) * 16777619u;
   EXPECT_EQ(hashString("Rental 2024"), ascii);
 }
 
@@ -165,8 +165,8 @@ TEST(ComputeTest, OddRowsAreShiftedByHalfAStep) {
       for (long i = -40; i <= 40 && !matched; ++i) {
         const TileDraws d = tileDraws(p.seed, i, j);
         const double offset = (j % 2 != 0) ? 0.5 : 0.0;
-        if (d.rng == t.rng && t.x == ((i + offset) * layout.stepU + d.ju * J) + 500 &&
-            t.y == (j * layout.stepV + d.jv * J) + 500) {
+        if (d.rng == t.rng && t.x == ((static_cast<double>(i) + offset) * layout.stepU + d.ju * J) + 500 &&
+            t.y == (static_cast<double>(j) * layout.stepV + d.jv * J) + 500) {
           rows.insert(j);
           matched = true;
         }

@@ -47,7 +47,7 @@ std::vector<std::uint8_t> rasterize(const Path& path, int width, int height, dou
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface);
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(width * height));
   const unsigned char* data = cairo_image_surface_get_data(surface);
   for (int y = 0; y < height; ++y)
     std::copy_n(data + y * cairo_image_surface_get_stride(surface), width,
@@ -63,8 +63,8 @@ std::vector<bool> interior(const std::vector<std::uint8_t>& coverage, int width,
     for (int x = r; x < width - r; ++x) {
       bool full = true;
       for (int dy = -r; dy <= r && full; ++dy)
-        for (int dx = -r; dx <= r && full; ++dx) full = coverage[std::size_t(y + dy) * width + x + dx] == 255;
-      out[std::size_t(y) * width + x] = full;
+        for (int dx = -r; dx <= r && full; ++dx) full = coverage[std::size_t((y + dy) * width + x + dx)] == 255;
+      out[std::size_t(y * width + x)] = full;
     }
   return out;
 }
@@ -186,7 +186,9 @@ TEST(WatermarkRendererComposite, NoTextOrModeInvisibleGivesThePageFlattenedOrKep
       const std::uint32_t p = page.pixel(x, y);
       const int white = 255 - Pixels::alpha(p);
       flattened.mutableRow(y)[x] =
-          Pixels::argb(255, Pixels::red(p) + white, Pixels::green(p) + white, Pixels::blue(p) + white);
+          Pixels::argb(255, static_cast<std::uint8_t>(Pixels::red(p) + white),
+                       static_cast<std::uint8_t>(Pixels::green(p) + white),
+                       static_cast<std::uint8_t>(Pixels::blue(p) + white));
     }
   for (const Case& c : cases) {
     const WatermarkOptions options = optionsWith(c.text, c.mode);
@@ -266,7 +268,7 @@ TEST_P(WatermarkRendererHalo, ContrastsWithTheLetters) {
   std::vector<double> haloGrey, haloAlpha, red, green, blue;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const std::size_t k = std::size_t(y) * width + x;
+      const std::size_t k = std::size_t(y * width + x);
       const std::uint32_t p = overlay.pixel(x, y);
       const double a = Pixels::alpha(p);
       if (a == 0) continue;
@@ -413,7 +415,7 @@ TEST(WatermarkRendererComposite, InReinforcedModeTheContentInsideTheLettersIsShi
     std::vector<double> shiftX, shiftY;
     for (int y = 20; y < size - 20; ++y)
       for (int x = 20; x < size - 20; ++x) {
-        if (!inside[std::size_t(y) * size + x]) continue;
+        if (!inside[std::size_t(y * size + x)]) continue;
         const double kr = Pixels::red(white.pixel(x, y)) - Pixels::red(black.pixel(x, y));
         const double kg = Pixels::green(white.pixel(x, y)) - Pixels::green(black.pixel(x, y));
         if (kr < 100 || kg < 100) continue;
@@ -443,7 +445,7 @@ TEST(WatermarkRendererComposite, SpecklesAppearOnlyInReinforcedMode) {
     int dark = 0;
     for (int y = 0; y < 240; ++y)
       for (int x = 0; x < 300; ++x)
-        dark += inside[std::size_t(y) * 300 + x] && Pixels::green(out.pixel(x, y)) < 120;
+        dark += inside[std::size_t(y * 300 + x)] && Pixels::green(out.pixel(x, y)) < 120;
     return dark;
   };
   EXPECT_EQ(darkInsideLetters(ProtectionMode::legible), 0);

@@ -38,17 +38,17 @@ public:
   int stride() const { return width_ * 4; }
   AlphaKind alphaKind() const { return alpha_; }
   bool isEmpty() const { return !pixels_; }
-  std::size_t byteCount() const { return static_cast<std::size_t>(stride()) * height_; }
+  std::size_t byteCount() const { return static_cast<std::size_t>(stride()) * static_cast<std::size_t>(height_); }
 
   const std::uint8_t* data() const { return pixels_.get(); }
   /// Writable pixels; detaches from other copies first so they stay unchanged.
   std::uint8_t* mutableData();
 
   const std::uint32_t* row(int y) const {
-    return reinterpret_cast<const std::uint32_t*>(pixels_.get() + static_cast<std::size_t>(y) * stride());
+    return reinterpret_cast<const std::uint32_t*>(pixels_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride()));
   }
   std::uint32_t* mutableRow(int y) {
-    return reinterpret_cast<std::uint32_t*>(mutableData() + static_cast<std::size_t>(y) * stride());
+    return reinterpret_cast<std::uint32_t*>(mutableData() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride()));
   }
   std::uint32_t pixel(int x, int y) const { return row(y)[x]; }
 
@@ -72,7 +72,7 @@ namespace Pixels {
 constexpr std::uint32_t argb(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return (std::uint32_t(a) << 24) | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
 }
-constexpr std::uint8_t alpha(std::uint32_t p) { return p >> 24; }
+constexpr std::uint8_t alpha(std::uint32_t p) { return static_cast<std::uint8_t>(p >> 24); }
 constexpr std::uint8_t red(std::uint32_t p) { return (p >> 16) & 0xFF; }
 constexpr std::uint8_t green(std::uint32_t p) { return (p >> 8) & 0xFF; }
 constexpr std::uint8_t blue(std::uint32_t p) { return p & 0xFF; }

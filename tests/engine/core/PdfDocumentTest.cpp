@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "core/PdfDocument.h"
+
+#include "quorvenda/core/EngineError.h"
+#include "support/Documents.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quorvenda;
+using namespace quorvenda::testing;
+
+// ---------------------------------------------------------------- open
+
+TEST(PdfDocumentOpen, EmptyPasswordRuleAndUnreadableInputs) {
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::optional<EngineError> error;
+  } cases[] = {
+      {"plain", makePdf({textPage()}), std::nullopt},
+      {"owner password only", makePdf({textPage()}, PdfEncryption::ownerPasswordOnly), std::nullopt},
+      {"user password", makePdf({textPage()}, PdfEncryption::userPassword), EngineError::passwordProtected},
+      {"zero pages", makePdf({}), EngineError::unreadable},
+      {"empty", {}, EngineError::unreadable},
+      {"jpeg", makeJpeg(quadrants(16, 16)), EngineError::unreadable},
+      {"header only", {'%', 'P', 'D', 'F', '-', '1', '.', '7', '\n'}, EngineError::unreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(engineErrorOf([&] { Pdf::open(c.bytes); }), c.error);
+  }
+}
+
+TEST(PdfDocumentOpen, PagesAreCountedAndFetchedInRange) {
+  const Pdf::Document document = Pdf::open(makePdf({pageOfSize(100, 200), pageOfSize(300, 400), pageOfSize(500, 600)}));
+  EXPECT_EQ(document.pageCount(), 3);
+  EXPECT_EQ(Pdf::pageSize(document.page(2)), (Pdf::Size{500, 600}));
+  EXPECT_EQ(engineErrorOf([&] { document.page(3); }), EngineError::unreadable);
+  EXPECT_EQ(engineErrorOf([&] { document.page(-1); }), EngineError::unreadable);
+}
+
+// ---------------------------------------------------------------- geometry
+
+TEST(PdfDocumentGeometry, PageSizeIsTheCropBoxWithRotation) {
+  const struct {
+    const char* name;
+    PdfPageLayout layout;
+    double width, height;
+  } cases[] = {
+      {"A4 portrait", pageOfSize(595.28, 841.89), 595.28, 841.89},
+      {"landscape turned 90", pageOfSize(842, 595, 90), 595, 842},
+      {"turned -90 is 270", pageOfSize(842, 595, -90), 595, 842},
+      {"turned 180", pageOfSize(842, 595, 180), 842, 595},
+      {"turned 270", pageOfSize(842, 595, 270), 595, 842},
+      {"turned 450 is 90", pageOfSize(842, 595, 450), 595, 842},
+      {"crop box", [] { auto s = pageOfSize(595, 842); s.cropBox = {{50, 50, 350, 450}}; return s; }(), 300, 400},
+      {"crop box turned", [] { auto s = pageOfSize(595, 842, 90); s.cropBox = {{50, 50, 350, 450}}; return s; }(), 400, 300},
+      {"reversed crop box", [] { auto s = pageOfSize(595, 842); s.cropBox = {{350, 450, 50, 50}}; return s; }(), 300, 400},
+      {"crop box beyond the media box", [] { auto s = pageOfSize(595, 842); s.cropBox = {{-100, -100, 300, 300}}; return s; }(),
+       300, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Pdf::Document document = Pdf::open(makePdf({c.layout}));
+    const Pdf::Size size = Pdf::pageSize(document.page(0));
+    EXPECT_FLOAT_EQ(float(size.width), float(c.width));
+    EXPECT_FLOAT_EQ(float(size.height), float(c.height));
+  }
+}
+
+TEST(PdfDocumentGeometry, OutputScaleIs150DpiUpTo4000Pixels) {
+  const struct {
+    Pdf::Size size;
+    double scale;
+  } cases[] = {
+      {{595.28, 841.89}, Pdf::dpiScale},
+      {{612, 792}, Pdf::dpiScale},
+      {{1920, 1000}, Pdf::dpiScale}, // exactly 4000 pixels
+      {{3000, 1000}, 4000.0 / 3000.0},
+      {{1000, 3000}, 4000.0 / 3000.0},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(Pdf::outputScale(c.size), c.scale);
+  EXPECT_DOUBLE_EQ(Pdf::dpiScale, 2.0833333333333335);
+}
+
+// ---------------------------------------------------------------- render
+
+TEST(PdfDocumentRender, PixelSizesRoundFromTheDisplayedSize) {
+  const struct {
+    const char* name;
+    PdfPageLayout layout;
+    int width, height;
+  } cases[] = {
+      {"A4", pageOfSize(595.28, 841.89), 1240, 1754},
+      {"US Letter", pageOfSize(612, 792), 1275, 1650},
+      {"wide page brought to 4000", pageOfSize(3000, 1000), 4000, 1333},
+      {"A4 landscape turned", pageOfSize(841.89, 595.28, 90), 1240, 1754},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Pdf::Document document = Pdf::open(makePdf({c.layout}));
+    const Pdf::Page first = document.page(0);
+    const Bitmap bitmap = Pdf::render(first, Pdf::outputScale(Pdf::pageSize(first)));
+    EXPECT_EQ(bitmap.width(), c.width);
+    EXPECT_EQ(bitmap.height(), c.height);
+    EXPECT_EQ(bitmap.alphaKind(), AlphaKind::opaque);
+  }
+}
+
+TEST(PdfDocumentRender, PageIsDrawnOpaqueOnWhite) {
+  PdfPageLayout layout = textPage();
+  layout.image = true;
+  const Pdf::Document document = Pdf::open(makePdf({layout}));
+  const Bitmap bitmap = Pdf::render(document.page(0), 1.0);
+  std::size_t dark = 0;
+  for (int y = 0; y < bitmap.height(); ++y)
+    for (int x = 0; x < bitmap.width(); ++x) {
+      ASSERT_EQ(Pixels::alpha(bitmap.pixel(x, y)), 0xFF) << x << "," << y;
+      dark += Pixels::green(bitmap.pixel(x, y)) < 100;
+    }
+  EXPECT_EQ(bitmap.pixel(5, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(bitmap.pixel(bitmap.width() - 5, bitmap.height() - 5), 0xFFFFFFFFu);
+  EXPECT_GT(dark, 500u); // the text and the picture were drawn
+}
+
+TEST(PdfDocumentRender, RotationTurnsTheContentAsDisplayed) {
+  const struct {
+    int rotate;
+    Corner corner;
+  } cases[] = {
+      {0, Corner::topLeft}, {90, Corner::topRight}, {180, Corner::bottomRight},
+      {270, Corner::bottomLeft}, {-90, Corner::bottomLeft},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("rotate " + std::to_string(c.rotate));
+    const Pdf::Document document = Pdf::open(makePdf({markedPage(842, 595, c.rotate)}));
+    const Bitmap bitmap = Pdf::render(document.page(0), 0.5);
+    const bool quarter = c.rotate % 180 != 0;
+    EXPECT_EQ(bitmap.width(), quarter ? 298 : 421);
+    EXPECT_EQ(cornerName(markerCorner(bitmap)), cornerName(c.corner));
+  }
+}
+
+TEST(PdfDocumentRender, CropBoxIsWhatIsDrawn) {
+  // Only the top-left 200 x 200 points, in which the 100-point marker fills a quarter.
+  PdfPageLayout layout = markedPage(595, 842, 0);
+  layout.cropBox = {{0, 642, 200, 842}};
+  const Pdf::Document document = Pdf::open(makePdf({layout}));
+  const Bitmap bitmap = Pdf::render(document.page(0), 1.0);
+  ASSERT_EQ(bitmap.width(), 200);
+  ASSERT_EQ(bitmap.height(), 200);
+  EXPECT_EQ(toneOf(bitmap.pixel(50, 50)), Tone::black);
+  EXPECT_EQ(toneOf(bitmap.pixel(150, 50)), Tone::white);
+  EXPECT_EQ(toneOf(bitmap.pixel(50, 150)), Tone::white);
+}
+
+TEST(PdfDocumentRender, ScaleThatGivesNoPixelsIsUnreadable) {
+  const Pdf::Document document = Pdf::open(makePdf({textPage()}));
+  EXPECT_EQ(engineErrorOf([&] { Pdf::render(document.page(0), 0.0); }), EngineError::unreadable);
+  EXPECT_EQ(engineErrorOf([&] { Pdf::render(document.page(0), std::nan("")); }), EngineError::unreadable);
+  // Tiny but positive: one pixel per side at least.
+  const Bitmap dot = Pdf::render(document.page(0), 1e-6);
+  EXPECT_EQ(dot.width(), 1);
+  EXPECT_EQ(dot.height(), 1);
+}
