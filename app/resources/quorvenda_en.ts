@@ -119,12 +119,12 @@
         <translation>%1 bytes</translation>
     </message>
     <message id="size.kilobytes">
-        <source>%1 KB</source>
-        <translation>%1 KB</translation>
+        <source>%1 KiB</source>
+        <translation>%1 KiB</translation>
     </message>
     <message id="size.megabytes">
-        <source>%1 MB</source>
-        <translation>%1 MB</translation>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
     </message>
     <message id="drop.chooseFiles">
         <source>Choose Files…</source>
@@ -626,6 +626,18 @@
     <message id="verify.test.matchedEnDashWithDate">
         <source>Matches with the hyphen read as an en dash (–) and the date appended: %1</source>
         <translation>Matches with the hyphen read as an en dash (–) and the date appended: %1</translation>
+    </message>
+    <message id="save.notLocal">
+        <source>The chosen place is not a file on this computer.</source>
+        <translation>The chosen place is not a file on this computer.</translation>
+    </message>
+    <message id="reveal.failed">
+        <source>No file manager could show the saved file. It is in this folder:</source>
+        <translation>No file manager could show the saved file. It is in this folder:</translation>
+    </message>
+    <message id="common.copy">
+        <source>Copy</source>
+        <translation>Copy</translation>
     </message>
 </context>
 </TS>

@@ -119,12 +119,12 @@
         <translation>%1 octets</translation>
     </message>
     <message id="size.kilobytes">
-        <source>%1 KB</source>
-        <translation>%1 Ko</translation>
+        <source>%1 KiB</source>
+        <translation>%1 Kio</translation>
     </message>
     <message id="size.megabytes">
-        <source>%1 MB</source>
-        <translation>%1 Mo</translation>
+        <source>%1 MiB</source>
+        <translation>%1 Mio</translation>
     </message>
     <message id="drop.chooseFiles">
         <source>Choose Files…</source>
@@ -626,6 +626,18 @@
     <message id="verify.test.matchedEnDashWithDate">
         <source>Matches with the hyphen read as an en dash (–) and the date appended: %1</source>
         <translation>Correspond en lisant le trait d’union comme un tiret (–) et avec la date ajoutée : %1</translation>
+    </message>
+    <message id="save.notLocal">
+        <source>The chosen place is not a file on this computer.</source>
+        <translation>L’emplacement choisi n’est pas un fichier de cet ordinateur.</translation>
+    </message>
+    <message id="reveal.failed">
+        <source>No file manager could show the saved file. It is in this folder:</source>
+        <translation>Aucun gestionnaire de fichiers n’a pu montrer le fichier enregistré. Il se trouve dans ce dossier :</translation>
+    </message>
+    <message id="common.copy">
+        <source>Copy</source>
+        <translation>Copier</translation>
     </message>
 </context>
 </TS>

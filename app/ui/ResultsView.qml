@@ -103,6 +103,42 @@ ColumnLayout {
         font.pixelSize: Theme.callout
         wrapMode: Text.WordWrap
     }
+    // Nothing showed the folder: say so, and give its path to copy.
+    ColumnLayout {
+        objectName: "revealFailed"
+        Layout.fillWidth: true
+        visible: results.saver.revealFailedFolder !== ""
+        spacing: Theme.space4
+        Label {
+            Layout.fillWidth: true
+            text: L10n.localized("reveal.failed")
+            color: Theme.red
+            font.pixelSize: Theme.callout
+            wrapMode: Text.WordWrap
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: Theme.space8
+            TextField {
+                id: revealPath
+                objectName: "revealPath"
+                Layout.fillWidth: true
+                readOnly: true
+                selectByMouse: true
+                text: results.saver.revealFailedFolder
+                font.pixelSize: Theme.callout
+            }
+            Button {
+                objectName: "copyPathButton"
+                text: L10n.localized("common.copy")
+                font.pixelSize: Theme.body
+                onClicked: {
+                    revealPath.selectAll()
+                    revealPath.copy()
+                }
+            }
+        }
+    }
     Label {
         objectName: "historyError"
         Layout.fillWidth: true

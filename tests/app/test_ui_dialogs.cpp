@@ -139,6 +139,13 @@ private slots:
     QVERIFY(w.text("saveError").contains(QStringLiteral("No such file or directory")));
     QVERIFY(!QFileInfo::exists(gone));
     QCOMPARE(w.shownItems("revealButton").size(), 0);
+
+    // A dialog that answers with a place that is no file here is told so, too.
+    const QString id = w.model->run()->results()->results().first().id.toString(QUuid::WithoutBraces);
+    w.model->saver()->saveResult(id, QUrl(QStringLiteral("https://example.org/mine.pdf")));
+    QTRY_COMPARE(w.text("saveError"), localized("save.failed", {{"name", "mine.pdf"}, {"reason", localized("save.notLocal")}}));
+    w.model->saver()->saveAllTo(QUrl(QStringLiteral("https://example.org/outputs")));
+    QTRY_COMPARE(w.text("saveError"), localized("save.failed", {{"name", "outputs"}, {"reason", localized("save.notLocal")}}));
   }
 
   void saveAllWritesEveryResultIntoTheTypedFolder() {

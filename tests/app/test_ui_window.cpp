@@ -7,6 +7,7 @@
 #include "shell/QuorvendaApp.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QTest>
 
@@ -221,6 +222,51 @@ private slots:
     QVERIFY(w.click("restartButton"));
     QTRY_VERIFY(!w.isShown("documentList"));
     QVERIFY(!w.isShown("resultsView"));
+  }
+
+  void aLockedDocumentIsNamedInTheResultsWithItsReason() {
+    WindowFixture w({1180, 1000}); // tall enough for three results unfolded
+    QVERIFY(w.shown());
+    QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf"), w.file("b.png"), w.file("locked.pdf", "locked")}));
+    QVERIFY(w.settled());
+    QVERIFY(w.processAndWait());
+    QTRY_VERIFY(w.isShown("resultsView"));
+    QCOMPARE(w.text("resultsSummary"), QStringLiteral("2 of 3 documents are ready"));
+    QVERIFY(w.isShown("resultRow_locked.pdf"));
+    QCOMPARE(w.item("resultRow_locked.pdf")->findChild<QQuickItem*>("resultDetail")->property("text").toString(),
+             localized("error.passwordProtected"));
+    QCOMPARE(w.shownItems("saveButton").size(), 2);
+    // Only the outputs are in the history.
+    QCOMPARE(w.model->verification()->history().front().files,
+             (std::vector<std::string>{"a-watermarked.pdf", "b-watermarked.png"}));
+  }
+
+  void aRevealThatNothingShowsOffersThePath() {
+    WindowFixture w({1180, 780});
+    QVERIFY(w.shown());
+    QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf")}));
+    QVERIFY(w.settled());
+    QVERIFY(w.processAndWait());
+    QTemporaryDir out;
+    w.model->saver()->saveAllTo(QUrl::fromLocalFile(out.path()));
+    QTRY_VERIFY(w.isShown("revealButton"));
+    bool answers = false;
+    w.model->saver()->setRevealer([&](const QList<QUrl>& files) {
+      if (!answers)
+        w.model->saver()->reportRevealFailure(QFileInfo(files.first().toLocalFile()).absolutePath());
+    });
+
+    QVERIFY(!w.isShown("revealFailed"));
+    QVERIFY(w.click("revealButton"));
+    QTRY_VERIFY(w.isShown("revealFailed"));
+    QCOMPARE(w.text("revealPath"), QDir(out.path()).absolutePath());
+    QVERIFY(w.click("copyPathButton"));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QDir(out.path()).absolutePath());
+
+    // A reveal that works takes the message away.
+    answers = true;
+    QVERIFY(w.click("showAllButton"));
+    QTRY_VERIFY(!w.isShown("revealFailed"));
   }
 
   void aRunWhereEveryOutputFailedCannotBeSaved() {
