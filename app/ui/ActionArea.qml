@@ -15,16 +15,16 @@ ColumnLayout {
     readonly property ProcessingRun run: model.run
     readonly property bool processing: run.phase === ProcessingRun.Processing
 
-    spacing: 14
+    spacing: Theme.space14
 
     ColumnLayout {
         objectName: "progressBlock"
         Layout.fillWidth: true
         visible: area.processing
-        spacing: 8
+        spacing: Theme.space8
         RowLayout {
             Layout.fillWidth: true
-            spacing: 12
+            spacing: Theme.space12
             Label {
                 Layout.fillWidth: true
                 text: L10n.localized("process.inProgress")
@@ -58,7 +58,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         visible: !area.processing
-        spacing: 12
+        spacing: Theme.space12
         ProminentButton {
             objectName: "processButton"
             text: L10n.localized("process.go")

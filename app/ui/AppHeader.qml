@@ -7,10 +7,10 @@ import Quorvenda.UI
 
 // Logo, product name, tagline and the privacy banner.
 ColumnLayout {
-    spacing: 6
+    spacing: Theme.space6
 
     RowLayout {
-        spacing: 8
+        spacing: Theme.space8
         Icon {
             name: "LogoGlyph"
             color: Theme.accent
@@ -34,14 +34,14 @@ ColumnLayout {
     }
     RowLayout {
         Layout.fillWidth: true
-        spacing: 6
+        spacing: Theme.space6
         Icon {
             name: "lock.shield"
             color: Theme.accentText
             Layout.preferredWidth: 15
             Layout.preferredHeight: 15
             Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 1
+            Layout.topMargin: Theme.space1
         }
         Label {
             Layout.fillWidth: true

@@ -31,7 +31,7 @@ AbstractButton {
             anchors.centerIn: parent
             width: 22
             height: 22
-            radius: 11
+            radius: width / 2
             color: swatch.color
             border.width: 1
             border.color: Theme.tint(Theme.secondary, 0.5)

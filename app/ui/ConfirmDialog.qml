@@ -17,13 +17,13 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
-    padding: 20
-    topPadding: 10
+    padding: Theme.space20
+    topPadding: Theme.space10
     contentWidth: 380
 
     Overlay.modal: Rectangle { color: Theme.scrim }
     background: Rectangle {
-        radius: 10
+        radius: Theme.radiusCard
         color: Theme.surface
         border.color: Theme.border
     }
@@ -33,9 +33,9 @@ Dialog {
         font.pixelSize: Theme.title3
         font.weight: Font.DemiBold
         wrapMode: Text.WordWrap
-        leftPadding: 20
-        rightPadding: 20
-        topPadding: 18
+        leftPadding: Theme.space20
+        rightPadding: Theme.space20
+        topPadding: Theme.space18
     }
 
     Label {

@@ -18,7 +18,7 @@ ColumnLayout {
         id: toggle
         objectName: "disclosureToggle"
         Layout.fillWidth: true
-        padding: 2
+        padding: Theme.space2
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
         text: group.title
         Accessible.role: Accessible.Button
@@ -30,7 +30,7 @@ ColumnLayout {
             }
         }
         contentItem: RowLayout {
-            spacing: 6
+            spacing: Theme.space6
             Icon {
                 name: "chevron.right"
                 color: Theme.secondary

@@ -25,7 +25,7 @@ Rectangle {
 
     objectName: "documentRow_" + name
     implicitHeight: line.implicitHeight + 14
-    radius: 8
+    radius: Theme.radiusRow
     color: isSelected ? Theme.tint(Theme.accent, 0.14) : Theme.tint(Theme.secondary, 0.05)
     border.width: isSelected ? 1 : 0
     border.color: Theme.tint(Theme.accent, 0.6)
@@ -56,9 +56,9 @@ Rectangle {
     RowLayout {
         id: line
         anchors.verticalCenter: parent.verticalCenter
-        x: 10
+        x: Theme.space10
         width: parent.width - 20
-        spacing: 10
+        spacing: Theme.space10
 
         Icon {
             name: row.isPDF ? "doc.richtext" : "photo"
@@ -69,7 +69,7 @@ Rectangle {
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: Theme.space2
             Label {
                 Layout.fillWidth: true
                 text: row.name

@@ -13,7 +13,7 @@ ColumnLayout {
     id: step
     required property AppModel model
 
-    spacing: 14
+    spacing: Theme.space14
 
     StepHeader {
         Layout.fillWidth: true
@@ -48,7 +48,7 @@ ColumnLayout {
         objectName: "documentList"
         Layout.fillWidth: true
         visible: step.model.documents.count > 0
-        spacing: 6
+        spacing: Theme.space6
 
         Label {
             text: L10n.localized("files.count", { count: step.model.documents.count, max: L10n.maxFiles })
@@ -59,7 +59,7 @@ ColumnLayout {
         Column {
             id: rows
             Layout.fillWidth: true
-            spacing: 4
+            spacing: Theme.space4
             Repeater {
                 id: rowRepeater
                 model: step.model.documents

@@ -18,7 +18,7 @@ ColumnLayout {
     readonly property var hashParts: L10n.localized("common.labelValue",
                                                     { label: L10n.localized("verify.hashLabel"), value: "\u0000" }).split("\u0000")
 
-    spacing: 6
+    spacing: Theme.space6
 
     Label {
         objectName: "foundDate"
@@ -99,9 +99,9 @@ ColumnLayout {
     ColumnLayout {
         objectName: "testBlock"
         Layout.fillWidth: true
-        Layout.topMargin: 4
+        Layout.topMargin: Theme.space4
         visible: !details.matched
-        spacing: 4
+        spacing: Theme.space4
         Label {
             text: L10n.localized("verify.test.label")
             color: Theme.text

@@ -20,14 +20,14 @@ TextArea {
     wrapMode: TextEdit.Wrap
     font.pixelSize: Theme.body
     color: Theme.text
-    leftPadding: 8
-    rightPadding: 8
-    topPadding: 6
-    bottomPadding: 6
+    leftPadding: Theme.space8
+    rightPadding: Theme.space8
+    topPadding: Theme.space6
+    bottomPadding: Theme.space6
     selectByMouse: true
 
     background: Rectangle {
-        radius: 6
+        radius: Theme.radiusControl
         color: area.enabled ? Theme.surface : Theme.surfaceDisabled
         border.width: area.activeFocus ? 2 : 1
         border.color: area.activeFocus ? Theme.focusRing : Theme.border

@@ -11,7 +11,7 @@ ToolButton {
     property string toolTip
     property int iconSize: 16
 
-    padding: 4
+    padding: Theme.space4
     flat: true
     contentItem: Icon {
         implicitWidth: button.iconSize

@@ -12,7 +12,7 @@ Rectangle {
 
     implicitWidth: text.implicitWidth + 12
     implicitHeight: text.implicitHeight + 4
-    radius: 4
+    radius: Theme.radiusSmall
     color: Theme.tint(tone, 0.12)
 
     Label {

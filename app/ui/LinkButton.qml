@@ -6,7 +6,7 @@ import QtQuick.Controls
 // A text button drawn as a link.
 AbstractButton {
     id: link
-    padding: 2
+    padding: Theme.space2
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     font.pixelSize: Theme.caption

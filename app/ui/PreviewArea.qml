@@ -98,7 +98,7 @@ Item {
         objectName: "previewLoading"
         anchors.centerIn: parent
         visible: area.model.isPreviewLoading && !area.model.hasPreviewImage && area.model.previewError === ""
-        spacing: 8
+        spacing: Theme.space8
         BusyIndicator {
             Layout.alignment: Qt.AlignHCenter
             running: parent.visible

@@ -24,12 +24,12 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            Layout.topMargin: 12
-            Layout.bottomMargin: 12
+            Layout.leftMargin: Theme.space20
+            Layout.rightMargin: Theme.space20
+            Layout.topMargin: Theme.space12
+            Layout.bottomMargin: Theme.space12
             Layout.minimumHeight: 30
-            spacing: 12
+            spacing: Theme.space12
             Label {
                 text: L10n.localized("preview.title")
                 color: Theme.text

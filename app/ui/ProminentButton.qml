@@ -12,13 +12,13 @@ Button {
 
     font.pixelSize: Theme.body
     font.weight: Font.DemiBold
-    leftPadding: 16
-    rightPadding: 16
-    topPadding: 8
-    bottomPadding: 8
+    leftPadding: Theme.space16
+    rightPadding: Theme.space16
+    topPadding: Theme.space8
+    bottomPadding: Theme.space8
 
     contentItem: RowLayout {
-        spacing: 8
+        spacing: Theme.space8
         Icon {
             visible: button.iconName !== ""
             name: button.iconName
@@ -34,13 +34,13 @@ Button {
     }
     background: Rectangle {
         implicitHeight: 34
-        radius: 7
+        radius: Theme.radiusButton
         color: !button.enabled ? Theme.tint(Theme.secondary, 0.15)
              : button.pressed ? Theme.accentPressed
              : button.hovered ? Theme.accentHovered : Theme.accent
         FocusRing {
             shown: button.visualFocus
-            radius: 10
+            radius: Theme.radiusCard
         }
     }
 }

@@ -81,7 +81,7 @@ ColumnLayout {
         Column {
             id: rows
             width: scroll.availableWidth
-            spacing: 6
+            spacing: Theme.space6
             Repeater {
                 model: results.list
                 ResultRow {
@@ -151,7 +151,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 10
+        spacing: Theme.space10
         Button {
             objectName: "saveAllButton"
             text: L10n.localized("results.saveAll")

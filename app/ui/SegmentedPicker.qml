@@ -18,7 +18,7 @@ Rectangle {
 
     implicitHeight: 28
     implicitWidth: row.implicitWidth + 2
-    radius: 6
+    radius: Theme.radiusControl
     color: Theme.surface
     border.color: Theme.border
     opacity: enabled ? 1 : 0.5
@@ -36,7 +36,7 @@ Rectangle {
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.margins: 1
+        anchors.margins: Theme.space1
         spacing: 0
         Repeater {
             id: segments
@@ -52,18 +52,18 @@ Rectangle {
                 checked: segment.modelData.value === picker.value
                 implicitWidth: Math.max(picker.minimumSegmentWidth, implicitContentWidth + leftPadding + rightPadding)
                 implicitHeight: implicitContentHeight + topPadding + bottomPadding
-                leftPadding: 14
-                rightPadding: 14
+                leftPadding: Theme.space14
+                rightPadding: Theme.space14
                 text: segment.modelData.label
                 Accessible.role: Accessible.PageTab
                 // Left and Right choose the segment beside, as in a tab bar.
                 Keys.onLeftPressed: picker.step(segment.index, -1)
                 Keys.onRightPressed: picker.step(segment.index, 1)
                 background: Rectangle {
-                    radius: 5
+                    radius: Theme.radiusSegment
                     FocusRing {
                         shown: segment.visualFocus
-                        radius: 7
+                        radius: Theme.radiusButton
                     }
                     color: segment.checked ? Theme.accent
                          : segment.pressed ? Theme.tint(Theme.secondary, 0.16)

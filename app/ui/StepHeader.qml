@@ -11,14 +11,14 @@ RowLayout {
     property int number
     property string title
 
-    spacing: 10
+    spacing: Theme.space10
     Accessible.role: Accessible.Heading
     Accessible.name: L10n.localized("step.a11y", { number: header.number, title: header.title })
 
     Rectangle {
         implicitWidth: 24
         implicitHeight: 24
-        radius: 12
+        radius: Theme.radiusZone
         color: Theme.accent
         Accessible.ignored: true
         Label {

@@ -52,20 +52,28 @@ QtObject {
 
     // Spacing units, in pixels.
     readonly property int hairline: 1
+    readonly property int space1: 1
     readonly property int space2: 2
+    readonly property int space3: 3
     readonly property int space4: 4
     readonly property int space6: 6
+    readonly property int space7: 7
     readonly property int space8: 8
     readonly property int space10: 10
     readonly property int space12: 12
     readonly property int space14: 14
+    readonly property int space16: 16
     readonly property int space18: 18
     readonly property int space20: 20
+    readonly property int space22: 22
     readonly property int space24: 24
     readonly property int space28: 28
     readonly property int focusWidth: 2
+    readonly property int radiusInner: 3
     readonly property int radiusSmall: 4
+    readonly property int radiusSegment: 5
     readonly property int radiusControl: 6
+    readonly property int radiusButton: 7
     readonly property int radiusRow: 8
     readonly property int radiusCard: 10
     readonly property int radiusZone: 12

@@ -17,7 +17,7 @@ ColumnLayout {
         objectName: "verifyProgress"
         Layout.fillWidth: true
         visible: area.status === VerifyModel.Running
-        spacing: 6
+        spacing: Theme.space6
         RowLayout {
             Layout.fillWidth: true
             Label {

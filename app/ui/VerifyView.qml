@@ -28,12 +28,12 @@ ScrollView {
             id: column
             width: Math.min(680, parent.width - 48)
             x: (parent.width - width) / 2
-            y: 24
-            spacing: 20
+            y: Theme.space24
+            spacing: Theme.space20
 
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 6
+                spacing: Theme.space6
                 Label {
                     text: L10n.localized("nav.verify")
                     color: Theme.text
