@@ -2,12 +2,13 @@
 #include "Interrupt.h"
 
 #include <pthread.h>
-
-#include <ctime>
+#include <unistd.h>
 
 namespace quorvenda::cli {
 
 namespace {
+constexpr int farewell = 0x51564e44;
+
 sigset_t interruptSignals() {
   sigset_t set;
   sigemptyset(&set);
@@ -20,12 +21,12 @@ sigset_t interruptSignals() {
 InterruptWatch::InterruptWatch() {
   const sigset_t set = interruptSignals();
   pthread_sigmask(SIG_BLOCK, &set, &previous_);
-  watcher_ = std::jthread([this, set](std::stop_token own) {
-    // A short timeout lets the watcher see its own end without a signal of ours.
-    const timespec tick{0, 100'000'000};
-    while (!own.stop_requested()) {
-      const int received = sigtimedwait(&set, nullptr, &tick);
+  watcher_ = std::jthread([this, set] {
+    for (;;) {
+      siginfo_t info{};
+      const int received = sigwaitinfo(&set, &info);
       if (received <= 0) continue;
+      if (info.si_code == SI_QUEUE && info.si_pid == ::getpid() && info.si_value.sival_int == farewell) return;
       int none = 0;
       if (signal_.compare_exchange_strong(none, received)) {
         stop_.request_stop();
@@ -40,7 +41,10 @@ InterruptWatch::InterruptWatch() {
 }
 
 InterruptWatch::~InterruptWatch() {
-  watcher_.request_stop();
+  // Wakes the watcher at once with a signal it knows as ours, not the user's.
+  sigval value{};
+  value.sival_int = farewell;
+  pthread_sigqueue(watcher_.native_handle(), SIGTERM, value);
   watcher_.join();
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }

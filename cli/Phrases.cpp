@@ -43,4 +43,27 @@ std::string_view withDatePhrase(Language language) {
   return language == Language::french ? "%2 \xE2\x80\x93 %1" : "%2 \xE2\x80\x93 %1";
 }
 
+std::string formatPositional(std::string_view format, const std::vector<std::string>& arguments) {
+  std::string out;
+  for (std::size_t k = 0; k < format.size(); ++k) {
+    const char c = format[k];
+    if (c == '%' && k + 1 < format.size()) {
+      const char next = format[k + 1];
+      if (next == '%') {
+        out += '%';
+        ++k;
+        continue;
+      }
+      if (next >= '1' && next <= '9') {
+        const auto index = static_cast<std::size_t>(next - '1');
+        if (index < arguments.size()) out += arguments[index];
+        ++k;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
 } // namespace quorvenda::cli

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvenda::cli {
 
@@ -18,5 +19,8 @@ std::string dateLocale(Language language);
 
 /// The application's "watermark.withDate" message; %1 is the date, %2 the text.
 std::string_view withDatePhrase(Language language);
+
+/// Replaces %1...%9 by the arguments in order; "%%" is a percent sign.
+std::string formatPositional(std::string_view format, const std::vector<std::string>& arguments);
 
 } // namespace quorvenda::cli

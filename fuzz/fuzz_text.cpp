@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// The text parsers of user input: dates, colours, watermark lines and the
-// normalisation behind the text hash. None may throw; each answer keeps its
-// promised form.
+// The text parsers of user input: dates, colours, watermark lines, the
+// normalisation behind the text hash, the cut of the typed text and the
+// shortening of output names. None may throw; each answer keeps its promised form.
+#include "quorvenda/core/OutputNaming.h"
 #include "quorvenda/mark/InvisibleMark.h"
+#include "quorvenda/roads/Issuing.h"
 #include "quorvenda/watermark/WatermarkLayout.h"
 
 #include <cmath>
@@ -39,5 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (normal.find("  ") != std::string::npos) __builtin_trap();
   if (InvisibleMark::normalize(normal) != normal) __builtin_trap(); // idempotent
   (void)InvisibleMark::textHash28(text);
+
+  const std::string cut = Issuing::cutText(text);
+  if (cut.size() > text.size() || Issuing::cutText(cut) != cut) __builtin_trap();
+  (void)Issuing::fillDatePhrase(text, "text", "date");
+
+  // The input as a file name cut to a short limit: never longer, never with a slash.
+  const OutputNaming::NameParts parts = OutputNaming::NameParts::of(text);
+  for (const unsigned n : {1u, 2u, 9999u}) {
+    if (const auto name = OutputNaming::candidate(parts, n, 40)) {
+      if (name->size() > 40 || name->empty() || name->find('/') != std::string::npos) __builtin_trap();
+    }
+  }
   return 0;
 }

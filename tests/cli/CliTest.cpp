@@ -455,6 +455,60 @@ TEST_F(CliTest, OutputFolderProblemsSayWhatIsWrong) {
   }
 }
 
+// Permissions bind only an ordinary user: as root the run drops to "nobody" first.
+TEST_F(CliTest, FoldersThatCannotBeEnteredSayWhy) {
+  const bool root = ::geteuid() == 0;
+  fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  const fs::path input = photo();
+  fs::permissions(input, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_directories(dir.path / "locked" / "out");
+  fs::create_directories(dir.path / "unsearchable");
+  fs::permissions(dir.path / "locked", fs::perms::owner_all);
+  fs::permissions(dir.path / "unsearchable", fs::perms::owner_read | fs::perms::owner_write |
+                                                 fs::perms::others_read | fs::perms::others_write);
+  const auto runAsUser = [&](std::vector<std::string> args) {
+    CliRun result;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int out = ::open(outPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open(errPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+      if (::chdir(dir.path.c_str()) != 0) ::_exit(98);
+      ::setenv("XDG_DATA_HOME", "/nonexistent", 1);
+      std::vector<char*> argv;
+      std::string program = QV_CLI_PATH;
+      argv.push_back(program.data());
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(97);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = slurp(outPath());
+    result.err = slurp(errPath());
+    return result;
+  };
+  const CliRun parent = runAsUser({"watermark", "--text", "x", "--no-history", "--output-dir", "locked/out",
+                                   "photo.jpg"});
+  EXPECT_EQ(parent.status, 2) << parent.err;
+  EXPECT_NE(parent.err.find("\"locked/out\" cannot be reached: permission denied"), std::string::npos)
+      << parent.err;
+  // The folder itself cannot be searched: each file fails with the reason, nothing loops.
+  const CliRun folder = runAsUser({"watermark", "--text", "x", "--no-history", "--output-dir", "unsearchable",
+                                   "photo.jpg"});
+  EXPECT_EQ(folder.status, 1) << folder.err;
+  EXPECT_NE(folder.err.find("photo.jpg: cannot write the output: unsearchable: Permission denied"),
+            std::string::npos)
+      << folder.err;
+  fs::permissions(dir.path / "locked", fs::perms::owner_all);
+  fs::permissions(dir.path / "unsearchable", fs::perms::owner_all);
+}
+
 // A text that retitles the terminal and a file name that paints it red reach it escaped.
 TEST_F(CliTest, ControlCharactersAreEscapedOnATerminalAndInTheHistory) {
   const std::string text = "Evil\x1B]0;pwned\x07\xC2\x9B" "2J";
@@ -575,6 +629,7 @@ TEST(CliPhrasesTest, MatchTheApplicationTables) {
     ASSERT_NE(end, std::string::npos) << file;
     EXPECT_EQ(table.substr(begin, end - begin), cli::withDatePhrase(language)) << file;
   }
+  EXPECT_EQ(cli::formatPositional("%2 \xE2\x80\x93 %1 %% %3", {"d", "t"}), "t \xE2\x80\x93 d % ");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "quorvenda/roads/Issuing.h"
 
+#include "core/Unicode.h"
 #include "quorvenda/core/EngineError.h"
 #include "support/Documents.h"
 #include "support/Images.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stop_token>
 
 using namespace quorvenda;
@@ -54,6 +56,45 @@ TEST(IssuingTest, CutKeepsWholeCharactersAndIsStable) {
     const std::string cut = Issuing::cutText(c.text);
     EXPECT_EQ(cut, c.cut);
     EXPECT_EQ(Issuing::cutText(cut), cut);
+  }
+}
+
+// Random mixtures of letters, marks, joiners, emoji pieces, controls and broken bytes:
+// the cut always respects its three bounds and a second cut changes nothing.
+TEST(IssuingTest, CutHoldsItsBoundsOnAnyText) {
+  const std::string pieces[] = {"a", " ", "\xCC\x81", "\xE2\x80\x8D", "\xF0\x9F\x91\xA9", "\xF0\x9F\x8F\xBB",
+                                "\xF0\x9F\x87\xAB", "\xE0\xB2\x95", "\xE0\xB3\xB3", "\r", "\n", "\xE9",
+                                "\xC3", "\xED\xA0\x80", "\xEF\xB8\x8F", "\x1B"};
+  std::mt19937 random(1231);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1), length(0, 1500), run(1, 40);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const std::size_t target = length(random);
+    while (text.size() < target) {
+      const std::string& piece = pieces[pick(random)];
+      for (std::size_t k = run(random) % 3 == 0 ? run(random) : 1; k > 0; --k) text += piece;
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string cut = Issuing::cutText(text);
+    EXPECT_EQ(Issuing::cutText(cut), cut);
+    EXPECT_LE(Unicode::codePointCount(cut), Issuing::maxCodePoints);
+    const std::vector<std::size_t> ends = Unicode::characterEnds(cut, Issuing::maxCharacters + 1);
+    EXPECT_LE(ends.size(), Issuing::maxCharacters);
+    std::size_t begin = 0;
+    for (const std::size_t end : ends) {
+      EXPECT_LE(Unicode::codePointCount(std::string_view(cut).substr(begin, end - begin)),
+                Issuing::maxCodePointsPerCharacter);
+      begin = end;
+    }
+    // A text within every bound comes back unchanged.
+    const std::vector<std::size_t> original = Unicode::characterEnds(text, Issuing::maxCharacters + 1);
+    bool within = original.size() <= Issuing::maxCharacters && Unicode::codePointCount(text) <= Issuing::maxCodePoints;
+    for (std::size_t k = 0, from = 0; within && k < original.size(); from = original[k++])
+      within = Unicode::codePointCount(std::string_view(text).substr(from, original[k] - from)) <=
+               Issuing::maxCodePointsPerCharacter;
+    if (within) {
+      EXPECT_EQ(cut, text);
+    }
   }
 }
 
