@@ -111,7 +111,6 @@ void FileDialogs::show(QFileDialog* dialog) {
       current_ = nullptr;
   });
   dialog->open();
-  emit opened(dialog);
 }
 
 void FileDialogs::remember(const QUrl& location, bool isFolder) {

@@ -42,10 +42,6 @@ public:
   /// The accepted kinds all together, then one by one.
   static QStringList openFilters();
 
-signals:
-  /// A dialog has been shown (tests drive it from here).
-  void opened(QFileDialog* dialog);
-
 private:
   QFileDialog* makeDialog(const QString& title);
   void show(QFileDialog* dialog);
