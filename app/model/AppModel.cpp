@@ -345,7 +345,11 @@ void AppModel::process() {
   if (!canProcess())
     return;
   saver_->reset();
-  run_->start(documents_->readyDocuments(), settings_->options());
+  QList<DocumentItem> failed;
+  for (const DocumentItem& document : documents_->documents())
+    if (document.error)
+      failed << document;
+  run_->start(documents_->readyDocuments(), settings_->options(), std::move(failed));
 }
 
 void AppModel::startOver() {

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QKeySequence>
 #include <QMimeDatabase>
 
 namespace quorvenda {
@@ -139,6 +140,23 @@ QStringList L10n::acceptedNameFilters() {
   for (const QString& glob : std::as_const(globs))
     patterns << glob << glob.toUpper();
   return {QStringLiteral("%1 (%2)").arg(quorvenda::localized("formats"), patterns.join(u' '))};
+}
+
+QString L10n::shortcutText(const QVariant& shortcut) const {
+  QKeySequence sequence;
+  switch (shortcut.typeId()) {
+  case QMetaType::Int:
+  case QMetaType::UInt:
+    sequence = QKeySequence::keyBindings(static_cast<QKeySequence::StandardKey>(shortcut.toInt())).value(0);
+    break;
+  case QMetaType::QKeySequence:
+    sequence = shortcut.value<QKeySequence>();
+    break;
+  default:
+    sequence = QKeySequence(shortcut.toString(), QKeySequence::PortableText);
+    break;
+  }
+  return sequence.toString(QKeySequence::NativeText);
 }
 
 int L10n::maxFiles() { return FileRules::maxFiles; }

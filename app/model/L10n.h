@@ -52,6 +52,9 @@ public:
   Q_INVOKABLE QColor colorOfHex(const QString& hex) const;
   /// "#rrggbb" of a colour converted to sRGB.
   Q_INVOKABLE QString hexOfColor(const QColor& color) const;
+  /// An action's shortcut as the desktop writes it ("Ctrl+O"): a StandardKey, or a key sequence
+  /// text; empty for none.
+  Q_INVOKABLE QString shortcutText(const QVariant& shortcut) const;
 
   static QVariantList modes();
   static QVariantList sizes();

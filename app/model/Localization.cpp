@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QTranslator>
 
@@ -62,12 +63,25 @@ QLocale makeAppLocale(const QString& language, const QLocale& system) {
 bool installTranslation(const QString& language) {
   static std::mutex mutex;
   static std::unique_ptr<QTranslator> installed;
+  static std::unique_ptr<QTranslator> installedQt;
   std::lock_guard lock(mutex);
   auto translator = std::make_unique<QTranslator>();
   if (!translator->load(QStringLiteral(":/i18n/quorvenda_%1.qm").arg(language)))
     return false;
-  if (installed)
-    QCoreApplication::removeTranslator(installed.get());
+  // Qt's own texts (file dialogs, stock buttons, context menus) in the same language; English
+  // is their source language, and a system without the Qt tables simply keeps it.
+  auto qt = std::make_unique<QTranslator>();
+  const bool hasQt = language != QLatin1String("en") &&
+                     qt->load(QStringLiteral("qt_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  for (auto* old : {installed.get(), installedQt.get()})
+    if (old)
+      QCoreApplication::removeTranslator(old);
+  installedQt.reset();
+  if (hasQt) {
+    QCoreApplication::installTranslator(qt.get());
+    installedQt = std::move(qt);
+  }
+  // Installed last, so looked up first.
   QCoreApplication::installTranslator(translator.get());
   installed = std::move(translator);
   return true;

@@ -47,8 +47,9 @@ QString preferredLanguage(const QStringList& uiLanguages, const QStringList& ava
 /// The language identifier with the system's region added when the identifier names none.
 QLocale makeAppLocale(const QString& language, const QLocale& system);
 
-/// Loads the table of a language from the embedded resources into the application
-/// (replacing one installed before); false when there is no such table.
+/// Loads the table of a language from the embedded resources into the application, with
+/// Qt's own table of that language (replacing those installed before); false when there
+/// is no table of ours for it.
 bool installTranslation(const QString& language);
 
 /// The interface language of this process: the first of the system's UI languages that has

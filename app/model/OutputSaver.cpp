@@ -17,7 +17,25 @@
 namespace quorvenda {
 
 OutputSaver::OutputSaver(ResultListModel* results, QObject* parent)
-    : QObject(parent), results_(results), self_(this), revealer_(revealInFileManager) {}
+    : QObject(parent), results_(results), self_(this) {
+  revealer_ = [guard = QPointer<OutputSaver>(this)](const QList<QUrl>& files) {
+    revealInFileManager(files, [guard](const QString& folder) {
+      if (guard)
+        guard->reportRevealFailure(folder);
+    });
+  };
+}
+
+void OutputSaver::reportRevealFailure(const QString& folder) { setRevealFailedFolder(folder); }
+
+void OutputSaver::setRevealFailedFolder(const QString& folder) {
+  if (assignIfChanged(revealFailedFolder_, folder))
+    emit revealFailedFolderChanged();
+}
+
+QString OutputSaver::notLocalError(const QString& name) {
+  return localized("save.failed", {{QStringLiteral("name"), name}, {QStringLiteral("reason"), localized("save.notLocal")}});
+}
 
 void OutputSaver::setSaveError(std::optional<QString> error) {
   if (assignIfChanged(saveError_, std::move(error)))
@@ -27,6 +45,7 @@ void OutputSaver::setSaveError(std::optional<QString> error) {
 void OutputSaver::reset() {
   ++epoch_;
   setSaveError(std::nullopt);
+  setRevealFailedFolder(QString());
 }
 
 void OutputSaver::runWrite(std::function<Outcome()> write) {
@@ -68,8 +87,14 @@ std::filesystem::path pathOf(const QString& localFile) { return QFile::encodeNam
 
 void OutputSaver::saveResult(const QUuid& resultID, const QUrl& location) {
   const ResultItem* result = results_->find(resultID);
-  if (!result || !result->data || !location.isLocalFile())
+  if (!result || !result->data)
     return;
+  // A dialog may answer with a place that is not a file here (a portal's document, a
+  // network address): say so rather than write nothing in silence.
+  if (!location.isLocalFile()) {
+    setSaveError(notLocalError(location.fileName().isEmpty() ? result->outputName : location.fileName()));
+    return;
+  }
   runWrite([id = result->id, data = *result->data, location] {
     try {
       Issuing::saveOutput(pathOf(location.toLocalFile()), bytesOf(data));
@@ -88,8 +113,10 @@ void OutputSaver::saveAll() {
 }
 
 void OutputSaver::saveAllTo(const QUrl& folder) {
-  if (!folder.isLocalFile())
+  if (!folder.isLocalFile()) {
+    setSaveError(notLocalError(folder.fileName().isEmpty() ? folder.toDisplayString() : folder.fileName()));
     return;
+  }
   struct Job {
     QUuid id;
     QString name;
@@ -123,12 +150,14 @@ void OutputSaver::revealSavedResults() {
   for (const ResultItem& result : results_->results())
     if (result.savedURL)
       urls << *result.savedURL;
+  setRevealFailedFolder(QString());
   if (!urls.isEmpty() && revealer_)
     revealer_(urls);
 }
 
 void OutputSaver::revealResult(const QString& resultID) {
   const ResultItem* result = results_->find(QUuid(resultID));
+  setRevealFailedFolder(QString());
   if (result && result->savedURL && revealer_)
     revealer_({*result->savedURL});
 }

@@ -26,6 +26,8 @@ class OutputSaver : public QObject {
   QML_UNCREATABLE("Owned by the application model")
   Q_PROPERTY(QString saveError READ saveErrorText NOTIFY saveErrorChanged)
   Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+  /// The folder that no file manager could show after the last reveal, empty otherwise.
+  Q_PROPERTY(QString revealFailedFolder READ revealFailedFolder NOTIFY revealFailedFolderChanged)
 
 public:
   explicit OutputSaver(ResultListModel* results, QObject* parent = nullptr);
@@ -51,12 +53,17 @@ public:
   /// The results went: saves still running record nothing more, and the error goes.
   void reset();
 
+  QString revealFailedFolder() const { return revealFailedFolder_; }
+  /// What a revealer calls when nothing could show the folder.
+  void reportRevealFailure(const QString& folder);
+
   // Seam for tests: how saved files are revealed.
   void setRevealer(std::function<void(const QList<QUrl>&)> revealer) { revealer_ = std::move(revealer); }
 
 signals:
   void saveErrorChanged();
   void isSavingChanged();
+  void revealFailedFolderChanged();
   /// A save is over and its outcome recorded.
   void saveFinished();
   void saveRequested(const QString& resultID, const QString& proposedName, const QString& title,
@@ -75,6 +82,7 @@ private:
     QVariantMap errorArguments;
   };
   void setSaveError(std::optional<QString> error);
+  static QString notLocalError(const QString& name);
   /// Runs the write on the thread pool and applies its outcome on the main thread.
   void runWrite(std::function<Outcome()> write);
 
@@ -84,6 +92,8 @@ private:
   int running_ = 0;
   quint64 epoch_ = 0; ///< counts resets: a write of an older epoch records nothing
   std::function<void(const QList<QUrl>&)> revealer_;
+  QString revealFailedFolder_;
+  void setRevealFailedFolder(const QString& folder);
 };
 
 } // namespace quorvenda

@@ -33,6 +33,7 @@ std::optional<QString> historyWarning(const Issuing::HistoryWrite& write) {
 struct ProcessingRun::Run {
   std::stop_source stop;
   QList<DocumentItem> docs;
+  QList<DocumentItem> skipped;
   WatermarkOptions opts;
   std::string suffix; ///< of the output names, from the interface language's table
   qsizetype index = 0;
@@ -67,9 +68,10 @@ void ProcessingRun::setHistoryError(std::optional<QString> error) {
     emit historyErrorChanged();
 }
 
-void ProcessingRun::start(QList<DocumentItem> documents, WatermarkOptions options) {
+void ProcessingRun::start(QList<DocumentItem> documents, WatermarkOptions options, QList<DocumentItem> skipped) {
   auto run = std::make_shared<Run>();
   run->docs = std::move(documents);
+  run->skipped = std::move(skipped);
   run->opts = std::move(options);
   run->suffix = localized("file.suffix").toStdString();
   setPhase(Phase::Processing);
@@ -200,6 +202,16 @@ void ProcessingRun::finishRun(const std::shared_ptr<Run>& run) {
     results_->clear();
     emit finished();
     return;
+  }
+  for (const DocumentItem& document : run->skipped) {
+    ResultItem result;
+    result.id = QUuid::createUuid();
+    result.sourceName = document.name;
+    result.outputParts = Issuing::outputName(document.name.toStdString(), document.kind, run->suffix);
+    result.outputName = QString::fromStdString(result.outputParts.fileName());
+    result.outputType = DocumentKinds::outputType(document.kind);
+    result.error = document.error.value_or(errorMessage(EngineError::unreadable));
+    results_->append(std::move(result));
   }
   setProgressFraction(1);
   setPhase(Phase::Done);

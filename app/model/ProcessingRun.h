@@ -58,7 +58,9 @@ public:
   bool isTaskRunning() const { return run_ != nullptr; }
 
   /// Starts a run over the documents with the options; the results of the last run go.
-  void start(QList<DocumentItem> documents, WatermarkOptions options);
+  /// The skipped documents (those that failed before, a locked PDF say) end the results
+  /// as failed rows with their reasons, so the summary counts and names them.
+  void start(QList<DocumentItem> documents, WatermarkOptions options, QList<DocumentItem> skipped = {});
   /// Stops the running run, if any; it ends in editing without results.
   void cancel();
   /// After a run: drops the results and goes back to editing.

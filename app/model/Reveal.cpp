@@ -12,7 +12,7 @@
 namespace quorvenda {
 
 namespace {
-void openFolders(const QList<QUrl>& files) {
+void openFolders(const QList<QUrl>& files, const RevealFailed& failed) {
   QStringList folders;
   for (const QUrl& file : files) {
     const QString folder = QFileInfo(file.toLocalFile()).absolutePath();
@@ -20,16 +20,17 @@ void openFolders(const QList<QUrl>& files) {
       folders << folder;
   }
   for (const QString& folder : folders)
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)) && failed)
+      failed(folder);
 }
 } // namespace
 
-void revealInFileManager(const QList<QUrl>& files) {
+void revealInFileManager(const QList<QUrl>& files, const RevealFailed& failed) {
   if (files.isEmpty())
     return;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
-    openFolders(files);
+    openFolders(files, failed);
     return;
   }
   QStringList uris;
@@ -40,9 +41,9 @@ void revealInFileManager(const QList<QUrl>& files) {
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
   call << uris << QString();
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [files](QDBusPendingCallWatcher* w) {
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [files, failed](QDBusPendingCallWatcher* w) {
     if (QDBusPendingReply<> reply = *w; reply.isError())
-      openFolders(files);
+      openFolders(files, failed);
     w->deleteLater();
   });
 }

@@ -11,7 +11,6 @@
 #include "model/Documents.h"
 #include "model/Localization.h"
 #include "model/MainThread.h"
-#include "quorvenda/watermark/WatermarkLayout.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -208,10 +207,26 @@ std::optional<RegistryMatch> VerifyModel::historyMatch(const MarkPayload& payloa
 }
 
 std::optional<VerifyModel::TestMatch> VerifyModel::testMatch(const MarkPayload& payload) const {
-  const std::string candidate = InvisibleMark::normalize(testText_.toStdString());
-  if (candidate.empty())
+  if (InvisibleMark::normalize(testText_.toStdString()).empty())
     return std::nullopt;
-  return (WatermarkLayout::hashString(candidate) >> 4) == payload.textHash28 ? TestMatch::match : TestMatch::noMatch;
+  return testCandidate(payload) ? TestMatch::match : TestMatch::noMatch;
+}
+
+std::optional<CandidateText::Candidate> VerifyModel::testCandidate(const MarkPayload& payload) const {
+  return CandidateText::firstMatch(testText_, QString::fromStdString(InvisibleMark::isoDate(payload.day)),
+                                   payload.textHash28);
+}
+
+QString VerifyModel::testMatchForm() const {
+  const MarkPayload* p = foundPayload();
+  const auto candidate = p ? testCandidate(*p) : std::nullopt;
+  return candidate ? CandidateText::formName(candidate->form) : QString();
+}
+
+QString VerifyModel::testMatchText() const {
+  const MarkPayload* p = foundPayload();
+  const auto candidate = p ? testCandidate(*p) : std::nullopt;
+  return candidate ? candidate->text : QString();
 }
 
 const MarkPayload* VerifyModel::foundPayload() const {

@@ -7,6 +7,7 @@
 
 #include "quorvenda/mark/DocumentVerifier.h"
 #include "quorvenda/mark/MarkPayload.h"
+#include "model/CandidateText.h"
 #include "model/EngineServices.h"
 #include "quorvenda/registry/Registry.h"
 #include "quorvenda/registry/RegistryStore.h"
@@ -48,6 +49,10 @@ class VerifyModel : public QObject {
   Q_PROPERTY(QString note READ noteText NOTIFY noteChanged)
   Q_PROPERTY(QString testText READ testText WRITE setTestText NOTIFY testTextChanged)
   Q_PROPERTY(TestResult testResult READ testResult NOTIFY testResultChanged)
+  /// Which reading of the test text matched ("asTyped", "enDash", "withDate", "enDashWithDate"), and
+  /// that text; empty without a match.
+  Q_PROPERTY(QString testMatchForm READ testMatchForm NOTIFY testResultChanged)
+  Q_PROPERTY(QString testMatchText READ testMatchText NOTIFY testResultChanged)
   Q_PROPERTY(bool isImporterPresented READ isImporterPresented WRITE setImporterPresented NOTIFY
                  isImporterPresentedChanged)
   Q_PROPERTY(QVariantList history READ historyList NOTIFY historyChanged)
@@ -105,8 +110,11 @@ public:
   Q_INVOKABLE void verify(const QUrl& url, int droppedCount = 1);
   Q_INVOKABLE void clearHistory();
   std::optional<RegistryMatch> historyMatch(const MarkPayload& payload) const;
-  /// None for an empty (or blank) test text.
+  /// None for an empty (or blank) test text. The text as typed matches, or one of its readings
+  /// (CandidateText): " - " as " – ", and the app's date suffix of the mark's day.
   std::optional<TestMatch> testMatch(const MarkPayload& payload) const;
+  /// The reading that matched, if any.
+  std::optional<CandidateText::Candidate> testCandidate(const MarkPayload& payload) const;
 
   // QML faces.
   Status status() const;
@@ -126,6 +134,8 @@ public:
   QString failedMessage() const;
   QString noteText() const { return note_.value_or(QString()); }
   TestResult testResult() const;
+  QString testMatchForm() const;
+  QString testMatchText() const;
   QVariantList historyList() const;
   QVariantMap currentMatch() const;
   QString historyErrorText() const { return historyError_.value_or(QString()); }

@@ -151,12 +151,12 @@
         <translation>%1 bytes</translation>
     </message>
     <message id="size.kilobytes">
-        <source>%1 KB</source>
-        <translation>%1 KB</translation>
+        <source>%1 KiB</source>
+        <translation>%1 KiB</translation>
     </message>
     <message id="size.megabytes">
-        <source>%1 MB</source>
-        <translation>%1 MB</translation>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
     </message>
     <message id="drop.chooseFiles">
         <source>Choose Files…</source>
@@ -646,6 +646,30 @@
     <message id="history.confirmMessage">
         <source>The texts of past watermarks will be forgotten. Marks in documents already sent stay readable, but their text can no longer be shown.</source>
         <translation>The texts of past watermarks will be forgotten. Marks in documents already sent stay readable, but their text can no longer be shown.</translation>
+    </message>
+    <message id="verify.test.matchedEnDash">
+        <source>Matches with the hyphen read as an en dash (–): %1</source>
+        <translation>Matches with the hyphen read as an en dash (–): %1</translation>
+    </message>
+    <message id="verify.test.matchedWithDate">
+        <source>Matches with the date the app appends: %1</source>
+        <translation>Matches with the date the app appends: %1</translation>
+    </message>
+    <message id="verify.test.matchedEnDashWithDate">
+        <source>Matches with the hyphen read as an en dash (–) and the date appended: %1</source>
+        <translation>Matches with the hyphen read as an en dash (–) and the date appended: %1</translation>
+    </message>
+    <message id="save.notLocal">
+        <source>The chosen place is not a file on this computer.</source>
+        <translation>The chosen place is not a file on this computer.</translation>
+    </message>
+    <message id="reveal.failed">
+        <source>No file manager could show the saved file. It is in this folder:</source>
+        <translation>No file manager could show the saved file. It is in this folder:</translation>
+    </message>
+    <message id="common.copy">
+        <source>Copy</source>
+        <translation>Copy</translation>
     </message>
 </context>
 </TS>

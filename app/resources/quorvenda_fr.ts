@@ -151,12 +151,12 @@
         <translation>%1 octets</translation>
     </message>
     <message id="size.kilobytes">
-        <source>%1 KB</source>
-        <translation>%1 Ko</translation>
+        <source>%1 KiB</source>
+        <translation>%1 Kio</translation>
     </message>
     <message id="size.megabytes">
-        <source>%1 MB</source>
-        <translation>%1 Mo</translation>
+        <source>%1 MiB</source>
+        <translation>%1 Mio</translation>
     </message>
     <message id="drop.chooseFiles">
         <source>Choose Files…</source>
@@ -646,6 +646,30 @@
     <message id="history.confirmMessage">
         <source>The texts of past watermarks will be forgotten. Marks in documents already sent stay readable, but their text can no longer be shown.</source>
         <translation>Les textes des filigranes passés seront oubliés. Les marques des documents déjà envoyés restent lisibles, mais leur texte ne pourra plus être affiché.</translation>
+    </message>
+    <message id="verify.test.matchedEnDash">
+        <source>Matches with the hyphen read as an en dash (–): %1</source>
+        <translation>Correspond en lisant le trait d’union comme un tiret (–) : %1</translation>
+    </message>
+    <message id="verify.test.matchedWithDate">
+        <source>Matches with the date the app appends: %1</source>
+        <translation>Correspond avec la date que l’application ajoute : %1</translation>
+    </message>
+    <message id="verify.test.matchedEnDashWithDate">
+        <source>Matches with the hyphen read as an en dash (–) and the date appended: %1</source>
+        <translation>Correspond en lisant le trait d’union comme un tiret (–) et avec la date ajoutée : %1</translation>
+    </message>
+    <message id="save.notLocal">
+        <source>The chosen place is not a file on this computer.</source>
+        <translation>L’emplacement choisi n’est pas un fichier de cet ordinateur.</translation>
+    </message>
+    <message id="reveal.failed">
+        <source>No file manager could show the saved file. It is in this folder:</source>
+        <translation>Aucun gestionnaire de fichiers n’a pu montrer le fichier enregistré. Il se trouve dans ce dossier :</translation>
+    </message>
+    <message id="common.copy">
+        <source>Copy</source>
+        <translation>Copier</translation>
     </message>
 </context>
 </TS>

@@ -2,14 +2,14 @@
 #include "shell/QuorvendaApp.h"
 
 #include "quorvenda/core/Version.h"
+#include "model/Appearance.h"
 #include "model/Localization.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QIcon>
-#include <QPalette>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
@@ -19,7 +19,6 @@
 namespace quorvenda {
 
 namespace {
-const QColor accentColor = QColor::fromRgbF(0.05f, 0.46f, 0.47f, 1.0f);
 constexpr int settleInterval = 50;
 constexpr int settleLimit = 60 * 1000 / settleInterval; // give up waiting after a minute
 } // namespace
@@ -45,6 +44,12 @@ QuorvendaApp::Options QuorvendaApp::parse(const QStringList& arguments) {
         options.size = QSize(w, h);
     } else if (argument == QLatin1String("--text") && hasValue) {
       options.text = arguments[++i];
+    } else if (argument == QLatin1String("--color-scheme") && hasValue) {
+      const QString scheme = arguments[++i];
+      if (scheme != QLatin1String("light") && scheme != QLatin1String("dark"))
+        options.error = QStringLiteral("--color-scheme takes light or dark");
+      else
+        options.dark = scheme == QLatin1String("dark");
     } else if (argument == QLatin1String("--process")) {
       options.process = true;
     } else if (argument == QLatin1String("--verify")) {
@@ -54,7 +59,8 @@ QuorvendaApp::Options QuorvendaApp::parse(const QStringList& arguments) {
     } else if (argument == QLatin1String("--version")) {
       options.version = true;
     } else if (argument.startsWith(QLatin1String("--"))) {
-      const bool takesValue = QStringList{"--screenshot", "--section", "--size", "--text"}.contains(argument);
+      const bool takesValue =
+          QStringList{"--screenshot", "--section", "--size", "--text", "--color-scheme"}.contains(argument);
       options.error = takesValue ? QStringLiteral("%1 needs a value").arg(argument)
                                  : QStringLiteral("unknown option %1").arg(argument);
     } else {
@@ -68,7 +74,8 @@ QString QuorvendaApp::usage() {
   return QStringLiteral(
       "Usage: quorvenda [FILE...]\n"
       "       quorvenda --verify [FILE]\n"
-      "       quorvenda --screenshot OUT.png [--section watermark|verify] [--size WxH] [--text TEXT] [--process] [FILE...]\n"
+      "       quorvenda --screenshot OUT.png [--section watermark|verify] [--size WxH] [--text TEXT] [--process]\n"
+      "                 [--color-scheme light|dark] [FILE...]\n"
       "\n"
       "Watermark documents before sending them, and verify marked documents.\n"
       "Files are added to the documents step; when Quorvenda is already running, to its window.\n"
@@ -79,6 +86,8 @@ QString QuorvendaApp::usage() {
       "  --size WxH          window size of the screenshot, at least 960x640 (default 1180x780)\n"
       "  --text TEXT         the watermark text to start with\n"
       "  --process           with --screenshot: apply the watermark once the preview is ready\n"
+      "  --color-scheme SCHEME\n"
+      "                      light or dark, instead of the desktop's colour scheme\n"
       "  -h, --help          show this text\n"
       "  --version           show the version\n");
 }
@@ -94,9 +103,7 @@ void QuorvendaApp::applyLook() {
   QFont font = QGuiApplication::font();
   font.setPixelSize(14);
   QGuiApplication::setFont(font);
-  QPalette palette = QGuiApplication::palette();
-  palette.setColor(QPalette::Highlight, accentColor);
-  QGuiApplication::setPalette(palette);
+  Appearance::instance()->followDesktop();
 }
 
 void QuorvendaApp::installLanguage() {
@@ -114,9 +121,12 @@ QuorvendaApp::QuorvendaApp(AppModel* model, Options options, QObject* parent)
 QuorvendaApp::~QuorvendaApp() = default;
 
 bool QuorvendaApp::start() {
+  if (options_.dark)
+    Appearance::instance()->setDark(*options_.dark);
   engine_.load(QUrl(QStringLiteral("qrc:/Quorvenda/UI/Main.qml")));
   if (!window())
     return false;
+  dialogs_.attach(model_, window());
   model_->setSection(options_.section == QLatin1String("verify") ? AppModel::Section::Verify
                                                                   : AppModel::Section::Watermark);
   if (options_.text)
@@ -224,7 +234,8 @@ int runQuorvenda(int argc, char** argv, AppModel* (*makeModel)(QObject* parent))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QuorvendaApp::prepare(qgetenv("QT_QPA_PLATFORM") == "offscreen");
 
-  QGuiApplication app(argc, argv);
+  // A QApplication, for the widget file dialogs where the desktop offers none of its own.
+  QApplication app(argc, argv);
   QGuiApplication::setApplicationName(QString::fromLatin1(QuorvendaApp::appName));
   QGuiApplication::setApplicationDisplayName(QString::fromLatin1(QuorvendaApp::appName));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvenda.Quorvenda"));

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // QuorvendaApp: the application shell. It chooses the interface language, sets the
-// look (Fusion with the accent colour), makes the one window from Main.qml around
-// the one AppModel, hands it the files of the command line as if they were dropped,
-// and, for --screenshot, renders the window offscreen once the work is done.
+// look (Fusion with the accent colour, light or dark as the desktop is), makes the one
+// window from Main.qml around the one AppModel, gives it the platform's file dialogs,
+// hands it the files of the command line as if they were dropped, and, for
+// --screenshot, renders the window offscreen once the work is done.
 #pragma once
 
 #include "model/AppModel.h"
 #include "shell/SingleInstance.h"
+#include "shell/FileDialogs.h"
 
 #include <QQmlApplicationEngine>
 #include <QSize>
@@ -16,7 +18,6 @@
 #include <memory>
 #include <optional>
 
-class QGuiApplication;
 class QQuickWindow;
 
 namespace quorvenda {
@@ -34,19 +35,20 @@ public:
     bool process = false; ///< --process: the watermark section runs once the preview is ready
     bool help = false;    ///< --help: print the usage and exit
     bool version = false; ///< --version: print the version and exit
+    std::optional<bool> dark; ///< --color-scheme light|dark, instead of the desktop's
     QString error; ///< set when the arguments could not be read
   };
 
   static constexpr const char* appName = "Quorvenda";
 
   /// Reads "--screenshot OUT.png [--section watermark|verify] [--size WxH] [--text TEXT] [--process] [FILE...]",
-  /// "--verify" (the same as "--section verify"), "--help" and "--version".
+  /// "--verify" (the same as "--section verify"), "--color-scheme light|dark", "--help" and "--version".
   static Options parse(const QStringList& arguments);
   /// The text of --help.
   static QString usage();
-  /// Before the QGuiApplication exists: the style, and the software renderer offscreen.
+  /// Before the QApplication exists: the style, and the software renderer offscreen.
   static void prepare(bool offscreen);
-  /// Once the QGuiApplication exists: the body font size and the accent colour as highlight.
+  /// Once the QApplication exists: the body font size, and the light or dark palette of the desktop.
   static void applyLook();
   /// Installs the table of the interface language (French or English, English otherwise).
   static void installLanguage();
@@ -61,6 +63,7 @@ public:
   AppModel* model() const { return model_; }
   bool isScreenshot() const { return options_.screenshot.has_value(); }
   QQmlApplicationEngine& engine() { return engine_; }
+  FileDialogs& dialogs() { return dialogs_; }
 
   /// A request of another process (or of the desktop): the section, its files, then the
   /// window to the front.
@@ -81,6 +84,7 @@ private:
   AppModel* model_;
   Options options_;
   QQmlApplicationEngine engine_;
+  FileDialogs dialogs_;
   int settledChecks_ = 0;
 };
 

@@ -9,19 +9,22 @@ import Quorvenda.UI
 ColumnLayout {
     id: area
     required property AppModel model
+    /// The pane is short: the results fold under their summary.
+    property bool compact: false
+    readonly property real openListHeight: resultsView.visible ? resultsView.openListHeight : 0
     readonly property ProcessingRun run: model.run
     readonly property bool processing: run.phase === ProcessingRun.Processing
 
-    spacing: 14
+    spacing: Theme.space14
 
     ColumnLayout {
         objectName: "progressBlock"
         Layout.fillWidth: true
         visible: area.processing
-        spacing: 8
+        spacing: Theme.space8
         RowLayout {
             Layout.fillWidth: true
-            spacing: 12
+            spacing: Theme.space12
             Label {
                 Layout.fillWidth: true
                 text: L10n.localized("process.inProgress")
@@ -55,7 +58,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         visible: !area.processing
-        spacing: 12
+        spacing: Theme.space12
         ProminentButton {
             objectName: "processButton"
             text: L10n.localized("process.go")
@@ -81,8 +84,10 @@ ColumnLayout {
     }
 
     ResultsView {
+        id: resultsView
         objectName: "resultsView"
         Layout.fillWidth: true
+        compact: area.compact
         visible: area.run.phase === ProcessingRun.Done
         model: area.model
     }

@@ -14,8 +14,8 @@ GridLayout {
     required property WatermarkSettings settings
 
     columns: 2
-    columnSpacing: 14
-    rowSpacing: 14
+    columnSpacing: Theme.space14
+    rowSpacing: Theme.space14
 
     Label {
         Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
@@ -24,7 +24,7 @@ GridLayout {
         color: Theme.text
     }
     RowLayout {
-        spacing: 8
+        spacing: Theme.space8
         Repeater {
             model: L10n.presetColors
             ColorSwatch {
@@ -44,18 +44,23 @@ GridLayout {
             implicitHeight: 22
             Accessible.role: Accessible.Button
             Accessible.name: L10n.localized("color.custom")
-            ToolTip.visible: hovered
+            // Not over the colour dialog it opens.
+            ToolTip.visible: hovered && !colorDialog.visible
             ToolTip.text: L10n.localized("color.custom")
             ToolTip.delay: 600
             background: Rectangle {
-                radius: 5
-                color: "#ffffff"
-                border.color: "#b8b8be"
+                radius: Theme.radiusSegment
+                color: Theme.surface
+                border.color: Theme.border
                 Rectangle {
                     anchors.fill: parent
-                    anchors.margins: 3
-                    radius: 3
+                    anchors.margins: Theme.space3
+                    radius: Theme.radiusInner
                     color: L10n.colorOfHex(grid.settings.colorHex)
+                }
+                FocusRing {
+                    shown: well.visualFocus
+                    radius: Theme.radiusButton
                 }
             }
             onClicked: colorDialog.open()
@@ -69,7 +74,7 @@ GridLayout {
     }
     RowLayout {
         Layout.fillWidth: true
-        spacing: 8
+        spacing: Theme.space8
         Slider {
             objectName: "opacitySlider"
             Layout.fillWidth: true

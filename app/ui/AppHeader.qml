@@ -7,10 +7,10 @@ import Quorvenda.UI
 
 // Logo, product name, tagline and the privacy banner.
 ColumnLayout {
-    spacing: 6
+    spacing: Theme.space6
 
     RowLayout {
-        spacing: 8
+        spacing: Theme.space8
         Icon {
             name: "LogoGlyph"
             color: Theme.accent
@@ -34,19 +34,19 @@ ColumnLayout {
     }
     RowLayout {
         Layout.fillWidth: true
-        spacing: 6
+        spacing: Theme.space6
         Icon {
             name: "lock.shield"
-            color: Theme.accent
+            color: Theme.accentText
             Layout.preferredWidth: 15
             Layout.preferredHeight: 15
             Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 1
+            Layout.topMargin: Theme.space1
         }
         Label {
             Layout.fillWidth: true
             text: L10n.localized("banner")
-            color: Theme.accent
+            color: Theme.accentText
             font.pixelSize: Theme.callout
             wrapMode: Text.WordWrap
         }

@@ -23,18 +23,22 @@ AbstractButton {
         Rectangle {
             anchors.fill: parent
             radius: width / 2
-            color: "transparent"
+            color: Theme.clear
             border.width: 2
-            border.color: swatch.isSelected ? Theme.accent : "transparent"
+            border.color: swatch.isSelected ? Theme.accent : Theme.clear
         }
         Rectangle {
             anchors.centerIn: parent
             width: 22
             height: 22
-            radius: 11
+            radius: width / 2
             color: swatch.color
             border.width: 1
             border.color: Theme.tint(Theme.secondary, 0.5)
+        }
+        FocusRing {
+            shown: swatch.visualFocus
+            radius: width / 2
         }
     }
 }

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Quorvenda.UI
 
-// A modal question with a destructive button and a cancel button.
+// A modal question with a cancel button and a destructive button, in the desktop's
+// order: Cancel first, the destructive action last. Cancel has the focus, and
+// Escape cancels.
 Dialog {
     id: dialog
     property string message
@@ -14,15 +17,15 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
-    padding: 20
-    topPadding: 10
+    padding: Theme.space20
+    topPadding: Theme.space10
     contentWidth: 380
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.28) }
+    Overlay.modal: Rectangle { color: Theme.scrim }
     background: Rectangle {
-        radius: 10
-        color: "#ffffff"
-        border.color: "#c8c8cd"
+        radius: Theme.radiusCard
+        color: Theme.surface
+        border.color: Theme.border
     }
     header: Label {
         text: dialog.title
@@ -30,9 +33,9 @@ Dialog {
         font.pixelSize: Theme.title3
         font.weight: Font.DemiBold
         wrapMode: Text.WordWrap
-        leftPadding: 20
-        rightPadding: 20
-        topPadding: 18
+        leftPadding: Theme.space20
+        rightPadding: Theme.space20
+        topPadding: Theme.space18
     }
 
     Label {
@@ -42,25 +45,29 @@ Dialog {
         font.pixelSize: Theme.body
         wrapMode: Text.WordWrap
     }
-    footer: DialogButtonBox {
-        padding: 14
-        alignment: Qt.AlignRight
+    footer: Pane {
+        padding: Theme.space14
         background: Item {}
-        Button {
-            objectName: "confirmCancelButton"
-            text: dialog.cancelText
-            // The linter does not see the button roles, which the box takes from the platform dialog helper.
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable
-        }
-        Button {
-            objectName: "confirmDestructiveButton"
-            text: dialog.destructiveText
-            palette.buttonText: Theme.red
-            DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable
-            onClicked: {
-                dialog.confirmed()
-                dialog.close()
+        RowLayout {
+            anchors.right: parent.right
+            spacing: Theme.space8
+            Button {
+                id: cancel
+                objectName: "confirmCancelButton"
+                text: dialog.cancelText
+                focus: true
+                onClicked: dialog.reject()
+            }
+            Button {
+                objectName: "confirmDestructiveButton"
+                text: dialog.destructiveText
+                palette.buttonText: Theme.red
+                onClicked: {
+                    dialog.confirmed()
+                    dialog.close()
+                }
             }
         }
     }
+    onOpened: cancel.forceActiveFocus(Qt.TabFocusReason)
 }

@@ -45,12 +45,13 @@ Item {
                 Item {
                     implicitWidth: left.availableWidth
                     implicitHeight: column.implicitHeight + 48
+                    FocusScroller { flickable: left.contentItem as Flickable }
                     ColumnLayout {
                         id: column
-                        x: 24
-                        y: 24
+                        x: Theme.space24
+                        y: Theme.space24
                         width: parent.width - 48
-                        spacing: 28
+                        spacing: Theme.space28
                         AppHeader { Layout.fillWidth: true }
                         DocumentsStepView { Layout.fillWidth: true; model: root.model }
                         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }

@@ -18,13 +18,19 @@ ColumnLayout {
         id: toggle
         objectName: "disclosureToggle"
         Layout.fillWidth: true
-        padding: 2
+        padding: Theme.space2
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
         text: group.title
         Accessible.role: Accessible.Button
         Accessible.checked: group.expanded
+        background: Item {
+            FocusRing {
+                shown: toggle.visualFocus
+                radius: Theme.radiusSmall
+            }
+        }
         contentItem: RowLayout {
-            spacing: 6
+            spacing: Theme.space6
             Icon {
                 name: "chevron.right"
                 color: Theme.secondary

@@ -5,8 +5,9 @@ import QtQuick.Layouts
 import Quorvenda.Model
 import Quorvenda.UI
 
-// One loaded document, a row of the documents list: icon, name, size and pages (or
-// its error), kind, remove button. One click on the row selects it.
+// One loaded document: icon, name, size and pages (or its error), kind, remove button.
+// A click, or Space or Enter while it has the focus, selects it; Up and Down ask for the
+// row before or after; Delete removes it.
 Rectangle {
     id: row
     required property string documentID
@@ -20,10 +21,11 @@ Rectangle {
     property bool removeEnabled: true
     signal selectRequested()
     signal removeRequested()
+    signal moveRequested(int delta)
 
     objectName: "documentRow_" + name
     implicitHeight: line.implicitHeight + 14
-    radius: 8
+    radius: Theme.radiusRow
     color: isSelected ? Theme.tint(Theme.accent, 0.14) : Theme.tint(Theme.secondary, 0.05)
     border.width: isSelected ? 1 : 0
     border.color: Theme.tint(Theme.accent, 0.6)
@@ -32,15 +34,31 @@ Rectangle {
     Accessible.description: L10n.localized("files.previewHint")
     Accessible.selected: isSelected
     Accessible.onPressAction: row.selectRequested()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: row.selectRequested()
+    Keys.onReturnPressed: row.selectRequested()
+    Keys.onEnterPressed: row.selectRequested()
+    Keys.onUpPressed: row.moveRequested(-1)
+    Keys.onDownPressed: row.moveRequested(1)
+    Keys.onDeletePressed: if (row.removeEnabled) row.removeRequested()
 
-    TapHandler { onTapped: row.selectRequested() }
+    TapHandler {
+        onTapped: {
+            row.forceActiveFocus(Qt.MouseFocusReason)
+            row.selectRequested()
+        }
+    }
+    FocusRing {
+        shown: row.activeFocus
+        radius: row.radius + Theme.focusWidth
+    }
 
     RowLayout {
         id: line
         anchors.verticalCenter: parent.verticalCenter
-        x: 10
+        x: Theme.space10
         width: parent.width - 20
-        spacing: 10
+        spacing: Theme.space10
 
         Icon {
             name: row.isPDF ? "doc.richtext" : "photo"
@@ -51,7 +69,7 @@ Rectangle {
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: Theme.space2
             Label {
                 Layout.fillWidth: true
                 text: row.name

@@ -3,17 +3,17 @@ pragma ComponentBehavior: Bound
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quorvenda.Model
 import Quorvenda.UI
 
 // Step 1: the drop zone, the refused files and the list of documents.
+// The file picker is the shell's: it follows isImporterPresented.
 ColumnLayout {
     id: step
     required property AppModel model
 
-    spacing: 14
+    spacing: Theme.space14
 
     StepHeader {
         Layout.fillWidth: true
@@ -48,7 +48,7 @@ ColumnLayout {
         objectName: "documentList"
         Layout.fillWidth: true
         visible: step.model.documents.count > 0
-        spacing: 6
+        spacing: Theme.space6
 
         Label {
             text: L10n.localized("files.count", { count: step.model.documents.count, max: L10n.maxFiles })
@@ -59,37 +59,26 @@ ColumnLayout {
         Column {
             id: rows
             Layout.fillWidth: true
-            spacing: 4
+            spacing: Theme.space4
             Repeater {
+                id: rowRepeater
                 model: step.model.documents
                 DocumentRow {
                     id: documentRow
+                    required property int index
                     width: rows.width
                     removeEnabled: step.model.run.phase !== ProcessingRun.Processing
                     onSelectRequested: step.model.selectID(documentRow.documentID)
                     onRemoveRequested: step.model.removeDocumentID(documentRow.documentID)
+                    onMoveRequested: delta => {
+                        const next = rowRepeater.itemAt(documentRow.index + delta) as DocumentRow
+                        if (next) {
+                            next.forceActiveFocus(Qt.TabFocusReason)
+                            next.selectRequested()
+                        }
+                    }
                 }
             }
         }
     }
-
-    FileDialog {
-        id: picker
-        title: L10n.localized("drop.chooseFiles")
-        fileMode: FileDialog.OpenFiles
-        nameFilters: L10n.acceptedNameFilters
-        onAccepted: {
-            step.model.isImporterPresented = false
-            step.model.importFiles(selectedFiles)
-        }
-        onRejected: step.model.isImporterPresented = false
-    }
-    Connections {
-        target: step.model
-        function onIsImporterPresentedChanged() {
-            if (step.model.isImporterPresented)
-                picker.open()
-        }
-    }
-    Component.onCompleted: if (step.model.isImporterPresented) picker.open()
 }

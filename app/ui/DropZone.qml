@@ -32,7 +32,7 @@ DropArea {
 
     DashedFrame {
         anchors.fill: parent
-        radius: 12
+        radius: Theme.radiusZone
         fillColor: zone.isTargeted ? Theme.tint(Theme.accent, 0.1) : Theme.tint(Theme.secondary, 0.06)
         strokeColor: zone.isTargeted ? Theme.accent : Theme.tint(Theme.secondary, 0.45)
         strokeWidth: zone.isTargeted ? 2 : 1.2
@@ -40,10 +40,10 @@ DropArea {
 
     ColumnLayout {
         id: content
-        x: 12
-        y: 22
+        x: Theme.space12
+        y: Theme.space22
         width: parent.width - 24
-        spacing: 10
+        spacing: Theme.space10
 
         Icon {
             Layout.alignment: Qt.AlignHCenter
@@ -76,10 +76,10 @@ DropArea {
             text: zone.buttonText
             enabled: zone.buttonEnabled
             font.pixelSize: Theme.body
-            leftPadding: 18
-            rightPadding: 18
-            topPadding: 7
-            bottomPadding: 7
+            leftPadding: Theme.space18
+            rightPadding: Theme.space18
+            topPadding: Theme.space7
+            bottomPadding: Theme.space7
             onClicked: zone.chooseRequested()
         }
         BusyIndicator {

@@ -11,7 +11,7 @@ ColumnLayout {
     property string title
     property string description
 
-    spacing: 8
+    spacing: Theme.space8
 
     Icon {
         Layout.alignment: Qt.AlignHCenter

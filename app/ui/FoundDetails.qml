@@ -18,7 +18,7 @@ ColumnLayout {
     readonly property var hashParts: L10n.localized("common.labelValue",
                                                     { label: L10n.localized("verify.hashLabel"), value: "\u0000" }).split("\u0000")
 
-    spacing: 6
+    spacing: Theme.space6
 
     Label {
         objectName: "foundDate"
@@ -99,9 +99,9 @@ ColumnLayout {
     ColumnLayout {
         objectName: "testBlock"
         Layout.fillWidth: true
-        Layout.topMargin: 4
+        Layout.topMargin: Theme.space4
         visible: !details.matched
-        spacing: 4
+        spacing: Theme.space4
         Label {
             text: L10n.localized("verify.test.label")
             color: Theme.text
@@ -114,7 +114,7 @@ ColumnLayout {
             text: details.verification.testText
             placeholderText: L10n.localized("verify.test.placeholder")
             Accessible.name: L10n.localized("verify.test.label")
-            onTextChanged: if (text !== details.verification.testText) details.verification.testText = text
+            onEdited: text => { if (text !== details.verification.testText) details.verification.testText = text }
         }
         Label {
             Layout.fillWidth: true
@@ -130,6 +130,20 @@ ColumnLayout {
             iconName: "checkmark.circle.fill"
             tone: Theme.green
             text: L10n.localized("verify.test.match")
+        }
+        Label {
+            objectName: "testMatchForm"
+            readonly property string form: details.verification.testMatchForm
+            readonly property var quoted: ({ text: L10n.localized("common.quoted",
+                                                                     { text: details.verification.testMatchText }) })
+            Layout.fillWidth: true
+            visible: details.verification.testResult === VerifyModel.Match && form !== "asTyped"
+            text: form === "enDash" ? L10n.localized("verify.test.matchedEnDash", quoted)
+                : form === "withDate" ? L10n.localized("verify.test.matchedWithDate", quoted)
+                : form === "enDashWithDate" ? L10n.localized("verify.test.matchedEnDashWithDate", quoted) : ""
+            color: Theme.secondary
+            font.pixelSize: Theme.caption
+            wrapMode: Text.WordWrap
         }
         StatusLabel {
             objectName: "testNoMatch"

@@ -4,10 +4,15 @@ import QtQuick.Controls
 import Quorvenda.UI
 
 // A multi-line text field in a rounded border, from minLines to maxLines tall.
+// Its texts are watermark texts, where a tab character has no place: Tab and
+// Shift+Tab (also with Ctrl) move the focus on, and tabs that arrive by paste or
+// drop become spaces. edited(text) reports the text once it is clean.
 TextArea {
     id: area
     property int minLines: 1
     property int maxLines: 4
+    property bool cleaning: false
+    signal edited(string text)
 
     implicitHeight: Math.min(Math.max(contentHeight, minLines * metrics.lineSpacing),
                              maxLines * metrics.lineSpacing) + topPadding + bottomPadding
@@ -15,17 +20,42 @@ TextArea {
     wrapMode: TextEdit.Wrap
     font.pixelSize: Theme.body
     color: Theme.text
-    leftPadding: 8
-    rightPadding: 8
-    topPadding: 6
-    bottomPadding: 6
+    leftPadding: Theme.space8
+    rightPadding: Theme.space8
+    topPadding: Theme.space6
+    bottomPadding: Theme.space6
     selectByMouse: true
 
     background: Rectangle {
-        radius: 6
-        color: area.enabled ? "#ffffff" : "#f4f4f5"
+        radius: Theme.radiusControl
+        color: area.enabled ? Theme.surface : Theme.surfaceDisabled
         border.width: area.activeFocus ? 2 : 1
-        border.color: area.activeFocus ? Theme.tint(Theme.accent, 0.8) : "#c4c4c9"
+        border.color: area.activeFocus ? Theme.focusRing : Theme.border
     }
     FontMetrics { id: metrics; font: area.font }
+
+    Keys.onPressed: event => {
+        if (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
+            return
+        const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
+        const next = area.nextItemInFocusChain(forward)
+        if (next)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        event.accepted = true
+    }
+    onTextChanged: {
+        if (cleaning)
+            return
+        if (text.indexOf("\t") >= 0) {
+            // Edited in place, so that a binding of text stays in force.
+            cleaning = true
+            const position = cursorPosition
+            const clean = text.replace(/\t/g, " ")
+            remove(0, length)
+            insert(0, clean)
+            cursorPosition = Math.min(position, length)
+            cleaning = false
+        }
+        edited(text)
+    }
 }

@@ -13,7 +13,7 @@ ColumnLayout {
     required property VerifyModel verification
     signal clearRequested()
 
-    spacing: 10
+    spacing: Theme.space10
 
     RowLayout {
         Layout.fillWidth: true
@@ -61,7 +61,7 @@ ColumnLayout {
         objectName: "historyList"
         Layout.fillWidth: true
         visible: section.verification.history.length > 0
-        spacing: 6
+        spacing: Theme.space6
         Repeater {
             model: section.verification.history
             Rectangle {
@@ -69,14 +69,14 @@ ColumnLayout {
                 required property var modelData
                 width: parent.width
                 implicitHeight: entry.implicitHeight + 20
-                radius: 8
+                radius: Theme.radiusRow
                 color: Theme.tint(Theme.secondary, 0.07)
                 ColumnLayout {
                     id: entry
-                    x: 10
-                    y: 10
+                    x: Theme.space10
+                    y: Theme.space10
                     width: parent.width - 20
-                    spacing: 3
+                    spacing: Theme.space3
                     Label {
                         Layout.fillWidth: true
                         text: L10n.dateText(historyRow.modelData.issuedOn) + " \u00b7 " + L10n.modeLabel(historyRow.modelData.mode)

@@ -11,7 +11,7 @@ ToolButton {
     property string toolTip
     property int iconSize: 16
 
-    padding: 4
+    padding: Theme.space4
     flat: true
     contentItem: Icon {
         implicitWidth: button.iconSize
@@ -19,6 +19,10 @@ ToolButton {
         name: button.iconName
         color: button.iconColor
         opacity: button.enabled ? 1 : 0.4
+    }
+    FocusRing {
+        shown: button.visualFocus
+        radius: width / 2
     }
     ToolTip.visible: hovered && toolTip !== ""
     ToolTip.text: toolTip

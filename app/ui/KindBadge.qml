@@ -8,11 +8,11 @@ Rectangle {
     id: badge
     property bool isPDF: false
     property string label
-    readonly property color tone: isPDF ? Theme.red : Theme.accent
+    readonly property color tone: isPDF ? Theme.red : Theme.accentText
 
     implicitWidth: text.implicitWidth + 12
     implicitHeight: text.implicitHeight + 4
-    radius: 4
+    radius: Theme.radiusSmall
     color: Theme.tint(tone, 0.12)
 
     Label {

@@ -6,7 +6,7 @@ import QtQuick.Controls
 // A text button drawn as a link.
 AbstractButton {
     id: link
-    padding: 2
+    padding: Theme.space2
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     font.pixelSize: Theme.caption
@@ -14,8 +14,14 @@ AbstractButton {
     contentItem: Label {
         text: link.text
         font.pixelSize: link.font.pixelSize
-        color: link.pressed ? Qt.darker(Theme.accent, 1.3) : Theme.accent
+        color: link.pressed ? Theme.accentPressed : Theme.accentText
         font.underline: link.hovered
+    }
+    background: Item {
+        FocusRing {
+            shown: link.visualFocus
+            radius: Theme.radiusSmall
+        }
     }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 }

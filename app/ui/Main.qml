@@ -17,11 +17,34 @@ ApplicationWindow {
     minimumHeight: 640
     visible: true
     color: Theme.background
+    palette.window: Theme.chrome
+    palette.windowText: Theme.text
+    palette.base: Theme.surface
+    palette.alternateBase: Theme.surfaceDisabled
+    palette.text: Theme.text
+    palette.button: Theme.button
+    palette.buttonText: Theme.text
+    palette.brightText: Theme.textOnAccent
+    palette.placeholderText: Theme.placeholder
     palette.highlight: Theme.accent
+    palette.highlightedText: Theme.textOnAccent
+    palette.link: Theme.accentText
+    palette.toolTipBase: Theme.surface
+    palette.toolTipText: Theme.text
+    palette.light: Theme.bevelLight
+    palette.midlight: Theme.bevelMidlight
+    palette.mid: Theme.bevelMid
+    palette.dark: Theme.bevelDark
+    palette.shadow: Theme.bevelShadow
+    palette.disabled.text: Theme.disabledText
+    palette.disabled.windowText: Theme.disabledText
+    palette.disabled.buttonText: Theme.disabledText
 
     menuBar: MenuBar {
         Menu {
+            objectName: "fileMenu"
             title: L10n.localized("menu.file")
+            delegate: ShortcutMenuItem {}
             Action {
                 objectName: "chooseFilesCommand"
                 text: L10n.localized("drop.chooseFiles")

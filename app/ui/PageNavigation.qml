@@ -11,7 +11,7 @@ RowLayout {
     required property AppModel model
     property int pageCount: 1
 
-    spacing: 6
+    spacing: Theme.space6
 
     Button {
         id: previous

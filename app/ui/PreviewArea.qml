@@ -5,19 +5,43 @@ import QtQuick.Layouts
 import Quorvenda.Model
 import Quorvenda.UI
 
-// The selected page with its watermark, or why there is none.
+// The selected page with its watermark, or why there is none. A click gives it the
+// keyboard focus (away from the text fields, so the page keys work): Left, Right,
+// Page Up and Page Down turn the pages.
 Item {
     id: area
     required property AppModel model
     property int pageCount: 1
+    /// Room between the pane's edges and the page.
+    property int inset: Theme.space24
     readonly property bool invisible: model.settings.mode === WatermarkSettings.Invisible
     readonly property string documentName: model.documents.selectedName
+
+    objectName: "previewArea"
+    activeFocusOnTab: true
+    Keys.onLeftPressed: if (area.model.pageIndex > 0) area.model.movePage(-1)
+    Keys.onRightPressed: if (area.model.pageIndex < area.pageCount - 1) area.model.movePage(1)
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_PageUp && area.model.pageIndex > 0)
+            area.model.movePage(-1)
+        else if (event.key === Qt.Key_PageDown && area.model.pageIndex < area.pageCount - 1)
+            area.model.movePage(1)
+        else
+            return
+        event.accepted = true
+    }
+    TapHandler { onTapped: area.forceActiveFocus(Qt.MouseFocusReason) }
+    FocusRing {
+        anchors.margins: Theme.space6
+        shown: area.activeFocus && page.visible
+        radius: Theme.radiusRow
+    }
 
     PreviewImage {
         id: page
         objectName: "previewImage"
         anchors.fill: parent
-        anchors.margins: 24
+        anchors.margins: area.inset
         visible: area.model.hasPreviewImage
         // QImage is a value type that the QML tools do not describe.
         image: area.model.previewImage // qmllint disable type
@@ -33,11 +57,11 @@ Item {
         visible: page.visible && area.invisible
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24 + 8
+        anchors.bottomMargin: area.inset + Theme.space8
         implicitWidth: badgeText.implicitWidth + 24
         implicitHeight: badgeText.implicitHeight + 12
         radius: height / 2
-        color: Qt.rgba(1, 1, 1, 0.85)
+        color: Theme.overlay
         border.width: 1
         border.color: Theme.tint(Theme.accent, 0.6)
         Label {
@@ -74,7 +98,7 @@ Item {
         objectName: "previewLoading"
         anchors.centerIn: parent
         visible: area.model.isPreviewLoading && !area.model.hasPreviewImage && area.model.previewError === ""
-        spacing: 8
+        spacing: Theme.space8
         BusyIndicator {
             Layout.alignment: Qt.AlignHCenter
             running: parent.visible

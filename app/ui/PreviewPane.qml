@@ -12,6 +12,9 @@ Rectangle {
     required property AppModel model
     readonly property DocumentListModel documents: model.documents
     readonly property int pageCount: documents.selectedPageCount > 0 ? documents.selectedPageCount : 1
+    /// Too short for the preview, the action area and the open results list together: the
+    /// page would get less than about 300 px.
+    readonly property bool compact: height - actionArea.openListHeight < 560
 
     color: Theme.tint(Theme.underPage, 0.5)
 
@@ -21,12 +24,12 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            Layout.topMargin: 12
-            Layout.bottomMargin: 12
+            Layout.leftMargin: Theme.space20
+            Layout.rightMargin: Theme.space20
+            Layout.topMargin: Theme.space12
+            Layout.bottomMargin: Theme.space12
             Layout.minimumHeight: 30
-            spacing: 12
+            spacing: Theme.space12
             Label {
                 text: L10n.localized("preview.title")
                 color: Theme.text
@@ -54,6 +57,7 @@ Rectangle {
 
         PreviewArea {
             Layout.fillWidth: true
+            inset: pane.compact ? Theme.space12 : Theme.space24
             Layout.fillHeight: true
             model: pane.model
             pageCount: pane.pageCount
@@ -61,8 +65,10 @@ Rectangle {
 
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
         ActionArea {
+            id: actionArea
             Layout.fillWidth: true
-            Layout.margins: 20
+            Layout.margins: pane.compact ? Theme.space14 : Theme.space20
+            compact: pane.compact
             model: pane.model
         }
     }

@@ -8,17 +8,17 @@ import Quorvenda.UI
 Button {
     id: button
     property string iconName
-    readonly property color labelColor: enabled ? "#ffffff" : Theme.tint(Theme.secondary, 0.8)
+    readonly property color labelColor: enabled ? Theme.textOnAccent : Theme.tint(Theme.secondary, 0.8)
 
     font.pixelSize: Theme.body
     font.weight: Font.DemiBold
-    leftPadding: 16
-    rightPadding: 16
-    topPadding: 8
-    bottomPadding: 8
+    leftPadding: Theme.space16
+    rightPadding: Theme.space16
+    topPadding: Theme.space8
+    bottomPadding: Theme.space8
 
     contentItem: RowLayout {
-        spacing: 8
+        spacing: Theme.space8
         Icon {
             visible: button.iconName !== ""
             name: button.iconName
@@ -34,9 +34,13 @@ Button {
     }
     background: Rectangle {
         implicitHeight: 34
-        radius: 7
+        radius: Theme.radiusButton
         color: !button.enabled ? Theme.tint(Theme.secondary, 0.15)
-             : button.pressed ? Qt.darker(Theme.accent, 1.25)
-             : button.hovered ? Qt.lighter(Theme.accent, 1.12) : Theme.accent
+             : button.pressed ? Theme.accentPressed
+             : button.hovered ? Theme.accentHovered : Theme.accent
+        FocusRing {
+            shown: button.visualFocus
+            radius: Theme.radiusCard
+        }
     }
 }

@@ -15,19 +15,19 @@ Rectangle {
     signal hideRequested()
 
     implicitHeight: column.implicitHeight + 20
-    radius: 8
+    radius: Theme.radiusRow
     color: Theme.tint(Theme.red, 0.08)
 
     ColumnLayout {
         id: column
-        x: 10
-        y: 10
+        x: Theme.space10
+        y: Theme.space10
         width: parent.width - 20
-        spacing: 6
+        spacing: Theme.space6
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 6
+            spacing: Theme.space6
             Icon {
                 name: "exclamationmark.triangle.fill"
                 color: Theme.red
@@ -50,7 +50,7 @@ Rectangle {
         }
         Column {
             Layout.fillWidth: true
-            spacing: 6
+            spacing: Theme.space6
             Repeater {
                 model: box.files
                 ColumnLayout {
@@ -58,7 +58,7 @@ Rectangle {
                     required property string name
                     required property string message
                     width: column.width
-                    spacing: 1
+                    spacing: Theme.space1
                     Accessible.role: Accessible.StaticText
                     Accessible.name: refusal.name + ", " + refusal.message
                     Label {

@@ -24,15 +24,15 @@ Rectangle {
 
     objectName: "resultRow_" + (failed ? sourceName : outputName)
     implicitHeight: line.implicitHeight + 14
-    radius: 8
+    radius: Theme.radiusRow
     color: Theme.tint(Theme.secondary, 0.07)
 
     RowLayout {
         id: line
         anchors.verticalCenter: parent.verticalCenter
-        x: 10
+        x: Theme.space10
         width: parent.width - 20
-        spacing: 10
+        spacing: Theme.space10
 
         Icon {
             name: row.failed ? "xmark.octagon.fill"
@@ -44,7 +44,7 @@ Rectangle {
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: Theme.space2
             Label {
                 Layout.fillWidth: true
                 text: row.failed ? row.sourceName : row.outputName
@@ -75,22 +75,22 @@ Rectangle {
         }
         RowLayout {
             visible: row.size != null
-            spacing: 6
+            spacing: Theme.space6
             Button {
                 objectName: "revealButton"
                 visible: row.saved
                 text: L10n.localized("results.reveal")
                 font.pixelSize: Theme.caption
-                topPadding: 3
-                bottomPadding: 3
+                topPadding: Theme.space3
+                bottomPadding: Theme.space3
                 onClicked: row.revealRequested()
             }
             Button {
                 objectName: "saveButton"
                 text: L10n.localized("results.save")
                 font.pixelSize: Theme.caption
-                topPadding: 3
-                bottomPadding: 3
+                topPadding: Theme.space3
+                bottomPadding: Theme.space3
                 Accessible.name: L10n.localized("results.saveName", { name: row.outputName })
                 onClicked: row.saveRequested()
             }

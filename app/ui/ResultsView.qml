@@ -1,41 +1,79 @@
 pragma ComponentBehavior: Bound
 
 // SPDX-License-Identifier: AGPL-3.0-or-later
-import QtCore
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quorvenda.Model
 import Quorvenda.UI
 
 // The outputs of the run, with the save, reveal and start-again buttons.
+// The save dialogs are the shell's: they answer the model's save requests.
+// In a short pane (compact) the list starts folded under its summary, so that the
+// preview keeps its room; the summary then unfolds it.
 ColumnLayout {
     id: results
     required property AppModel model
+    property bool compact: false
+    property bool unfolded: false
+    readonly property bool listShown: !compact || unfolded
+    /// The height of the list when it is shown.
+    readonly property real openListHeight: Math.min(rows.implicitHeight, 220)
     readonly property ResultListModel list: model.run.results
     readonly property OutputSaver saver: model.saver
     readonly property int total: list.count
     readonly property int ready: list.readyCount
 
-    spacing: 10
+    spacing: Theme.space10
 
-    Label {
-        objectName: "resultsSummary"
+    AbstractButton {
+        id: summary
+        objectName: "resultsSummaryToggle"
         Layout.fillWidth: true
+        padding: Theme.space2
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        focusPolicy: results.compact ? Qt.StrongFocus : Qt.NoFocus
+        Accessible.role: results.compact ? Accessible.Button : Accessible.StaticText
+        Accessible.name: text
         text: results.ready === results.total
               ? L10n.localized("results.summaryAll", { count: results.ready })
               : L10n.localized("results.summaryPartial", { count: results.ready, total: results.total })
-        color: Theme.text
-        font.pixelSize: Theme.headline
-        font.weight: Font.DemiBold
-        wrapMode: Text.WordWrap
+        Accessible.checked: results.listShown
+        background: Item {
+            FocusRing {
+                shown: summary.visualFocus
+                radius: Theme.radiusSmall
+            }
+        }
+        contentItem: RowLayout {
+            spacing: Theme.space6
+            Icon {
+                visible: results.compact
+                name: "chevron.right"
+                color: Theme.secondary
+                rotation: results.listShown ? 90 : 0
+                Layout.preferredWidth: 12
+                Layout.preferredHeight: 12
+            }
+            Label {
+                objectName: "resultsSummary"
+                Layout.fillWidth: true
+                text: summary.text
+                color: Theme.text
+                font.pixelSize: Theme.headline
+                font.weight: Font.DemiBold
+                wrapMode: Text.WordWrap
+            }
+        }
+        onClicked: if (results.compact) results.unfolded = !results.unfolded
     }
 
     ScrollView {
         id: scroll
+        objectName: "resultsList"
+        visible: results.listShown
         Layout.fillWidth: true
-        Layout.preferredHeight: Math.min(rows.implicitHeight, 220)
+        Layout.preferredHeight: results.openListHeight
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         contentHeight: rows.implicitHeight
@@ -43,7 +81,7 @@ ColumnLayout {
         Column {
             id: rows
             width: scroll.availableWidth
-            spacing: 6
+            spacing: Theme.space6
             Repeater {
                 model: results.list
                 ResultRow {
@@ -65,6 +103,42 @@ ColumnLayout {
         font.pixelSize: Theme.callout
         wrapMode: Text.WordWrap
     }
+    // Nothing showed the folder: say so, and give its path to copy.
+    ColumnLayout {
+        objectName: "revealFailed"
+        Layout.fillWidth: true
+        visible: results.saver.revealFailedFolder !== ""
+        spacing: Theme.space4
+        Label {
+            Layout.fillWidth: true
+            text: L10n.localized("reveal.failed")
+            color: Theme.red
+            font.pixelSize: Theme.callout
+            wrapMode: Text.WordWrap
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: Theme.space8
+            TextField {
+                id: revealPath
+                objectName: "revealPath"
+                Layout.fillWidth: true
+                readOnly: true
+                selectByMouse: true
+                text: results.saver.revealFailedFolder
+                font.pixelSize: Theme.callout
+            }
+            Button {
+                objectName: "copyPathButton"
+                text: L10n.localized("common.copy")
+                font.pixelSize: Theme.body
+                onClicked: {
+                    revealPath.selectAll()
+                    revealPath.copy()
+                }
+            }
+        }
+    }
     Label {
         objectName: "historyError"
         Layout.fillWidth: true
@@ -77,7 +151,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 10
+        spacing: Theme.space10
         Button {
             objectName: "saveAllButton"
             text: L10n.localized("results.saveAll")
@@ -106,36 +180,6 @@ ColumnLayout {
             icon.height: 15
             font.pixelSize: Theme.body
             onClicked: results.model.startOver()
-        }
-    }
-
-    FileDialog {
-        id: saveDialog
-        objectName: "saveDialog"
-        property string resultID
-        fileMode: FileDialog.SaveFile
-        currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
-        onAccepted: results.saver.saveResult(saveDialog.resultID, saveDialog.selectedFile)
-    }
-    FolderDialog {
-        id: folderDialog
-        objectName: "folderDialog"
-        currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation)
-        onAccepted: results.saver.saveAllTo(folderDialog.selectedFolder)
-    }
-    Connections {
-        target: results.saver
-        function onSaveRequested(resultID, proposedName, title, prompt, mimeType) {
-            saveDialog.resultID = resultID
-            saveDialog.title = title
-            saveDialog.acceptLabel = prompt
-            saveDialog.selectedFile = saveDialog.currentFolder + "/" + proposedName
-            saveDialog.open()
-        }
-        function onSaveAllRequested(title, prompt, message) {
-            folderDialog.title = title + " \u2014 " + message
-            folderDialog.acceptLabel = prompt
-            folderDialog.open()
         }
     }
 }

@@ -18,23 +18,33 @@ Rectangle {
 
     implicitHeight: 28
     implicitWidth: row.implicitWidth + 2
-    radius: 6
-    color: "#ffffff"
-    border.color: "#c4c4c9"
+    radius: Theme.radiusControl
+    color: Theme.surface
+    border.color: Theme.border
     opacity: enabled ? 1 : 0.5
     Accessible.role: Accessible.PageTabList
     Accessible.name: accessibleName
 
+    function step(from, delta) {
+        const to = from + delta
+        if (to < 0 || to >= options.length)
+            return
+        segments.itemAt(to).forceActiveFocus(Qt.TabFocusReason)
+        activated(options[to].value)
+    }
+
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.margins: 1
+        anchors.margins: Theme.space1
         spacing: 0
         Repeater {
+            id: segments
             model: picker.options
             AbstractButton {
                 id: segment
                 required property var modelData
+                required property int index
                 objectName: "segment_" + modelData.key
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -42,19 +52,26 @@ Rectangle {
                 checked: segment.modelData.value === picker.value
                 implicitWidth: Math.max(picker.minimumSegmentWidth, implicitContentWidth + leftPadding + rightPadding)
                 implicitHeight: implicitContentHeight + topPadding + bottomPadding
-                leftPadding: 14
-                rightPadding: 14
+                leftPadding: Theme.space14
+                rightPadding: Theme.space14
                 text: segment.modelData.label
                 Accessible.role: Accessible.PageTab
+                // Left and Right choose the segment beside, as in a tab bar.
+                Keys.onLeftPressed: picker.step(segment.index, -1)
+                Keys.onRightPressed: picker.step(segment.index, 1)
                 background: Rectangle {
-                    radius: 5
+                    radius: Theme.radiusSegment
+                    FocusRing {
+                        shown: segment.visualFocus
+                        radius: Theme.radiusButton
+                    }
                     color: segment.checked ? Theme.accent
                          : segment.pressed ? Theme.tint(Theme.secondary, 0.16)
-                         : segment.hovered ? Theme.tint(Theme.secondary, 0.08) : "transparent"
+                         : segment.hovered ? Theme.tint(Theme.secondary, 0.08) : Theme.clear
                 }
                 contentItem: Label {
                     text: segment.text
-                    color: segment.checked ? "#ffffff" : Theme.text
+                    color: segment.checked ? Theme.textOnAccent : Theme.text
                     font.pixelSize: Theme.callout
                     font.weight: segment.checked ? Font.DemiBold : Font.Normal
                     horizontalAlignment: Text.AlignHCenter

@@ -11,7 +11,7 @@ RowLayout {
     property color tone
     property string text
 
-    spacing: 6
+    spacing: Theme.space6
     Icon {
         name: status.iconName
         color: status.tone

@@ -11,21 +11,21 @@ RowLayout {
     property int number
     property string title
 
-    spacing: 10
+    spacing: Theme.space10
     Accessible.role: Accessible.Heading
     Accessible.name: L10n.localized("step.a11y", { number: header.number, title: header.title })
 
     Rectangle {
         implicitWidth: 24
         implicitHeight: 24
-        radius: 12
+        radius: Theme.radiusZone
         color: Theme.accent
         Accessible.ignored: true
         Label {
             anchors.centerIn: parent
             text: header.number
-            color: "#ffffff"
-            font.pixelSize: 13
+            color: Theme.textOnAccent
+            font.pixelSize: Theme.callout
             font.bold: true
         }
     }

@@ -16,7 +16,7 @@ ColumnLayout {
     readonly property bool invisible: settings.mode === WatermarkSettings.Invisible
     readonly property int count: L10n.characterCount(settings.baseText)
 
-    spacing: 14
+    spacing: Theme.space14
     enabled: model.run.phase !== ProcessingRun.Processing
 
     StepHeader {
@@ -27,7 +27,7 @@ ColumnLayout {
 
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 6
+        spacing: Theme.space6
         Label {
             text: step.invisible ? L10n.localized("text.labelInvisible") : L10n.localized("text.label")
             color: Theme.text
@@ -42,11 +42,11 @@ ColumnLayout {
             text: step.settings.baseText
             placeholderText: L10n.localized("text.placeholder")
             Accessible.name: L10n.localized("step2.title")
-            onTextChanged: if (text !== step.settings.baseText) step.settings.baseText = text
+            onEdited: text => { if (text !== step.settings.baseText) step.settings.baseText = text }
         }
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Theme.space8
             Label {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
@@ -68,7 +68,7 @@ ColumnLayout {
 
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 6
+        spacing: Theme.space6
         Label {
             text: L10n.localized("suggestions.title")
             color: Theme.secondary
@@ -77,7 +77,7 @@ ColumnLayout {
         }
         Flow {
             Layout.fillWidth: true
-            spacing: 6
+            spacing: Theme.space6
             Repeater {
                 model: L10n.suggestions
                 Button {
@@ -86,10 +86,10 @@ ColumnLayout {
                     objectName: "suggestion_" + modelData.id
                     text: modelData.label
                     font.pixelSize: Theme.caption
-                    topPadding: 3
-                    bottomPadding: 3
-                    leftPadding: 10
-                    rightPadding: 10
+                    topPadding: Theme.space3
+                    bottomPadding: Theme.space3
+                    leftPadding: Theme.space10
+                    rightPadding: Theme.space10
                     ToolTip.visible: hovered
                     ToolTip.text: suggestion.modelData.text
                     ToolTip.delay: 600
@@ -112,7 +112,7 @@ ColumnLayout {
         objectName: "finalText"
         Layout.fillWidth: true
         visible: step.settings.watermarkText !== ""
-        spacing: 2
+        spacing: Theme.space2
         Label {
             text: step.invisible ? L10n.localized("text.savedLabel") : L10n.localized("text.finalLabel")
             color: Theme.secondary
@@ -132,7 +132,7 @@ ColumnLayout {
 
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 8
+        spacing: Theme.space8
         Label {
             text: L10n.localized("mode.legend")
             color: Theme.text
@@ -147,12 +147,39 @@ ColumnLayout {
             value: step.settings.mode
             onActivated: value => step.settings.mode = value
         }
-        Label {
+        // As tall as the longest of the three helps, so that the controls below stay
+        // where they are (under the pointer) when the mode changes.
+        Item {
+            objectName: "modeHelp"
             Layout.fillWidth: true
-            text: L10n.modeHelp(step.settings.mode)
-            color: Theme.secondary
-            font.pixelSize: Theme.caption
-            wrapMode: Text.WordWrap
+            implicitHeight: {
+                let tallest = 0
+                for (let i = 0; i < measures.children.length; ++i)
+                    tallest = Math.max(tallest, measures.children[i].implicitHeight)
+                return tallest
+            }
+            Label {
+                width: parent.width
+                text: L10n.modeHelp(step.settings.mode)
+                color: Theme.secondary
+                font.pixelSize: Theme.caption
+                wrapMode: Text.WordWrap
+            }
+            Item {
+                id: measures
+                width: parent.width
+                visible: false
+                Repeater {
+                    model: L10n.modes
+                    Label {
+                        required property var modelData
+                        width: measures.width
+                        text: L10n.modeHelp(modelData.value)
+                        font.pixelSize: Theme.caption
+                        wrapMode: Text.WordWrap
+                    }
+                }
+            }
         }
         CheckBox {
             objectName: "invisibleMarkCheckBox"
@@ -174,7 +201,7 @@ ColumnLayout {
         onToggled: step.showAdvanced = !step.showAdvanced
         AdvancedOptionsView {
             Layout.fillWidth: true
-            Layout.topMargin: 10
+            Layout.topMargin: Theme.space10
             settings: step.settings
         }
     }

@@ -17,7 +17,7 @@ ColumnLayout {
         objectName: "verifyProgress"
         Layout.fillWidth: true
         visible: area.status === VerifyModel.Running
-        spacing: 6
+        spacing: Theme.space6
         RowLayout {
             Layout.fillWidth: true
             Label {
@@ -43,15 +43,21 @@ ColumnLayout {
         }
     }
 
-    VerdictCard {
-        objectName: "foundCard"
+    // Made anew for each verdict, once it is shown: its wrapped texts and the blocks it
+    // shows or hides would otherwise keep the sizes measured while the card was hidden.
+    Loader {
         Layout.fillWidth: true
-        visible: area.status === VerifyModel.Finished && area.verification.found
-        found: true
-        title: L10n.localized("verify.foundTitle", { name: area.verification.fileName })
-        FoundDetails {
-            Layout.fillWidth: true
-            verification: area.verification
+        active: area.status === VerifyModel.Finished && area.verification.found
+        visible: active
+        sourceComponent: VerdictCard {
+            objectName: "foundCard"
+            found: true
+            // The loader makes the card in this file's context, where area is known.
+            title: L10n.localized("verify.foundTitle", { name: area.verification.fileName }) // qmllint disable unqualified
+            FoundDetails {
+                Layout.fillWidth: true
+                verification: area.verification // qmllint disable unqualified
+            }
         }
     }
 

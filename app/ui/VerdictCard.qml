@@ -13,15 +13,15 @@ Rectangle {
     readonly property color tone: found ? Theme.green : Theme.orange
 
     implicitHeight: row.implicitHeight + 28
-    radius: 10
+    radius: Theme.radiusCard
     color: Theme.tint(tone, 0.1)
 
     RowLayout {
         id: row
-        x: 14
-        y: 14
+        x: Theme.space14
+        y: Theme.space14
         width: parent.width - 28
-        spacing: 12
+        spacing: Theme.space12
 
         Icon {
             Layout.alignment: Qt.AlignTop
@@ -35,7 +35,7 @@ Rectangle {
             id: body
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
-            spacing: 6
+            spacing: Theme.space6
             Label {
                 objectName: "verdictTitle"
                 Layout.fillWidth: true

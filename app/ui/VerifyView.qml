@@ -3,12 +3,12 @@ pragma ComponentBehavior: Bound
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quorvenda.Model
 import Quorvenda.UI
 
 // The verify section: drop zone, verdict, note, and the history of issued watermarks.
+// The file picker is the shell's: it follows the verify model's isImporterPresented.
 ScrollView {
     id: view
     required property AppModel model
@@ -22,17 +22,18 @@ ScrollView {
     Item {
         implicitWidth: view.availableWidth
         implicitHeight: column.implicitHeight + 48
+        FocusScroller { flickable: view.contentItem as Flickable }
 
         ColumnLayout {
             id: column
             width: Math.min(680, parent.width - 48)
             x: (parent.width - width) / 2
-            y: 24
-            spacing: 20
+            y: Theme.space24
+            spacing: Theme.space20
 
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 6
+                spacing: Theme.space6
                 Label {
                     text: L10n.localized("nav.verify")
                     color: Theme.text
@@ -86,26 +87,6 @@ ScrollView {
             }
         }
     }
-
-    FileDialog {
-        id: picker
-        title: L10n.localized("verify.drop.choose")
-        fileMode: FileDialog.OpenFile
-        nameFilters: L10n.acceptedNameFilters
-        onAccepted: {
-            view.verification.isImporterPresented = false
-            view.verification.verify(selectedFile, 1)
-        }
-        onRejected: view.verification.isImporterPresented = false
-    }
-    Connections {
-        target: view.verification
-        function onIsImporterPresentedChanged() {
-            if (view.verification.isImporterPresented)
-                picker.open()
-        }
-    }
-    Component.onCompleted: if (verification.isImporterPresented) picker.open()
 
     ConfirmDialog {
         id: confirmClear

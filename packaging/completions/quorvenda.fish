@@ -5,5 +5,6 @@ complete -c quorvenda -l screenshot -r -d 'Render the window into a PNG and exit
 complete -c quorvenda -l size -x -a '1180x780 960x640' -d 'Window size of the screenshot'
 complete -c quorvenda -l text -x -d 'Watermark text to start with'
 complete -c quorvenda -l process -d 'Apply the watermark before the screenshot'
+complete -c quorvenda -l color-scheme -x -a 'light dark' -d 'Light or dark instead of the desktop scheme'
 complete -c quorvenda -l help -d 'Show the usage'
 complete -c quorvenda -l version -d 'Show the version'

@@ -89,14 +89,33 @@ private slots:
     QTest::newRow("negative") << qint64(-1) << QStringLiteral("\u2014");
     QTest::newRow("zero") << qint64(0) << "0 bytes";
     QTest::newRow("largest in bytes") << qint64(1023) << "1,023 bytes";
-    QTest::newRow("one kilobyte") << qint64(1024) << "1 KB";
-    QTest::newRow("one and a half megabytes") << qint64(1572864) << "1.5 MB";
-    QTest::newRow("the file limit") << qint64(20971520) << "20 MB";
+    QTest::newRow("one kilobyte") << qint64(1024) << "1 KiB";
+    QTest::newRow("one and a half megabytes") << qint64(1572864) << "1.5 MiB";
+    QTest::newRow("the file limit") << qint64(20971520) << "20 MiB";
   }
   void byteSizes() {
     QFETCH(qint64, bytes);
     QFETCH(QString, expected);
     QCOMPARE(byteSizeText(bytes), expected);
+  }
+
+  // Sizes read as the desktop's file dialogs write them (QLocale's binary units), in both languages.
+  void sizesUseTheUnitsOfTheDialogs() {
+    const struct {
+      const char* language;
+      const char* locale;
+    } languages[] = {{"en", "en_US"}, {"fr", "fr_FR"}};
+    const qint64 sizes[] = {1023, 2048, 1572864, 20971520};
+    for (const auto& l : languages) {
+      QVERIFY(Localization::installTranslation(l.language));
+      for (qint64 bytes : sizes) {
+        const QString ours = byteSizeText(bytes);
+        const QString theirs = QLocale(QString::fromLatin1(l.locale)).formattedDataSize(bytes, 1);
+        QVERIFY2(ours.section(u' ', -1) == theirs.section(u' ', -1),
+                 qPrintable(QStringLiteral("%1: %2 against %3").arg(l.language, ours, theirs)));
+      }
+    }
+    QVERIFY(Localization::installTranslation("en"));
   }
 
   void numbersListsAndDates() {
@@ -111,7 +130,7 @@ private slots:
   }
 
   void errorMessagesNameTheirValues() {
-    QCOMPARE(errorMessage(EngineError::tooLarge), QStringLiteral("The file is too large (at most 20 MB)."));
+    QCOMPARE(errorMessage(EngineError::tooLarge), QStringLiteral("The file is too large (at most 20 MiB)."));
     QCOMPARE(errorMessage(EngineError::unsupported),
              QStringLiteral("Unsupported format. Accepted formats: PDF, JPEG, PNG, HEIC."));
     for (EngineError error : EngineErrors::allCases)

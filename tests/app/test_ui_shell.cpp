@@ -7,7 +7,7 @@
 #include "quorvenda/mark/InvisibleMark.h"
 #include "model/Localization.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImageReader>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -55,6 +55,10 @@ private slots:
                                      << 0;
     QTest::newRow("verify a file") << QStringList{"--verify", "a.pdf"} << true << "verify" << QSize(1180, 780) << 1;
     QTest::newRow("verify without a file") << QStringList{"--verify"} << true << "verify" << QSize(1180, 780) << 0;
+    QTest::newRow("dark scheme") << QStringList{"--color-scheme", "dark"} << true << "watermark" << QSize(1180, 780)
+                                 << 0;
+    QTest::newRow("unknown scheme") << QStringList{"--color-scheme", "dusk"} << false << "watermark"
+                                    << QSize(1180, 780) << 0;
     QTest::newRow("unknown option") << QStringList{"--verbose"} << false << "watermark" << QSize(1180, 780) << 0;
     QTest::newRow("option without its value") << QStringList{"a.pdf", "--screenshot"} << false << "watermark"
                                               << QSize(1180, 780) << 1;
@@ -130,7 +134,7 @@ int main(int argc, char** argv) {
   qputenv("LANGUAGE", "de");
   qputenv("LC_ALL", "de_DE.UTF-8");
   QuorvendaApp::prepare(true);
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   QuorvendaApp::applyLook();
   ShellTest test;
   return QTest::qExec(&test, argc, argv);

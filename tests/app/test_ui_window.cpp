@@ -6,7 +6,9 @@
 #include "quorvenda/mark/InvisibleMark.h"
 #include "shell/QuorvendaApp.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
 #include <QTest>
 
 using namespace quorvenda;
@@ -196,7 +198,7 @@ private slots:
   }
 
   void aFinishedRunShowsItsResultsWithThePartialSummary() {
-    WindowFixture w;
+    WindowFixture w({1180, 780}); // tall enough for the results list
     QVERIFY(w.shown());
     QVERIFY(w.drop("documentsDropZone", {w.file("good.pdf", "pages=2"), w.file("bad.pdf", "sealed")}));
     QVERIFY(w.settled());
@@ -222,48 +224,49 @@ private slots:
     QVERIFY(!w.isShown("resultsView"));
   }
 
-  void theSaveButtonsGoThroughTheirDialogs() {
-    WindowFixture w;
+  void aLockedDocumentIsNamedInTheResultsWithItsReason() {
+    WindowFixture w({1180, 1000}); // tall enough for three results unfolded
     QVERIFY(w.shown());
-    QVERIFY(w.drop("documentsDropZone", {w.file("deed.pdf"), w.file("photo.png")}));
+    QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf"), w.file("b.png"), w.file("locked.pdf", "locked")}));
     QVERIFY(w.settled());
-    w.model->process();
+    QVERIFY(w.processAndWait());
     QTRY_VERIFY(w.isShown("resultsView"));
+    QCOMPARE(w.text("resultsSummary"), QStringLiteral("2 of 3 documents are ready"));
+    QVERIFY(w.isShown("resultRow_locked.pdf"));
+    QCOMPARE(w.item("resultRow_locked.pdf")->findChild<QQuickItem*>("resultDetail")->property("text").toString(),
+             localized("error.passwordProtected"));
+    QCOMPARE(w.shownItems("saveButton").size(), 2);
+    // Only the outputs are in the history.
+    QCOMPARE(w.model->verification()->history().front().files,
+             (std::vector<std::string>{"a-watermarked.pdf", "b-watermarked.png"}));
+  }
+
+  void aRevealThatNothingShowsOffersThePath() {
+    WindowFixture w({1180, 780});
+    QVERIFY(w.shown());
+    QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf")}));
+    QVERIFY(w.settled());
+    QVERIFY(w.processAndWait());
     QTemporaryDir out;
+    w.model->saver()->saveAllTo(QUrl::fromLocalFile(out.path()));
+    QTRY_VERIFY(w.isShown("revealButton"));
+    bool answers = false;
+    w.model->saver()->setRevealer([&](const QList<QUrl>& files) {
+      if (!answers)
+        w.model->saver()->reportRevealFailure(QFileInfo(files.first().toLocalFile()).absolutePath());
+    });
 
-    // One result: the save dialog proposes its name, and saving shows the folder in its row.
-    QVERIFY(w.click("saveButton"));
-    QObject* save = w.window->findChild<QObject*>(QStringLiteral("saveDialog"));
-    QVERIFY(save);
-    QTRY_VERIFY(save->property("visible").toBool());
-    QCOMPARE(save->property("selectedFile").toUrl().fileName(), QStringLiteral("deed-watermarked.pdf"));
-    save->setProperty("selectedFile", QUrl::fromLocalFile(out.filePath("mine.pdf")));
-    QMetaObject::invokeMethod(save, "accepted"); // as the dialog does when the user confirms
-    QMetaObject::invokeMethod(save, "close");
-    QTRY_VERIFY(QFileInfo::exists(out.filePath("mine.pdf")));
-    QTRY_COMPARE(w.shownItems("revealButton").size(), 1);
-    QVERIFY(w.isShown("showAllButton"));
-    QCOMPARE(w.item("resultRow_deed-watermarked.pdf")->findChild<QQuickItem*>("resultDetail")->property("text"),
-             QVariant(QStringLiteral("Saved in %1").arg(QDir(out.path()).dirName())));
-
-    // All results: into the chosen folder.
-    QVERIFY(w.click("saveAllButton"));
-    QObject* folder = w.window->findChild<QObject*>(QStringLiteral("folderDialog"));
-    QVERIFY(folder);
-    QTRY_VERIFY(folder->property("visible").toBool());
-    folder->setProperty("selectedFolder", QUrl::fromLocalFile(out.path()));
-    QMetaObject::invokeMethod(folder, "accepted");
-    QMetaObject::invokeMethod(folder, "close");
-    QTRY_VERIFY(QFileInfo::exists(out.filePath("photo-watermarked.png")));
-    QVERIFY(QFileInfo::exists(out.filePath("deed-watermarked.pdf")));
-    QTRY_COMPARE(w.shownItems("revealButton").size(), 2);
-
-    // Reveal: one row shows its own file, the bar every saved file.
+    QVERIFY(!w.isShown("revealFailed"));
     QVERIFY(w.click("revealButton"));
-    QCOMPARE(w.revealed.size(), 1);
+    QTRY_VERIFY(w.isShown("revealFailed"));
+    QCOMPARE(w.text("revealPath"), QDir(out.path()).absolutePath());
+    QVERIFY(w.click("copyPathButton"));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QDir(out.path()).absolutePath());
+
+    // A reveal that works takes the message away.
+    answers = true;
     QVERIFY(w.click("showAllButton"));
-    QCOMPARE(w.revealed.size(), 2);
-    QCOMPARE(w.revealed.last().size(), 2);
+    QTRY_VERIFY(!w.isShown("revealFailed"));
   }
 
   void aRunWhereEveryOutputFailedCannotBeSaved() {
@@ -339,6 +342,37 @@ private slots:
     QVERIFY(!w.isShown("testMatch"));
   }
 
+  void aHyphenOrTheTextAloneStillMatchesAndSaysHow() {
+    WindowFixture w;
+    QVERIFY(w.shown());
+    w.model->setSection(AppModel::Section::Verify);
+    QTRY_VERIFY(w.isShown("verifyDropZone"));
+    // Issued with the date, as the app appends it.
+    const QString date = dateText(QString::fromStdString(InvisibleMark::isoDate(today())));
+    const QString issued = QStringLiteral("Kept_for_the_bank_\u2013_") + date;
+    QVERIFY(w.drop("verifyDropZone", {w.file("photo.jpg", "pages=1 mark=" + issued.toUtf8() + "@" +
+                                                               QByteArray::number(today()))}));
+    QTRY_VERIFY(w.isShown("testField"));
+
+    struct Case {
+      const char* name;
+      QString typed;
+      const char* form; ///< shown under the match; empty for none
+    } const cases[] = {
+        {"hyphen", QStringLiteral("Kept for the bank - ") + date, "verify.test.matchedEnDash"},
+        {"text only", QStringLiteral("Kept for the bank"), "verify.test.matchedWithDate"},
+        {"as issued", QStringLiteral("Kept for the bank \u2013 ") + date, ""},
+    };
+    for (const Case& c : cases) {
+      w.item("testField")->setProperty("text", c.typed);
+      QTRY_VERIFY2(w.isShown("testMatch"), c.name);
+      QCOMPARE(w.isShown("testMatchForm"), *c.form != 0);
+      if (*c.form)
+        QCOMPARE(w.text("testMatchForm"),
+                 localized(c.form, {{"text", localized("common.quoted", {{"text", QStringLiteral("Kept for the bank \u2013 ") + date}})}}));
+    }
+  }
+
   void aDocumentWithoutAMarkGetsTheOrangeCard() {
     WindowFixture w;
     QVERIFY(w.shown());
@@ -381,12 +415,19 @@ private slots:
     QVERIFY(w.active());
     QTest::keyClick(w.window, Qt::Key_O, Qt::ControlModifier);
     QTRY_VERIFY(w.model->isImporterPresented());
-    w.model->setImporterPresented(false);
+    QTRY_VERIFY(w.dialogs.current());
+    QCOMPARE(w.dialogs.current()->fileMode(), QFileDialog::ExistingFiles);
+    w.dialogs.current()->reject();
+    QTRY_VERIFY(!w.model->isImporterPresented());
 
     w.model->setSection(AppModel::Section::Verify);
     QTRY_VERIFY(w.isShown("verifyDropZone"));
+    QVERIFY(w.active());
     QTest::keyClick(w.window, Qt::Key_O, Qt::ControlModifier);
     QTRY_VERIFY(w.model->verification()->isImporterPresented());
+    QTRY_VERIFY(w.dialogs.current());
+    QCOMPARE(w.dialogs.current()->fileMode(), QFileDialog::ExistingFile);
+    w.dialogs.current()->reject();
   }
 
   void theFileCommandWaitsForProcessingInTheWatermarkSectionOnly() {
@@ -410,7 +451,7 @@ private slots:
 
 int main(int argc, char** argv) {
   QuorvendaApp::prepare(true);
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   WindowTest test;
   return QTest::qExec(&test, argc, argv);
 }

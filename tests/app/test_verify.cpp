@@ -130,6 +130,43 @@ private slots:
     QCOMPARE(got, answer);
   }
 
+  // The hash rule stays; the candidate is also read with " - " as " – " and with the
+  // date the app appends for the mark's day (2025-02-04), in either language's form.
+  void theTestTextAlsoReadsTheDashAndTheDate() {
+    struct Case {
+      const char* name;
+      const char* issued; ///< the text the mark was made of
+      const char* typed;
+      const char* form; ///< or "noMatch"
+    } const cases[] = {
+        {"full text as typed", "For the bank – 02/04/2025", "For the bank – 02/04/2025", "asTyped"},
+        {"hyphen for the dash", "For the bank – 02/04/2025", "For the bank - 02/04/2025", "enDash"},
+        {"text only, English date", "For the bank – 02/04/2025", "For the bank", "withDate"},
+        {"text only, French date", "For the bank – 04/02/2025", "For the bank", "withDate"},
+        {"text only, other spacing", "For the bank – 02/04/2025", "  For the   bank ", "withDate"},
+        {"a hyphen that belongs to the text", "Flat A - B – 02/04/2025", "Flat A - B", "withDate"},
+        {"hyphen and date", "Flat A – B – 02/04/2025", "Flat A - B", "enDashWithDate"},
+        {"issued with a plain hyphen", "Flat A - B", "Flat A - B", "asTyped"},
+        {"another day", "For the bank – 02/05/2025", "For the bank", "noMatch"},
+        {"other case", "for the bank – 02/04/2025", "For the bank", "noMatch"},
+        {"date without the dash", "For the bank – 02/04/2025", "For the bank 02/04/2025", "noMatch"},
+    };
+    ModelFixture f;
+    VerifyModel& v = *f.model->verification();
+    for (const Case& c : cases) {
+      const MarkPayload payload(ProtectionMode::legible, 400, InvisibleMark::textHash28(c.issued));
+      v.setTestText(QString::fromUtf8(c.typed));
+      const auto answer = v.testMatch(payload);
+      const auto candidate = v.testCandidate(payload);
+      QVERIFY2(answer.has_value(), c.name);
+      const QString form = candidate ? CandidateText::formName(candidate->form) : QStringLiteral("noMatch");
+      QVERIFY2(form == QLatin1String(c.form), qPrintable(QStringLiteral("%1: %2").arg(c.name, form)));
+      QVERIFY2((*answer == VerifyModel::TestMatch::match) == bool(candidate), c.name);
+      if (candidate)
+        QVERIFY2(InvisibleMark::textHash28(candidate->text.toStdString()) == payload.textHash28, c.name);
+    }
+  }
+
   void clearingTheHistory() {
     ModelFixture f;
     VerifyModel& v = *f.model->verification();

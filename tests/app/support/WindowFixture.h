@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// The real window (Main.qml) around a model on the fake engine, and ways to reach
-// its items by objectName and to click them.
+// The real window (Main.qml) around a model on the fake engine, with the shell's file
+// dialogs, and ways to reach its items by objectName and to click them.
 #pragma once
 
 #include "shell/QuorvendaApp.h"
@@ -19,6 +19,7 @@ namespace quorvenda::testing {
 struct WindowFixture : ModelFixture {
   QQmlApplicationEngine engine;
   QQuickWindow* window = nullptr;
+  FileDialogs dialogs;
   QList<QList<QUrl>> revealed; ///< every request to show files in the file manager
 
   explicit WindowFixture(QSize size = {960, 640}) {
@@ -30,6 +31,8 @@ struct WindowFixture : ModelFixture {
     engine.load(QUrl(QStringLiteral("qrc:/Quorvenda/UI/Main.qml")));
     if (!engine.rootObjects().isEmpty())
       window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (window)
+      dialogs.attach(model.get(), window);
   }
   ~WindowFixture() {
     // The views go before the model they bind to.

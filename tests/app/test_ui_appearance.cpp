@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// Light or dark: the desktop's colour-scheme setting as the portal sends it, the
+// palette's lightness without it, and the window recoloured by the choice.
+#include "support/WindowFixture.h"
+
+#include "model/Appearance.h"
+#include "shell/QuorvendaApp.h"
+
+#include <QApplication>
+#include <QDBusVariant>
+#include <QTest>
+
+using namespace quorvenda;
+using namespace quorvenda::testing;
+
+namespace {
+QVariant wrapped(const QVariant& value, int times) {
+  QVariant out = value;
+  for (int i = 0; i < times; ++i)
+    out = QVariant::fromValue(QDBusVariant(out));
+  return out;
+}
+QPalette windowOf(const QColor& color) {
+  QPalette palette;
+  palette.setColor(QPalette::Window, color);
+  return palette;
+}
+} // namespace
+
+class AppearanceTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void readsThePortalsColorScheme() {
+    struct Case {
+      const char* name;
+      QVariant value;
+      std::optional<bool> dark;
+    } const cases[] = {
+        {"prefer dark, as Settings.Read sends it", wrapped(1u, 2), true},
+        {"prefer light", wrapped(2u, 2), false},
+        {"no preference", wrapped(0u, 2), std::nullopt},
+        {"prefer dark, wrapped once (ReadOne)", wrapped(1u, 1), true},
+        {"prefer dark, bare", QVariant(1u), true},
+        {"an int", wrapped(1, 2), true},
+        {"an unknown value", wrapped(7u, 2), std::nullopt},
+        {"a text", wrapped(QStringLiteral("1"), 2), std::nullopt},
+        {"nothing", QVariant(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+      const std::optional<bool> got = Appearance::darkFromPortal(c.value);
+      QVERIFY2(got == c.dark, c.name);
+    }
+  }
+
+  void theSettingWinsOverThePalette() {
+    struct Case {
+      const char* name;
+      std::optional<bool> portal;
+      QColor window;
+      bool dark;
+    } const cases[] = {
+        {"portal dark, light palette", true, QColor("#efefef"), true},
+        {"portal light, dark palette", false, QColor("#2a2a2a"), false},
+        {"no setting, dark palette", std::nullopt, QColor("#2a2a2a"), true},
+        {"no setting, light palette", std::nullopt, QColor("#efefef"), false},
+        {"no setting, mid grey", std::nullopt, QColor(127, 127, 127), true},
+    };
+    for (const Case& c : cases)
+      QVERIFY2(Appearance::chooseDark(c.portal, windowOf(c.window)) == c.dark, c.name);
+  }
+
+  void theDarkPaletteKeepsTheAccent() {
+    const QPalette light = Appearance::palette(false);
+    const QPalette dark = Appearance::palette(true);
+    QCOMPARE(dark.color(QPalette::Highlight), light.color(QPalette::Highlight));
+    QCOMPARE(dark.color(QPalette::Highlight), QColor::fromRgbF(0.05f, 0.46f, 0.47f));
+    QVERIFY(dark.color(QPalette::Window).lightness() < 80);
+    QVERIFY(dark.color(QPalette::Text).lightness() > 200);
+    QVERIFY(light.color(QPalette::Window).lightness() > 200);
+    QVERIFY(light.color(QPalette::Text).lightness() < 60);
+  }
+
+  void theWindowFollowsTheScheme() {
+    Appearance::instance()->setDark(false);
+    WindowFixture w;
+    QVERIFY(w.shown());
+    QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf")}));
+    QVERIFY(w.settled());
+    const QColor lightWindow = w.window->color();
+    const QColor lightText = w.item("textField")->property("color").value<QColor>();
+    QVERIFY(lightWindow.lightness() > 200);
+
+    Appearance::instance()->setDark(true);
+    QTRY_VERIFY(w.window->color().lightness() < 60);
+    QVERIFY(w.item("textField")->property("color").value<QColor>().lightness() > 200);
+    QVERIFY(w.item("textField")->property("color").value<QColor>() != lightText);
+    QCOMPARE(QGuiApplication::palette().color(QPalette::Window), Appearance::palette(true).color(QPalette::Window));
+
+    Appearance::instance()->setDark(false);
+    QTRY_COMPARE(w.window->color(), lightWindow);
+  }
+};
+
+int main(int argc, char** argv) {
+  QuorvendaApp::prepare(true);
+  QApplication app(argc, argv);
+  AppearanceTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_ui_appearance.moc"

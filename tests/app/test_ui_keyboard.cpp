@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// The window from the keyboard alone: Tab out of the text fields, document rows
+// reached and chosen with keys, the preview taking the focus for the page keys,
+// and a visible ring on every custom control that has the focus.
+#include "support/WindowFixture.h"
+
+#include "shell/QuorvendaApp.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace quorvenda;
+using namespace quorvenda::testing;
+
+namespace {
+QQuickItem* focused(const WindowFixture& w) { return w.window->activeFocusItem(); }
+/// The control itself or the item that has the focus inside it (a text area's own item).
+bool hasFocus(const WindowFixture& w, const QString& name) {
+  const QQuickItem* it = w.item(name);
+  return it && it->hasActiveFocus();
+}
+bool ringShown(QQuickItem* control) {
+  for (QQuickItem* ring : control->findChildren<QQuickItem*>(QStringLiteral("focusRing")))
+    if (ring->isVisible())
+      return true;
+  return false;
+}
+} // namespace
+
+class KeyboardTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() { Localization::installTranslation("en"); }
+
+  void tabMovesTheFocusOutOfTheTextField() {
+    WindowFixture w({960, 1400});
+    QVERIFY(w.active());
+    QQuickItem* field = w.item("textField");
+    field->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(hasFocus(w, "textField"));
+
+    struct Case {
+      const char* name;
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+    } const cases[] = {
+        {"Tab", Qt::Key_Tab, Qt::NoModifier},
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier | Qt::ControlModifier},
+    };
+    for (const Case& c : cases) {
+      field->forceActiveFocus(Qt::TabFocusReason);
+      QTest::keyClick(w.window, c.key, c.modifiers);
+      QVERIFY2(!hasFocus(w, "textField"), c.name);
+      QVERIFY2(focused(w) != nullptr, c.name);
+      QCOMPARE(w.model->settings()->baseText(), QStringLiteral("For my bank only"));
+    }
+
+    // Tab, then Shift+Tab, comes back to the field.
+    field->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.window, Qt::Key_Tab);
+    QQuickItem* after = focused(w);
+    QVERIFY(after && after->objectName() == QStringLiteral("suggestion_rental"));
+    QTest::keyClick(w.window, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(hasFocus(w, "textField"));
+  }
+
+  void tabsThatArriveInTheTextBecomeSpaces() {
+    WindowFixture w;
+    QVERIFY(w.shown());
+    QQuickItem* field = w.item("textField");
+    QVERIFY(QMetaObject::invokeMethod(field, "insert", Q_ARG(int, 3), Q_ARG(QString, QStringLiteral("\tpaid\t"))));
+    QTRY_COMPARE(w.model->settings()->baseText(), QStringLiteral("For paid  my bank only"));
+    QCOMPARE(field->property("text").toString(), QStringLiteral("For paid  my bank only"));
+    // The field still follows the model.
+    w.model->settings()->setBaseText(QStringLiteral("For the landlord"));
+    QTRY_COMPARE(field->property("text").toString(), QStringLiteral("For the landlord"));
+  }
+
+  void documentRowsAreReachedAndChosenWithKeys() {
+    WindowFixture w({960, 1400});
+    QVERIFY(w.active());
+    QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf"), w.file("b.png"), w.file("c.jpg")}));
+    QVERIFY(w.settled());
+    QCOMPARE(w.model->documents()->selectedDocument()->name, QStringLiteral("a.pdf"));
+
+    // From the choose button, Tab reaches the first row.
+    w.item("chooseButton")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.window, Qt::Key_Tab);
+    QVERIFY(hasFocus(w, "documentRow_a.pdf"));
+    QVERIFY(ringShown(w.item("documentRow_a.pdf")));
+
+    QTest::keyClick(w.window, Qt::Key_Down);
+    QTRY_COMPARE(w.model->documents()->selectedDocument()->name, QStringLiteral("b.png"));
+    QVERIFY(hasFocus(w, "documentRow_b.png"));
+    QTest::keyClick(w.window, Qt::Key_Down);
+    QTRY_COMPARE(w.model->documents()->selectedDocument()->name, QStringLiteral("c.jpg"));
+    QTest::keyClick(w.window, Qt::Key_Down); // the last row stays
+    QCOMPARE(w.model->documents()->selectedDocument()->name, QStringLiteral("c.jpg"));
+    QTest::keyClick(w.window, Qt::Key_Up);
+    QTRY_COMPARE(w.model->documents()->selectedDocument()->name, QStringLiteral("b.png"));
+
+    // Tab goes on to the row's remove button; Space there removes that row.
+    w.item("documentRow_a.pdf")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.window, Qt::Key_Space);
+    QTRY_COMPARE(w.model->documents()->selectedDocument()->name, QStringLiteral("a.pdf"));
+    QTest::keyClick(w.window, Qt::Key_Delete);
+    QTRY_COMPARE(w.documentNames(), (QStringList{"b.png", "c.jpg"}));
+  }
+
+  void clickingThePreviewLetsThePageKeysWork() {
+    WindowFixture w;
+    QVERIFY(w.active());
+    QVERIFY(w.drop("documentsDropZone", {w.file("three.pdf", "pages=3")}));
+    QVERIFY(w.settled());
+    QTRY_VERIFY(w.isShown("previewImage"));
+    w.item("textField")->forceActiveFocus(Qt::MouseFocusReason);
+
+    QVERIFY(w.click("previewImage"));
+    QVERIFY(!hasFocus(w, "textField"));
+    QVERIFY(hasFocus(w, "previewArea"));
+    QTest::keyClick(w.window, Qt::Key_Right, Qt::ControlModifier);
+    QTRY_COMPARE(w.model->pageIndex(), 1);
+    QTest::keyClick(w.window, Qt::Key_Right);
+    QTRY_COMPARE(w.model->pageIndex(), 2);
+    QTest::keyClick(w.window, Qt::Key_Right); // the last page stays
+    QCOMPARE(w.model->pageIndex(), 2);
+    QTest::keyClick(w.window, Qt::Key_PageUp);
+    QTRY_COMPARE(w.model->pageIndex(), 1);
+  }
+
+  void customControlsShowTheirFocus() {
+    WindowFixture w({960, 1400});
+    QVERIFY(w.active());
+    QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf"), w.file("bad.txt", "text")}));
+    QVERIFY(w.settled());
+    w.model->settings()->setMode(ProtectionMode::legible);
+    QVERIFY(w.click("disclosureToggle"));
+    QTRY_VERIFY(w.isShown("customColorWell"));
+    QTRY_VERIFY(w.isShown("previewImage"));
+
+    const char* const controls[] = {"processButton",   "segment_legible", "segment_watermark", "swatch_#1d4ed8",
+                                    "customColorWell", "disclosureToggle", "removeButton",     "hideRejectedButton",
+                                    "previewArea"};
+    for (const char* name : controls) {
+      QQuickItem* control = w.item(QString::fromLatin1(name));
+      QVERIFY2(control, name);
+      QVERIFY2(!ringShown(control), name);
+      control->forceActiveFocus(Qt::TabFocusReason);
+      QVERIFY2(control->hasActiveFocus(), name);
+      QVERIFY2(ringShown(control), name);
+    }
+  }
+
+  void arrowsMoveAlongASegmentedPicker() {
+    WindowFixture w({960, 1400});
+    QVERIFY(w.active());
+    w.item("segment_reinforced")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.window, Qt::Key_Right);
+    QTRY_COMPARE(w.model->settings()->mode(), ProtectionMode::legible);
+    QVERIFY(hasFocus(w, "segment_legible"));
+    QTest::keyClick(w.window, Qt::Key_Left);
+    QTRY_COMPARE(w.model->settings()->mode(), ProtectionMode::reinforced);
+    QTest::keyClick(w.window, Qt::Key_Left); // the first stays
+    QCOMPARE(w.model->settings()->mode(), ProtectionMode::reinforced);
+  }
+};
+
+int main(int argc, char** argv) {
+  QuorvendaApp::prepare(true);
+  QApplication app(argc, argv);
+  KeyboardTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_ui_keyboard.moc"
