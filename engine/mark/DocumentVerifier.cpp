@@ -5,6 +5,7 @@
 #include "core/PDFPipeline.h"
 #include "core/MuPDF.h"
 #include "mark/InvisibleMark.h"
+#include "mark/MarkSearch.h"
 #include "mark/PDFImageStreams.h"
 
 #include <algorithm>
@@ -50,33 +51,53 @@ private:
   std::vector<std::pair<MarkPayload, std::vector<int>>> found_;
 };
 
-std::optional<MarkPayload> readEmbeddedJPEG(const PDFPipeline::Document& document, int pageIndex,
-                                            std::int64_t today) {
+/// The decoded candidate JPEG of a page, or nothing (none, or damaged: the
+/// page is rendered instead).
+std::optional<Bitmap> embeddedJPEG(const PDFPipeline::Document& document, int pageIndex) {
   const auto& impl = document.impl();
   const auto jpeg = PDFImageStreams::candidateJPEG(impl.ctx, impl.pdf, pageIndex);
   if (!jpeg) return std::nullopt;
   try {
-    return InvisibleMark::read(decodeStored(*jpeg), today);
+    return decodeStored(*jpeg);
   } catch (const EngineFailure&) {
-    return std::nullopt; // a damaged embedded image: the page is rendered instead
+    return std::nullopt;
   }
 }
 
+/// The slow road for a bitmap the plain read found unmarked, told to the caller.
+std::optional<MarkPayload> searchMark(const Bitmap& bitmap, std::int64_t today, std::stop_token stopToken,
+                                      const StageReport& stage) {
+  if (stage) stage(Stage::searching);
+  std::optional<MarkPayload> payload = MarkSearch::search(bitmap, today, stopToken).payload;
+  if (stage) stage(Stage::reading);
+  return payload;
+}
+
 VerificationResult verifyPDF(std::span<const std::uint8_t> data, std::int64_t today, const Progress& progress,
-                             std::stop_token stopToken) {
+                             std::stop_token stopToken, const StageReport& stage) {
   const PDFPipeline::Document document = PDFPipeline::open(data);
   const int n = document.pageCount();
   Findings findings;
   for (int i = 0; i < n; ++i) {
     if (stopToken.stop_requested()) throw Cancelled();
     if (progress) progress(i, n);
-    if (const auto payload = readEmbeddedJPEG(document, i, today)) {
-      findings.record(*payload, i);
-      continue;
+    std::optional<Bitmap> embedded = embeddedJPEG(document, i);
+    if (embedded) {
+      if (const auto payload = InvisibleMark::read(*embedded, today)) {
+        findings.record(*payload, i);
+        continue;
+      }
     }
     const PDFPipeline::Page page = document.page(i);
     const Bitmap bitmap = PDFPipeline::render(page, PDFPipeline::outputScale(PDFPipeline::pageSize(page)));
-    if (const auto payload = InvisibleMark::read(bitmap, today)) findings.record(*payload, i);
+    if (const auto payload = InvisibleMark::read(bitmap, today)) {
+      findings.record(*payload, i);
+      continue;
+    }
+    // The page image itself when there is one: its pixels are what was marked,
+    // without the render's resampling.
+    if (const auto payload = searchMark(embedded ? *embedded : bitmap, today, stopToken, stage))
+      findings.record(*payload, i);
   }
   if (progress) progress(n, n);
   return findings.result(n);
@@ -85,11 +106,12 @@ VerificationResult verifyPDF(std::span<const std::uint8_t> data, std::int64_t to
 } // namespace
 
 VerificationResult verify(std::span<const std::uint8_t> data, DocumentKind kind, std::int64_t today,
-                          const Progress& progress, std::stop_token stopToken) {
-  if (kind == DocumentKind::pdf) return verifyPDF(data, today, progress, stopToken);
+                          const Progress& progress, std::stop_token stopToken, const StageReport& stage) {
+  if (kind == DocumentKind::pdf) return verifyPDF(data, today, progress, stopToken, stage);
   if (progress) progress(0, 1);
   const Bitmap image = decodeStored(data);
-  const auto payload = InvisibleMark::read(image, today);
+  auto payload = InvisibleMark::read(image, today);
+  if (!payload) payload = searchMark(image, today, stopToken, stage);
   if (progress) progress(1, 1);
   if (payload) return VerificationResult::found(*payload, {0}, 1);
   return VerificationResult::notFound(1, notFoundReason);

@@ -1,0 +1,518 @@
+#include "mark/MarkSearch.h"
+
+#include "core/EngineError.h"
+#include "watermark/WatermarkLayout.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <map>
+#include <new>
+#include <numbers>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace quorvenda::MarkSearch {
+
+namespace {
+
+constexpr int wordBits = 64;
+constexpr std::uint32_t golden = 0x9E3779B1u;
+constexpr double residualLimit = 12.0;
+
+// Scales searched: a 72 dpi render of a 150 dpi page is 0.48, a 12-megapixel
+// photo shrunk to 1600 pixels 0.4; beyond 2.2 cells are wide enough for the
+// profiles to show them, but nobody enlarges a document that much.
+constexpr double minScale = 0.35;
+constexpr double maxScale = 2.2;
+// Differences above this are content edges, not cell edges; clipping keeps
+// text strokes from drowning the cell pattern in the profiles.
+constexpr float differenceClip = 10.0f;
+// Crops of up to this many attacked pixels on any side are searched.
+constexpr double cropReach = 16.0;
+
+// Spectral peaks kept per axis, scales and grid hypotheses tried in all.
+constexpr int peaksPerAxis = 6;
+constexpr int scalesTried = 5;
+// Offsets (cut cells and column counts) carried from the quick score of a
+// grid to its full score.
+constexpr int offsetsPerGrid = 3;
+// The quick score looks at every quickRowStep-th cell row only.
+constexpr int quickRowStep = 4;
+// Decoded hypotheses at most, best score first.
+constexpr int decodeLimit = 8;
+
+// ---------------------------------------------------------------- luma
+
+struct Plane {
+  int width = 0, height = 0;
+  std::vector<float> v;
+  const float* row(int y) const { return v.data() + static_cast<std::size_t>(y) * width; }
+};
+
+// Luma of every pixel laid on white, the same weights as the plain reader.
+Plane lumaPlane(const Bitmap& image) {
+  Plane p;
+  p.width = image.width();
+  p.height = image.height();
+  p.v.resize(static_cast<std::size_t>(p.width) * p.height);
+  const bool premultiplied = image.alphaKind() == AlphaKind::premultiplied;
+  for (int y = 0; y < p.height; ++y) {
+    const std::uint32_t* src = image.row(y);
+    float* dst = p.v.data() + static_cast<std::size_t>(y) * p.width;
+    for (int x = 0; x < p.width; ++x) {
+      const std::uint32_t px = src[x];
+      const int add = premultiplied ? 255 - Pixels::alpha(px) : 0;
+      const int r = std::min(255, Pixels::red(px) + add);
+      const int g = std::min(255, Pixels::green(px) + add);
+      const int b = std::min(255, Pixels::blue(px) + add);
+      dst[x] = static_cast<float>(0.299 * r + 0.587 * g + 0.114 * b);
+    }
+  }
+  return p;
+}
+
+// ---------------------------------------------------------------- spectrum
+
+// Sums of clipped absolute differences between neighbouring columns
+// (columns[x] between x and x + 1) and rows.
+void edgeProfiles(const Plane& p, std::vector<double>& columns, std::vector<double>& rows) {
+  columns.assign(static_cast<std::size_t>(std::max(p.width - 1, 0)), 0.0);
+  rows.assign(static_cast<std::size_t>(std::max(p.height - 1, 0)), 0.0);
+  std::vector<float> acc(columns.size(), 0.0f);
+  for (int y = 0; y < p.height; ++y) {
+    const float* a = p.row(y);
+    for (int x = 0; x + 1 < p.width; ++x) acc[static_cast<std::size_t>(x)] += std::min(std::abs(a[x + 1] - a[x]), differenceClip);
+    if (y + 1 < p.height) {
+      const float* b = p.row(y + 1);
+      float sum = 0.0f;
+      for (int x = 0; x < p.width; ++x) sum += std::min(std::abs(b[x] - a[x]), differenceClip);
+      rows[static_cast<std::size_t>(y)] = sum;
+    }
+    // Float sums stay exact enough over a few hundred rows; fold them into doubles.
+    if ((y & 255) == 255 || y + 1 == p.height) {
+      for (std::size_t x = 0; x < acc.size(); ++x) columns[x] += acc[x];
+      std::fill(acc.begin(), acc.end(), 0.0f);
+    }
+  }
+}
+
+void fft(std::vector<std::complex<double>>& a) {
+  const std::size_t n = a.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const double angle = -2.0 * std::numbers::pi / static_cast<double>(len);
+    const std::complex<double> step(std::cos(angle), std::sin(angle));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> w(1.0, 0.0);
+      for (std::size_t k = 0; k < len / 2; ++k) {
+        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+        w *= step;
+      }
+    }
+  }
+}
+
+struct Peak {
+  double frequency = 0.0; // cycles per attacked pixel, 0...0.5
+  double strength = 0.0;  // magnitude over the median magnitude of the band
+};
+
+// The strongest local maxima of the windowed, zero-padded spectrum of a
+// profile in the band where cell periods can lie.
+std::vector<Peak> spectralPeaks(const std::vector<double>& profile) {
+  const std::size_t n = profile.size();
+  if (n < 16) return {};
+  double mean = 0.0;
+  for (double v : profile) mean += v;
+  mean /= static_cast<double>(n);
+  std::size_t m = 1;
+  while (m < n) m <<= 1;
+  m *= 8;
+  std::vector<std::complex<double>> a(m);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
+    a[i] = (profile[i] - mean) * hann;
+  }
+  fft(a);
+  const std::size_t lo = static_cast<std::size_t>(std::floor(static_cast<double>(m) / (4.0 * maxScale)));
+  const std::size_t hi = m / 2;
+  std::vector<double> mag(hi + 1);
+  for (std::size_t k = 0; k <= hi; ++k) mag[k] = std::abs(a[k]);
+  std::vector<double> band(mag.begin() + static_cast<std::ptrdiff_t>(lo), mag.end());
+  std::nth_element(band.begin(), band.begin() + static_cast<std::ptrdiff_t>(band.size() / 2), band.end());
+  const double median = std::max(band[band.size() / 2], 1e-9);
+
+  std::vector<Peak> peaks;
+  for (std::size_t k = std::max<std::size_t>(lo, 1); k <= hi; ++k) {
+    const double left = mag[k - 1], right = k < hi ? mag[k + 1] : mag[k - 1];
+    if (mag[k] < left || mag[k] < right) continue;
+    // Parabolic interpolation of the peak between bins.
+    const double denom = left - 2.0 * mag[k] + right;
+    const double shift = denom < 0.0 ? std::clamp(0.5 * (left - right) / denom, -0.5, 0.5) : 0.0;
+    peaks.push_back({(static_cast<double>(k) + shift) / static_cast<double>(m), mag[k] / median});
+  }
+  std::sort(peaks.begin(), peaks.end(), [](const Peak& a, const Peak& b) { return a.strength > b.strength; });
+  // Drop the side lobes of stronger peaks: closer than two bins of the unpadded spectrum.
+  std::vector<Peak> kept;
+  const double apart = 2.0 / static_cast<double>(n);
+  for (const Peak& p : peaks) {
+    if (std::any_of(kept.begin(), kept.end(), [&](const Peak& k) { return std::abs(k.frequency - p.frequency) < apart; }))
+      continue;
+    kept.push_back(p);
+    if (static_cast<int>(kept.size()) == peaksPerAxis) break;
+  }
+  return kept;
+}
+
+// Where the cell grid of period `period` starts (0...period) along a profile:
+// the phase of the profile at the cell frequency. Profile entry x measures the
+// edge between pixels x and x + 1, i.e. at coordinate x + 1.
+double gridOrigin(const std::vector<double>& profile, double period) {
+  const double f = 1.0 / period;
+  double mean = 0.0;
+  for (double v : profile) mean += v;
+  mean /= static_cast<double>(std::max<std::size_t>(profile.size(), 1));
+  double re = 0.0, im = 0.0;
+  for (std::size_t x = 0; x < profile.size(); ++x) {
+    const double angle = 2.0 * std::numbers::pi * f * static_cast<double>(x);
+    re += (profile[x] - mean) * std::cos(angle);
+    im -= (profile[x] - mean) * std::sin(angle);
+  }
+  const double phase = std::atan2(im, re);
+  double origin = -phase / (2.0 * std::numbers::pi * f) + 1.0;
+  origin = std::fmod(origin, period);
+  if (origin < 0.0) origin += period;
+  return origin;
+}
+
+// ---------------------------------------------------------------- grids
+
+// The hypothesised issued cell grid in attacked pixels: cell (r, c) of the
+// grid covers x in [originX + c * periodX, + periodX) and likewise in y.
+struct Grid {
+  double periodX = 4.0, periodY = 4.0;
+  double originX = 0.0, originY = 0.0;
+  bool operator==(const Grid&) const = default;
+};
+
+// Area-resampled cell means of the grid over the whole cells inside the image.
+struct CellResiduals {
+  int cols = 0, rows = 0;
+  std::vector<float> r;
+};
+
+CellResiduals residualsOf(const Plane& p, const Grid& g) {
+  CellResiduals out;
+  out.cols = static_cast<int>(std::floor((p.width - g.originX) / g.periodX + 1e-9));
+  out.rows = static_cast<int>(std::floor((p.height - g.originY) / g.periodY + 1e-9));
+  if (out.cols < 2 || out.rows < 2) {
+    out.cols = out.rows = 0;
+    return out;
+  }
+  const std::size_t cols = static_cast<std::size_t>(out.cols);
+  std::vector<double> means(cols * static_cast<std::size_t>(out.rows), 0.0);
+  // Cell column edges as (whole pixel, fraction) pairs.
+  std::vector<int> edgeIndex(cols + 1);
+  std::vector<double> edgeFraction(cols + 1);
+  for (std::size_t c = 0; c <= cols; ++c) {
+    const double x = std::min(g.originX + static_cast<double>(c) * g.periodX, static_cast<double>(p.width));
+    edgeIndex[c] = std::min(static_cast<int>(std::floor(x)), p.width);
+    edgeFraction[c] = x - edgeIndex[c];
+  }
+  std::vector<double> prefix(static_cast<std::size_t>(p.width) + 1);
+  std::vector<double> rowSums(cols);
+  const double top = g.originY, bottom = g.originY + out.rows * g.periodY;
+  const int yBegin = std::max(0, static_cast<int>(std::floor(top)));
+  const int yEnd = std::min(p.height, static_cast<int>(std::ceil(bottom)));
+  for (int y = yBegin; y < yEnd; ++y) {
+    const float* row = p.row(y);
+    double sum = 0.0;
+    prefix[0] = 0.0;
+    for (int x = 0; x < p.width; ++x) prefix[static_cast<std::size_t>(x) + 1] = sum += row[x];
+    const auto at = [&](std::size_t c) {
+      const int i = edgeIndex[c];
+      const double base = prefix[static_cast<std::size_t>(i)];
+      return i < p.width ? base + edgeFraction[c] * row[i] : base;
+    };
+    double previous = at(0);
+    for (std::size_t c = 0; c < cols; ++c) {
+      const double next = at(c + 1);
+      rowSums[c] = next - previous;
+      previous = next;
+    }
+    // Rows of cells this pixel row overlaps, with the overlap as weight.
+    const double y0 = std::max<double>(y, top), y1 = std::min<double>(y + 1, bottom);
+    int r = static_cast<int>(std::floor((y0 - top) / g.periodY));
+    for (; r < out.rows; ++r) {
+      const double cellTop = top + r * g.periodY, cellBottom = cellTop + g.periodY;
+      const double w = std::min(y1, cellBottom) - std::max(y0, cellTop);
+      if (w <= 0.0) {
+        if (cellTop >= y1) break;
+        continue;
+      }
+      double* m = means.data() + static_cast<std::size_t>(r) * cols;
+      for (std::size_t c = 0; c < cols; ++c) m[c] += w * rowSums[c];
+      if (cellBottom >= y1) break;
+    }
+  }
+  const double norm = 1.0 / (g.periodX * g.periodY);
+  for (double& m : means) m *= norm;
+
+  out.r.resize(means.size());
+  const std::size_t rows = static_cast<std::size_t>(out.rows);
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < cols; ++c) {
+      const std::size_t i = r * cols + c;
+      double neighbours = 0.0;
+      int n = 0;
+      if (c >= 1) neighbours += means[i - 1], ++n;
+      if (c + 1 < cols) neighbours += means[i + 1], ++n;
+      if (r >= 1) neighbours += means[i - cols], ++n;
+      if (r + 1 < rows) neighbours += means[i + cols], ++n;
+      out.r[i] = static_cast<float>(std::clamp(means[i] - neighbours / n, -residualLimit, residualLimit));
+    }
+  return out;
+}
+
+// ---------------------------------------------------------------- keyed code
+
+// Slot in the low six bits, 0x40 when the chip is -1, of cells 0...count-1.
+std::vector<std::uint8_t> codeTable(std::size_t count, std::uint32_t markKey) {
+  std::vector<std::uint8_t> table(count);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    WatermarkLayout::Mulberry32 rng((static_cast<std::uint32_t>(i) * golden) ^ markKey);
+    const double u1 = rng.next();
+    const double u2 = rng.next();
+    table[i] = static_cast<std::uint8_t>(static_cast<int>(u1 * wordBits) | (u2 < 0.5 ? 0x40 : 0));
+  }
+  return table;
+}
+
+// Where the attacked grid sits in the issued one: whole cells cut on the
+// left and top, and the issued column count.
+struct Offset {
+  int cutCols = 0, cutRows = 0, issuedCols = 0;
+  bool operator==(const Offset&) const = default;
+};
+
+struct Correlation {
+  std::array<double, wordBits> sums{};
+  std::array<double, wordBits> energy{};
+  double score() const {
+    double s = 0.0;
+    for (int k = 0; k < wordBits; ++k)
+      if (energy[static_cast<std::size_t>(k)] > 0.0)
+        s += sums[static_cast<std::size_t>(k)] * sums[static_cast<std::size_t>(k)] / energy[static_cast<std::size_t>(k)];
+    return s;
+  }
+  std::uint64_t word() const {
+    std::uint64_t w = 0;
+    for (int s = 0; s < wordBits; ++s)
+      if (sums[static_cast<std::size_t>(s)] > 0) w |= std::uint64_t{1} << (wordBits - 1 - s);
+    return w;
+  }
+};
+
+Correlation correlate(const CellResiduals& res, const std::vector<std::uint8_t>& table, const Offset& o, int rowStep) {
+  Correlation c;
+  const std::size_t cols = static_cast<std::size_t>(res.cols);
+  for (int r = 0; r < res.rows; r += rowStep) {
+    const float* row = res.r.data() + static_cast<std::size_t>(r) * cols;
+    const std::uint8_t* code = table.data() + static_cast<std::size_t>(r + o.cutRows) * static_cast<std::size_t>(o.issuedCols) +
+                               static_cast<std::size_t>(o.cutCols);
+    for (std::size_t x = 0; x < cols; ++x) {
+      const int slot = code[x] & 0x3F;
+      const double v = row[x];
+      c.sums[static_cast<std::size_t>(slot)] += (code[x] & 0x40) ? -v : v;
+      c.energy[static_cast<std::size_t>(slot)] += v * v;
+    }
+  }
+  return c;
+}
+
+struct Candidate {
+  Grid grid;
+  Offset offset;
+  double score = 0.0;
+  std::uint64_t word = 0;
+};
+
+int reachOf(double period) { return static_cast<int>(std::ceil(cropReach / period)); }
+
+// The largest cell index any offset of the grid reads.
+std::size_t indexBound(const Plane& plane, const Grid& grid) {
+  const double cols = std::floor((plane.width - grid.originX) / grid.periodX + 1e-9);
+  const double rows = std::floor((plane.height - grid.originY) / grid.periodY + 1e-9);
+  const int rx = reachOf(grid.periodX), ry = reachOf(grid.periodY);
+  if (cols < 2 || rows < 2) return 0;
+  return static_cast<std::size_t>((rows + ry) * (cols + 2 * rx + 1));
+}
+
+// Scores every offset the crop reach allows on one grid; returns its best
+// few, scored on all cells. The code of cell i is table[i], whatever the
+// issued column count.
+std::vector<Candidate> scoreGrid(const Plane& plane, const Grid& grid, const std::vector<std::uint8_t>& table) {
+  const CellResiduals res = residualsOf(plane, grid);
+  if (res.cols < 2) return {};
+  const int reachX = reachOf(grid.periodX), reachY = reachOf(grid.periodY);
+  std::vector<Candidate> quick;
+  for (int cutCols = 0; cutCols <= reachX; ++cutCols)
+    for (int cutRight = 0; cutRight <= reachX; ++cutRight)
+      for (int cutRows = 0; cutRows <= reachY; ++cutRows) {
+        const Offset o{cutCols, cutRows, res.cols + cutCols + cutRight};
+        quick.push_back({grid, o, correlate(res, table, o, quickRowStep).score(), 0});
+      }
+  const std::size_t keep = std::min<std::size_t>(offsetsPerGrid, quick.size());
+  std::partial_sort(quick.begin(), quick.begin() + static_cast<std::ptrdiff_t>(keep), quick.end(),
+                    [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  quick.resize(keep);
+  for (Candidate& c : quick) {
+    const Correlation full = correlate(res, table, c.offset, 1);
+    c.score = full.score();
+    c.word = full.word();
+  }
+  return quick;
+}
+
+// ---------------------------------------------------------------- hypotheses
+
+struct ScaleGuess {
+  double scaleX, scaleY;
+  double strength;
+};
+
+// Cell scales suggested by the profiles: each peak as the cell frequency, or
+// (above the sampling limit) as its alias; a scale both axes agree on first.
+std::vector<ScaleGuess> scaleGuesses(const std::vector<Peak>& xs, const std::vector<Peak>& ys) {
+  const auto readings = [](const std::vector<Peak>& peaks) {
+    std::vector<std::pair<double, double>> out; // scale, strength
+    for (const Peak& p : peaks) {
+      for (const double f : {p.frequency, 1.0 - p.frequency}) {
+        const double s = 1.0 / (4.0 * f);
+        if (s >= minScale && s <= maxScale) out.push_back({s, p.strength});
+      }
+    }
+    return out;
+  };
+  const auto rx = readings(xs), ry = readings(ys);
+  std::vector<ScaleGuess> guesses;
+  for (const auto& [sx, wx] : rx)
+    for (const auto& [sy, wy] : ry)
+      if (std::abs(sx / sy - 1.0) < 0.01) guesses.push_back({sx, sy, wx + wy});
+  // An axis alone (a page too short in one direction, or a peak hidden by content).
+  for (const auto& [s, w] : rx) guesses.push_back({s, s, w * 0.5});
+  for (const auto& [s, w] : ry) guesses.push_back({s, s, w * 0.5});
+  std::stable_sort(guesses.begin(), guesses.end(), [](const ScaleGuess& a, const ScaleGuess& b) { return a.strength > b.strength; });
+  std::vector<ScaleGuess> distinct;
+  for (const ScaleGuess& g : guesses) {
+    if (std::any_of(distinct.begin(), distinct.end(), [&](const ScaleGuess& d) { return std::abs(d.scaleX / g.scaleX - 1.0) < 0.003; }))
+      continue;
+    distinct.push_back(g);
+    if (static_cast<int>(distinct.size()) == scalesTried) break;
+  }
+  return distinct;
+}
+
+std::vector<Grid> gridHypotheses(const Plane& plane, const std::vector<double>& columns, const std::vector<double>& rows) {
+  std::vector<Grid> grids;
+  const auto add = [&](const Grid& g) {
+    if (std::find(grids.begin(), grids.end(), g) == grids.end()) grids.push_back(g);
+  };
+  // The issued scale: a crop moves the grid by whole pixels. The profile's
+  // phase there is pulled towards 0 by JPEG's 8 x 8 blocks, so every origin
+  // is tried.
+  for (int oy = 0; oy < 4; ++oy)
+    for (int ox = 0; ox < 4; ++ox) add({4.0, 4.0, static_cast<double>(ox), static_cast<double>(oy)});
+  for (const ScaleGuess& s : scaleGuesses(spectralPeaks(columns), spectralPeaks(rows))) {
+    if (std::abs(s.scaleX - 1.0) < 0.002 && std::abs(s.scaleY - 1.0) < 0.002) continue;
+    const double px = 4.0 * s.scaleX, py = 4.0 * s.scaleY;
+    add({px, py, gridOrigin(columns, px), gridOrigin(rows, py)});
+  }
+  (void)plane;
+  return grids;
+}
+
+} // namespace
+
+Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToken, std::uint32_t markKey) {
+  Outcome outcome;
+  if (image.isEmpty() || image.width() < 8 || image.height() < 8) return outcome;
+  if (stopToken.stop_requested()) throw Cancelled();
+  Plane plane;
+  std::vector<double> columns, rows;
+  std::vector<Grid> grids;
+  try {
+    plane = lumaPlane(image);
+    edgeProfiles(plane, columns, rows);
+    grids = gridHypotheses(plane, columns, rows);
+  } catch (const std::bad_alloc&) {
+    return outcome;
+  } catch (const std::length_error&) {
+    return outcome;
+  }
+  outcome.grids = static_cast<int>(grids.size());
+  std::size_t bound = 0;
+  for (const Grid& g : grids) bound = std::max(bound, indexBound(plane, g));
+  std::vector<std::uint8_t> table;
+  try {
+    table = codeTable(bound, markKey);
+  } catch (const std::bad_alloc&) {
+    return outcome;
+  }
+
+  // Grids are independent: score them on a few threads, each result in its own slot.
+  std::vector<std::vector<Candidate>> results(grids.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < grids.size();) {
+      if (stopToken.stop_requested() || failed) return;
+      try {
+        results[i] = scoreGrid(plane, grids[i], table);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+    }
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  {
+    std::vector<std::jthread> pool;
+    try {
+      for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      // fewer threads: the calling thread does the rest
+    }
+    work();
+  }
+  if (stopToken.stop_requested()) throw Cancelled();
+
+  std::vector<Candidate> all;
+  for (auto& r : results) all.insert(all.end(), r.begin(), r.end());
+  std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  if (!all.empty()) {
+    outcome.bestScore = all.front().score;
+    outcome.scale = all.front().grid.periodX / 4.0;
+  }
+  for (const Candidate& c : all) {
+    if (c.score < decodeThreshold || outcome.decoded == decodeLimit) break;
+    ++outcome.decoded;
+    if (auto payload = MarkPayload::fromBits(c.word, today)) {
+      outcome.payload = payload;
+      outcome.scale = c.grid.periodX / 4.0;
+      break;
+    }
+  }
+  return outcome;
+}
+
+} // namespace quorvenda::MarkSearch
