@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // quorvenda: the desktop application.
 #include "shell/QuorvendaApp.h"
 

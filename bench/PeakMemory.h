@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Peak memory of one piece of work, measured in a forked child so that earlier
 // work in the benchmark process leaves no high-water mark behind.
 #pragma once

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A page that looks like a scanned document: a heading, paragraphs, a table
 // and a photograph-like area, for benchmarks and the sample renderer.
 #pragma once
 
-#include "core/Bitmap.h"
-#include "watermark/WatermarkOptions.h"
+#include "quorvenda/core/Bitmap.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <cairo.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The benchmarks' sample document: A4 pages of text with a picture each.
 #pragma once
 

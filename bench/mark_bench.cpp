@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Speed of the invisible mark on a 150 dpi A4 page and a 12-megapixel photo,
 // in megapixels per second. References: a plain memcpy of the same pixels
 // (memory speed) and the creation of a new bitmap of that size (what embed of
 // a const bitmap pays before its pass; embed of an owned bitmap does not).
 //
 //   build/<dir>/bench/mark_bench --benchmark_min_time=1
-#include "mark/InvisibleMark.h"
+#include "quorvenda/mark/InvisibleMark.h"
 #include "mark/MarkPixels.h"
 #include "support/Images.h"
 

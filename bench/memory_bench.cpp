@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Memory of the largest accepted inputs: a PDF of many pages just under the
 // 20 MB file limit, a 4000 x 4000 PNG and a 100-megapixel JPEG, each
 // watermarked (and marked) in a fresh forked child.
@@ -11,10 +12,11 @@
 // document, and the bytes written from it), so for PDFs the figure that must
 // stay at a few, whatever the number of pages, is bitmaps_beside_output =
 // (peak - 2 x output) / page bitmap.
-#include "core/DocumentEngine.h"
-#include "core/FileRules.h"
-#include "core/ImagePipeline.h"
-#include "core/PDFPipeline.h"
+#include "quorvenda/roads/DocumentEngine.h"
+#include "quorvenda/core/FileRules.h"
+#include "quorvenda/roads/ImagePipeline.h"
+#include "quorvenda/roads/PDFPipeline.h"
+#include "core/PdfDocument.h"
 #include "support/Documents.h"
 #include "support/Images.h"
 
@@ -50,8 +52,8 @@ const Input& largePdf() {
     testing::Bytes pdf = testing::makePdf(std::vector<testing::PdfPageLayout>(pages, page));
     while (std::int64_t(pdf.size()) > FileRules::maxFileSize)
       pdf = testing::makePdf(std::vector<testing::PdfPageLayout>(--pages, page));
-    const PDFPipeline::Size size{page.width, page.height};
-    const double scale = PDFPipeline::outputScale(size);
+    const Pdf::Size size{page.width, page.height};
+    const double scale = Pdf::outputScale(size);
     return Input{std::move(pdf), DocumentKind::pdf,
                  4.0 * std::round(scale * size.width) * std::round(scale * size.height), pages};
   }();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Writes PNGs of an A4 page at 150 dpi with the watermark in each visible mode
 // and each preset colour, for looking at: render_samples [folder] [text].
 #include "SamplePage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Cost of painting the watermark on a page, beside the cost of encoding the
 // same page as JPEG at quality 85, so that the ratio composite / encode shows.
 // Pages: A4 at 150 dpi (1240 x 1754) and a preview of 1600 pixels on the longer side.

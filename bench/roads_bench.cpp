@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The PDF road against its floor. Processing a page costs at least drawing it
 // at 150 dpi and encoding the JPEG at quality 85; everything else (overlay,
 // mark, writing the PDF) should add little on top of that.
@@ -7,8 +8,9 @@
 // Counters: ms_per_page for each benchmark; ratio = processing / floor, both
 // timed back to back in the same iterations; peak_MiB = the growth of the
 // resident set while one 20-page document is processed in a fresh child.
-#include "core/ImagePipeline.h"
-#include "core/PDFPipeline.h"
+#include "quorvenda/roads/ImagePipeline.h"
+#include "quorvenda/roads/PDFPipeline.h"
+#include "core/PdfDocument.h"
 #include "PeakMemory.h"
 #include "StatementPdf.h"
 #include "support/Documents.h"
@@ -35,11 +37,11 @@ std::vector<std::uint8_t> process(const testing::Bytes& pdf) {
 
 // Open, draw every page at the output scale and encode it: nothing more.
 std::size_t floorRun(const testing::Bytes& pdf) {
-  const PDFPipeline::Document doc = PDFPipeline::open(pdf);
+  const Pdf::Document doc = Pdf::open(pdf);
   std::size_t bytes = 0;
   for (int i = 0; i < doc.pageCount(); ++i) {
-    const PDFPipeline::Page page = doc.page(i);
-    const Bitmap bitmap = PDFPipeline::render(page, PDFPipeline::outputScale(PDFPipeline::pageSize(page)));
+    const Pdf::Page page = doc.page(i);
+    const Bitmap bitmap = Pdf::render(page, Pdf::outputScale(Pdf::pageSize(page)));
     bytes += ImagePipeline::encode(bitmap, OutputType::jpeg, PDFPipeline::jpegQuality).size();
   }
   return bytes;

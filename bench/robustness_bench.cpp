@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // How the invisible mark survives what documents meet, read by the plain
 // reader and by the synchronising search, and how often unmarked images read
 // as marked (never, or the search is wrong).
@@ -9,12 +10,13 @@
 //
 //   build/<dir>/bench/robustness_bench [--quick]
 #include "SamplePage.h"
-#include "core/DocumentKind.h"
 #include "core/ImageCodecs.h"
-#include "core/ImagePipeline.h"
-#include "core/PDFPipeline.h"
-#include "mark/InvisibleMark.h"
+#include "core/PdfDocument.h"
 #include "mark/MarkSearch.h"
+#include "quorvenda/core/DocumentKind.h"
+#include "quorvenda/mark/InvisibleMark.h"
+#include "quorvenda/roads/ImagePipeline.h"
+#include "quorvenda/roads/PDFPipeline.h"
 #include "support/Documents.h"
 #include "support/Images.h"
 
@@ -109,8 +111,8 @@ Bitmap rotated(const Bitmap& image, double degrees) {
 
 // The output PDF's page rendered by MuPDF at a viewer's resolution.
 Bitmap mupdfRender(const Sample& s, double dpi) {
-  const PDFPipeline::Document document = PDFPipeline::open(s.pdf);
-  return PDFPipeline::render(document.page(s.pageIndex), dpi / 72.0);
+  const Pdf::Document document = Pdf::open(s.pdf);
+  return Pdf::render(document.page(s.pageIndex), dpi / 72.0);
 }
 
 std::string tempDir() {
@@ -221,7 +223,7 @@ std::vector<Sample> samples(bool quick) {
       if (quick && p > 0) continue;
       Sample s;
       s.name = "page " + std::to_string(p + 1) + " " + std::string(ProtectionModes::rawValue(mode));
-      s.payload = options.markPayload();
+      s.payload = MarkPayload::fromOptions(options);
       s.pdf = pdf;
       s.pageIndex = p;
       for (const auto& image : info.pages[static_cast<std::size_t>(p)].images)
@@ -241,7 +243,7 @@ std::vector<Sample> samples(bool quick) {
       Sample s;
       s.name = "photo " + std::to_string(sizes[k].w) + "x" + std::to_string(sizes[k].h) + " " +
                std::string(ProtectionModes::rawValue(mode));
-      s.payload = options.markPayload();
+      s.payload = MarkPayload::fromOptions(options);
       s.marked = decodeBytes(marked);
       out.push_back(std::move(s));
     }
@@ -296,11 +298,10 @@ std::vector<std::pair<std::string, Bitmap>> unmarkedImages(bool quick) {
     }
     WatermarkOptions options = testing::sampleOptions(ProtectionMode::reinforced, false);
     const Bytes pdf = PDFPipeline::watermark(testing::makePdf(layouts), "plain.pdf", options);
-    const PDFPipeline::Document document = PDFPipeline::open(pdf);
+    const Pdf::Document document = Pdf::open(pdf);
     for (int p = 0; p < document.pageCount(); ++p) {
-      const PDFPipeline::Page page = document.page(p);
-      bases.push_back({"watermarked page " + std::to_string(p),
-                       PDFPipeline::render(page, PDFPipeline::outputScale(PDFPipeline::pageSize(page)))});
+      const Pdf::Page page = document.page(p);
+      bases.push_back({"watermarked page " + std::to_string(p), Pdf::render(page, Pdf::outputScale(Pdf::pageSize(page)))});
     }
   }
   for (std::uint32_t seed = 1; seed <= 4; ++seed) bases.push_back({"document page " + std::to_string(seed), testing::documentPage(1240, 1754, seed)});

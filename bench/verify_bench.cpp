@@ -1,12 +1,14 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Verifying the 20-page statement written by the PDF road: through the page
 // JPEGs (what verify does for our own outputs) and, for the same pages, through
 // rendering at 150 dpi and reading the bitmap (what it does for other PDFs).
 //
 //   build/<dir>/bench/verify_bench
 #include "StatementPdf.h"
-#include "core/PDFPipeline.h"
-#include "mark/DocumentVerifier.h"
-#include "mark/InvisibleMark.h"
+#include "quorvenda/roads/PDFPipeline.h"
+#include "core/PdfDocument.h"
+#include "quorvenda/mark/DocumentVerifier.h"
+#include "quorvenda/mark/InvisibleMark.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,11 +47,11 @@ void BM_VerifyRenderPath(benchmark::State& state) {
   int pages = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    const PDFPipeline::Document document = PDFPipeline::open(pdf);
+    const Pdf::Document document = Pdf::open(pdf);
     pages = document.pageCount();
     for (int i = 0; i < pages; ++i) {
-      const PDFPipeline::Page page = document.page(i);
-      const Bitmap bitmap = PDFPipeline::render(page, PDFPipeline::outputScale(PDFPipeline::pageSize(page)));
+      const Pdf::Page page = document.page(i);
+      const Bitmap bitmap = Pdf::render(page, Pdf::outputScale(Pdf::pageSize(page)));
       if (!InvisibleMark::read(bitmap, 16383)) state.SkipWithError("mark not found by rendering");
     }
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Writes the benchmarks' 20-page sample statement to a file, for the
 // whole-process comparisons of bench/compare-cli.
 #include "StatementPdf.h"

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "Common.h"
 
-#include "core/FileRules.h"
+#include "quorvenda/core/FileRules.h"
 
 #include <unistd.h>
 

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Shared pieces of the command-line front end.
 #pragma once
 
-#include "core/DocumentKind.h"
-#include "core/EngineError.h"
+#include "quorvenda/core/DocumentKind.h"
+#include "quorvenda/core/EngineError.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // quorvenda-cli history: the local record of issued invisible marks.
 #include "Commands.h"
 #include "Common.h"
 
-#include "registry/Registry.h"
-#include "registry/RegistryStore.h"
+#include "quorvenda/registry/Registry.h"
+#include "quorvenda/registry/RegistryStore.h"
 
 #include <iostream>
 

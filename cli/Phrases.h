@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The user's language for the few texts that must read like the application's:
 // the phrase that joins the watermark text and today's date.
 #pragma once

@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // quorvenda-cli verify: reads the invisible mark of one document and looks its
 // text up in the local history.
 #include "Commands.h"
 #include "Common.h"
 
-#include "core/FileRules.h"
-#include "mark/DocumentVerifier.h"
-#include "mark/InvisibleMark.h"
-#include "registry/Registry.h"
-#include "registry/RegistryStore.h"
+#include "quorvenda/core/FileRules.h"
+#include "quorvenda/mark/DocumentVerifier.h"
+#include "quorvenda/mark/InvisibleMark.h"
+#include "quorvenda/registry/Registry.h"
+#include "quorvenda/registry/RegistryStore.h"
 
 #include <chrono>
 #include <cstdio>

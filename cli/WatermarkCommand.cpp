@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // quorvenda-cli watermark: the application's processing run, for files named
 // on the command line. Same options record, page seeds, output names and
 // history entry as the application, so the outputs verify there too.
@@ -5,16 +6,16 @@
 #include "Common.h"
 #include "Phrases.h"
 
-#include "core/DocumentEngine.h"
-#include "core/FileRules.h"
-#include "core/OutputNaming.h"
+#include "quorvenda/roads/DocumentEngine.h"
+#include "quorvenda/core/FileRules.h"
+#include "quorvenda/core/OutputNaming.h"
 #include "core/Unicode.h"
-#include "mark/InvisibleMark.h"
-#include "registry/Registry.h"
-#include "registry/RegistryStore.h"
-#include "watermark/WatermarkLayout.h"
-#include "watermark/WatermarkOptions.h"
-#include "watermark/WatermarkText.h"
+#include "quorvenda/mark/InvisibleMark.h"
+#include "quorvenda/registry/Registry.h"
+#include "quorvenda/registry/RegistryStore.h"
+#include "quorvenda/watermark/WatermarkLayout.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
+#include "quorvenda/watermark/WatermarkText.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>

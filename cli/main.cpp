@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // quorvenda-cli: the Quorvenda engine from the command line.
 #include "Commands.h"
 #include "Common.h"
 
-#include "core/Version.h"
+#include "quorvenda/core/Version.h"
 
 #include <iostream>
 #include <string_view>

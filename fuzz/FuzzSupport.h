@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Shared by the fuzz targets: the engine's clean refusal is EngineFailure;
 // anything else that escapes (another exception, a crash, a sanitizer report)
 // is a finding, so it is left to reach libFuzzer.
 #pragma once
 
-#include "core/EngineError.h"
+#include "quorvenda/core/EngineError.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Image decoding of every kind: the decoders sniff the format, so one target
 // reaches JPEG, PNG and HEIC alike.
 #include "FuzzSupport.h"
 
-#include "core/ImagePipeline.h"
+#include "quorvenda/roads/ImagePipeline.h"
 
 using namespace quorvenda;
 

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Opening a PDF, counting its pages and drawing a small preview of the first
 // and the last page.
 #include "FuzzSupport.h"
 
-#include "core/DocumentEngine.h"
-#include "core/PDFPipeline.h"
+#include "quorvenda/roads/DocumentEngine.h"
+#include "quorvenda/roads/PDFPipeline.h"
+#include "core/PdfDocument.h"
 
 using namespace quorvenda;
 
@@ -11,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto input = fuzz::bytes(data, size);
   int pages = 0;
   fuzz::refusedCleanly([&] {
-    const PDFPipeline::Document document = PDFPipeline::open(input);
+    const Pdf::Document document = Pdf::open(input);
     pages = document.pageCount();
     if (pages < 1) __builtin_trap();
   });

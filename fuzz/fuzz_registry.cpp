@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The history file: any bytes decode to some records without throwing, the
 // records survive a write and a read unchanged, and the store's load of the
 // same bytes from disk gives the same records (cut to the maximum).
-#include "registry/Registry.h"
-#include "registry/RegistryStore.h"
+#include "quorvenda/registry/Registry.h"
+#include "quorvenda/registry/RegistryStore.h"
 
 #include <cstdint>
 #include <cstdlib>

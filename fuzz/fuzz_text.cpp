@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The text parsers of user input: dates, colours, watermark lines and the
 // normalisation behind the text hash. None may throw; each answer keeps its
 // promised form.
-#include "mark/InvisibleMark.h"
-#include "watermark/WatermarkLayout.h"
+#include "quorvenda/mark/InvisibleMark.h"
+#include "quorvenda/watermark/WatermarkLayout.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Verifying an image; the first byte says which kind the file claims to be
 // (the name a user gave it), so a PNG may arrive labelled as a JPEG.
 #include "FuzzSupport.h"
 
-#include "mark/DocumentVerifier.h"
+#include "quorvenda/mark/DocumentVerifier.h"
 
 using namespace quorvenda;
 

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Verifying a PDF: embedded page images are read first, pages are drawn otherwise.
 #include "FuzzSupport.h"
 
-#include "mark/DocumentVerifier.h"
+#include "quorvenda/mark/DocumentVerifier.h"
 
 using namespace quorvenda;
 

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Writes the starting corpora of the fuzz targets into OUT/<target>/ from the
 // test suite's fixture builders: small, valid documents of every kind, the
 // engine's own outputs (marked, so the verifier finds something), owner- and
 // user-locked PDFs, history files and parser texts, and the kept damaged
 // files of tests/data/malformed for the targets that read their kind.
-#include "core/DocumentEngine.h"
-#include "registry/Registry.h"
+#include "quorvenda/roads/DocumentEngine.h"
+#include "quorvenda/registry/Registry.h"
 #include "support/Documents.h"
 
 #include <cstdio>

@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "model/AppModel.h"
 
 #include "model/AssignIfChanged.h"
 
-#include "core/EngineError.h"
-#include "core/FileRules.h"
-#include "mark/InvisibleMark.h"
+#include "quorvenda/core/EngineError.h"
+#include "quorvenda/core/FileRules.h"
+#include "quorvenda/mark/InvisibleMark.h"
 #include "model/Localization.h"
 #include "model/MainThread.h"
 #include "model/Reveal.h"
-#include "watermark/WatermarkText.h"
+#include "quorvenda/watermark/WatermarkText.h"
 
 #include <QDir>
 #include <QFile>

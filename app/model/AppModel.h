@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // AppModel: the one observable model of the application: documents and import,
 // settings and preview, processing and saving. It owns the verify model.
 //
@@ -14,9 +15,9 @@
 #include "model/EngineServices.h"
 #include "model/PreviewRenderer.h"
 #include "model/VerifyModel.h"
-#include "core/EngineError.h"
-#include "core/OutputNaming.h"
-#include "watermark/WatermarkOptions.h"
+#include "quorvenda/core/EngineError.h"
+#include "quorvenda/core/OutputNaming.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <QImage>
 #include <QObject>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The one rule of every model setter: an equal value notifies nobody.
 #pragma once
 

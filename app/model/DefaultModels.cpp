@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The model on the real engine and the history at its default place. Kept apart so
 // that programs built on fakes link no engine road.
 #include "model/AppModel.h"

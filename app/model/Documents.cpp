@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "model/Documents.h"
 
-#include "core/FileRules.h"
+#include "quorvenda/core/FileRules.h"
 #include "model/Localization.h"
 
 #include <QFile>

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The records of the documents step and of the results, and the file loader.
 #pragma once
 
-#include "core/DocumentKind.h"
+#include "quorvenda/core/DocumentKind.h"
 
 #include <QByteArray>
 #include <QList>

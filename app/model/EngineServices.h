@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The engine operations the application models call, gathered as replaceable
 // functions. The application uses real(); tests put controllable fakes in their
 // place, which keeps timing-dependent cases (late results, cancellation) exact.
 // Every function may run on any thread and must not touch the models.
 #pragma once
 
-#include "core/Bitmap.h"
-#include "core/DocumentKind.h"
-#include "core/Progress.h"
-#include "mark/DocumentVerifier.h"
-#include "watermark/WatermarkOptions.h"
+#include "quorvenda/core/Bitmap.h"
+#include "quorvenda/core/DocumentKind.h"
+#include "quorvenda/core/Progress.h"
+#include "quorvenda/mark/DocumentVerifier.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "model/L10n.h"
 
-#include "core/FileRules.h"
+#include "quorvenda/core/FileRules.h"
 #include "model/Localization.h"
-#include "watermark/WatermarkLayout.h"
-#include "watermark/WatermarkOptions.h"
-#include "watermark/WatermarkText.h"
+#include "quorvenda/watermark/WatermarkLayout.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
+#include "quorvenda/watermark/WatermarkText.h"
 
 #include <QDate>
 #include <QDateTime>

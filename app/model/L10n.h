@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // L10n: the localisation helpers and the fixed option lists, as seen from QML.
 // The views format every text through it, so that QML and C++ share one rule for
 // named arguments, plurals, numbers, sizes and dates.

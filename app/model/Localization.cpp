@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "model/Localization.h"
 
-#include "core/FileRules.h"
-#include "watermark/WatermarkText.h"
+#include "quorvenda/core/FileRules.h"
+#include "quorvenda/watermark/WatermarkText.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Localised texts of the application.
 //
 // Every user-visible text is a key of the id-based translation tables
@@ -7,9 +8,9 @@
 // is text. A key missing from the tables shows as itself.
 #pragma once
 
-#include "core/EngineError.h"
-#include "watermark/ProtectionMode.h"
-#include "watermark/WatermarkOptions.h"
+#include "quorvenda/core/EngineError.h"
+#include "quorvenda/watermark/ProtectionMode.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <QLocale>
 #include <QString>

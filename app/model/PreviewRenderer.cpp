@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "model/PreviewRenderer.h"
 
-#include "core/DocumentEngine.h"
-#include "core/EngineError.h"
+#include "quorvenda/roads/DocumentEngine.h"
+#include "quorvenda/core/EngineError.h"
 #include "model/MainThread.h"
 
 #include <QtConcurrent/QtConcurrentRun>

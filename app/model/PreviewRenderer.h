@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // PreviewRenderer: the preview's page cache and its one serial worker.
 //
 // Requests run one after the other on a private single-thread pool, so the cache
@@ -6,10 +7,10 @@
 // watermark over a cached page. Least recently used pages go first.
 #pragma once
 
-#include "core/Bitmap.h"
+#include "quorvenda/core/Bitmap.h"
 #include "model/Documents.h"
 #include "model/EngineServices.h"
-#include "watermark/WatermarkOptions.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <QObject>
 #include <QPointer>

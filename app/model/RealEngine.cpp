@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Kept apart from the models so that programs which only use fakes do not link the engine's roads.
 #include "model/EngineServices.h"
 
-#include "core/DocumentEngine.h"
-#include "core/ImagePipeline.h"
-#include "core/PDFPipeline.h"
+#include "quorvenda/roads/DocumentEngine.h"
+#include "quorvenda/roads/ImagePipeline.h"
+#include "quorvenda/roads/PDFPipeline.h"
 
 namespace quorvenda {
 

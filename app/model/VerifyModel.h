@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // VerifyModel: the verification section. One file at a time is read and verified
 // on a background thread; a newer request cancels the older one, and only the
 // current request (requestID) may write progress or its verdict. It also holds
 // the history of issued watermarks for matching and for the history list.
 #pragma once
 
-#include "mark/DocumentVerifier.h"
-#include "mark/MarkPayload.h"
+#include "quorvenda/mark/DocumentVerifier.h"
+#include "quorvenda/mark/MarkPayload.h"
 #include "model/EngineServices.h"
-#include "registry/Registry.h"
-#include "registry/RegistryStore.h"
+#include "quorvenda/registry/Registry.h"
+#include "quorvenda/registry/RegistryStore.h"
 
 #include <QObject>
 #include <QString>

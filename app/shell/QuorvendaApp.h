@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // QuorvendaApp: the application shell. It chooses the interface language, sets the
 // look (Fusion with the accent colour), makes the one window from Main.qml around
 // the one AppModel, hands it the files of the command line as if they were dropped,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The few things the views draw themselves: icons tinted with one colour, the
 // dashed drop-zone frame, and the preview bitmap with its shadow.
 #pragma once

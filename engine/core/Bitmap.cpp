@@ -1,4 +1,5 @@
-#include "core/Bitmap.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/core/Bitmap.h"
 
 #include <cstring>
 #include <limits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Owning handles for Cairo objects, for the engine and its tests.
 #pragma once
 

@@ -1,5 +1,6 @@
-#include "core/FileRules.h"
-#include "core/OutputNaming.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/core/FileRules.h"
+#include "quorvenda/core/OutputNaming.h"
 
 #include "core/Unicode.h"
 

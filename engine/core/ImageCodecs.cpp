@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/ImageCodecs.h"
 
-#include "core/EngineError.h"
+#include "quorvenda/core/EngineError.h"
 
 #include <cairo.h>
 #include <libexif/exif-data.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // ImageCodecs: the engine's internal layer over libjpeg-turbo, libpng, libheif
 // and libexif, used by ImagePipeline and PDFPipeline. Not part of the public
 // surface.
@@ -8,7 +9,7 @@
 // (premultiplied native-endian ARGB, opaque images with 0xFF alpha).
 #pragma once
 
-#include "core/Bitmap.h"
+#include "quorvenda/core/Bitmap.h"
 
 #include <cstdint>
 #include <optional>

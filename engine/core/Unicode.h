@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Internal text helpers over ICU. The engine keeps text as UTF-8; where a rule
 // is defined on UTF-16 code units or scalars these give the other forms.
 // Invalid UTF-8 reads as U+FFFD, one per maximal ill-formed subsequence.

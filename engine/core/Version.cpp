@@ -1,4 +1,5 @@
-#include "core/Version.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/core/Version.h"
 
 namespace quorvenda {
 

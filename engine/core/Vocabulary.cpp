@@ -1,5 +1,6 @@
-#include "core/DocumentKind.h"
-#include "core/EngineError.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/core/DocumentKind.h"
+#include "quorvenda/core/EngineError.h"
 
 namespace quorvenda {
 

@@ -1,12 +1,12 @@
-#include "mark/DocumentVerifier.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/mark/DocumentVerifier.h"
 
-#include "core/EngineError.h"
 #include "core/ImageCodecs.h"
-#include "core/PDFPipeline.h"
-#include "core/MuPDF.h"
-#include "mark/InvisibleMark.h"
-#include "mark/MarkSearch.h"
+#include "core/PdfDocument.h"
 #include "mark/PDFImageStreams.h"
+#include "quorvenda/core/EngineError.h"
+#include "mark/MarkSearch.h"
+#include "quorvenda/mark/InvisibleMark.h"
 
 #include <algorithm>
 #include <utility>
@@ -53,9 +53,8 @@ private:
 
 /// The decoded candidate JPEG of a page, or nothing (none, or damaged: the
 /// page is rendered instead).
-std::optional<Bitmap> embeddedJPEG(const PDFPipeline::Document& document, int pageIndex) {
-  const auto& impl = document.impl();
-  const auto jpeg = PDFImageStreams::candidateJPEG(impl.ctx, impl.pdf, pageIndex);
+std::optional<Bitmap> embeddedJPEG(const Pdf::Document& document, int pageIndex) {
+  const auto jpeg = PDFImageStreams::candidateJPEG(document.context(), document.pdf(), pageIndex);
   if (!jpeg) return std::nullopt;
   try {
     return decodeStored(*jpeg);
@@ -75,21 +74,21 @@ std::optional<MarkPayload> searchMark(const Bitmap& bitmap, std::int64_t today, 
 
 VerificationResult verifyPDF(std::span<const std::uint8_t> data, std::int64_t today, const Progress& progress,
                              std::stop_token stopToken, const StageReport& stage) {
-  const PDFPipeline::Document document = PDFPipeline::open(data);
+  const Pdf::Document document = Pdf::open(data);
   const int n = document.pageCount();
   Findings findings;
   for (int i = 0; i < n; ++i) {
     if (stopToken.stop_requested()) throw Cancelled();
     if (progress) progress(i, n);
-    std::optional<Bitmap> embedded = embeddedJPEG(document, i);
+    const std::optional<Bitmap> embedded = embeddedJPEG(document, i);
     if (embedded) {
       if (const auto payload = InvisibleMark::read(*embedded, today)) {
         findings.record(*payload, i);
         continue;
       }
     }
-    const PDFPipeline::Page page = document.page(i);
-    const Bitmap bitmap = PDFPipeline::render(page, PDFPipeline::outputScale(PDFPipeline::pageSize(page)));
+    const Pdf::Page page = document.page(i);
+    const Bitmap bitmap = Pdf::render(page, Pdf::outputScale(Pdf::pageSize(page)));
     if (const auto payload = InvisibleMark::read(bitmap, today)) {
       findings.record(*payload, i);
       continue;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The invisible mark: a keyed spread-spectrum code on 4 x 4 pixel cells.
 //
 // Cell i (row-major over the whole cells of the image) carries bit 63 - slot of
@@ -11,8 +12,8 @@
 // conversion and no extra copy.
 #include "mark/MarkPixels.h"
 
-#include "core/EngineError.h"
-#include "watermark/WatermarkLayout.h"
+#include "quorvenda/core/EngineError.h"
+#include "quorvenda/watermark/WatermarkLayout.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,8 @@
-#include "mark/MarkPayload.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/mark/MarkPayload.h"
 
-#include "mark/InvisibleMark.h"
-#include "watermark/WatermarkLayout.h"
+#include "quorvenda/mark/InvisibleMark.h"
+#include "quorvenda/watermark/WatermarkLayout.h"
 
 #include <unicode/calendar.h>
 #include <unicode/gregocal.h>

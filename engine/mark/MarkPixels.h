@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // MarkPixels: the pixel-level core of the invisible mark, on caller-owned
 // buffers of 4-byte pixels in any of the usual byte orders. Internal to the
 // library and its verifier; InvisibleMark::embed and read are the public road.
@@ -8,9 +9,9 @@
 // pixels and run the cell generator once per cell.
 #pragma once
 
-#include "core/Bitmap.h"
-#include "mark/InvisibleMark.h"
-#include "mark/MarkPayload.h"
+#include "quorvenda/core/Bitmap.h"
+#include "quorvenda/mark/InvisibleMark.h"
+#include "quorvenda/mark/MarkPayload.h"
 
 #include <bit>
 #include <cstddef>

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "mark/MarkSearch.h"
 
-#include "core/EngineError.h"
-#include "watermark/WatermarkLayout.h"
+#include "quorvenda/core/EngineError.h"
+#include "quorvenda/watermark/WatermarkLayout.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // MarkSearch: the synchronising reader. It finds the invisible mark in an
 // image whose cell grid no longer starts at (0, 0) at the issued size: a
 // rescaled copy, a crop, a viewer's render of an output PDF, a messenger's
@@ -20,9 +21,9 @@
 // pixels only (never on time or thread count), and it is bounded.
 #pragma once
 
-#include "core/Bitmap.h"
-#include "mark/InvisibleMark.h"
-#include "mark/MarkPayload.h"
+#include "quorvenda/core/Bitmap.h"
+#include "quorvenda/mark/InvisibleMark.h"
+#include "quorvenda/mark/MarkPayload.h"
 
 #include <cstdint>
 #include <optional>

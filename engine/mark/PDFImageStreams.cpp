@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "mark/PDFImageStreams.h"
 
 #include "core/MuPDF.h"
@@ -26,7 +27,7 @@ void collect(Collector& c, pdf_obj* resources, int depth) {
   fz_context* ctx = c.ctx;
   pdf_obj* xobjects = nullptr;
   int count = 0;
-  if (!PDFPipeline::attempt(ctx, [&] {
+  if (!MuPDF::attempt(ctx, [&] {
         xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
         count = pdf_is_dict(ctx, xobjects) ? pdf_dict_len(ctx, xobjects) : 0;
       }))
@@ -35,7 +36,7 @@ void collect(Collector& c, pdf_obj* resources, int depth) {
   for (int k = 0; k < count && !c.stopped; ++k) {
     pdf_obj* value = nullptr;
     bool isStream = false;
-    if (!PDFPipeline::attempt(ctx, [&] {
+    if (!MuPDF::attempt(ctx, [&] {
           value = pdf_dict_get_val(ctx, xobjects, k);
           isStream = pdf_is_stream(ctx, value);
         }) ||
@@ -49,7 +50,7 @@ void collect(Collector& c, pdf_obj* resources, int depth) {
     enum { skip, image, form } what = skip;
     std::int64_t width = 0, height = 0;
     pdf_obj* formResources = nullptr;
-    const bool read = PDFPipeline::attempt(ctx, [&] {
+    const bool read = MuPDF::attempt(ctx, [&] {
       pdf_obj* subtype = pdf_dict_get(ctx, value, PDF_NAME(Subtype));
       if (isName(ctx, subtype, PDF_NAME(Image))) {
         pdf_obj* w = pdf_dict_get(ctx, value, PDF_NAME(Width));
@@ -77,7 +78,7 @@ void collect(Collector& c, pdf_obj* resources, int depth) {
 
 bool isDCT(fz_context* ctx, pdf_obj* stream) {
   bool dct = false;
-  const bool read = PDFPipeline::attempt(ctx, [&] {
+  const bool read = MuPDF::attempt(ctx, [&] {
     pdf_obj* filter = pdf_dict_get(ctx, stream, PDF_NAME(Filter));
     if (pdf_is_array(ctx, filter) && pdf_array_len(ctx, filter) == 1) filter = pdf_array_get(ctx, filter, 0);
     dct = isName(ctx, filter, PDF_NAME(DCTDecode)) || isName(ctx, filter, PDF_NAME(DCT));
@@ -91,7 +92,7 @@ std::optional<std::vector<std::uint8_t>> candidateJPEG(fz_context* ctx, pdf_docu
   if (!ctx || !doc) return std::nullopt;
 
   pdf_obj* resources = nullptr;
-  const bool found = PDFPipeline::attempt(ctx, [&] {
+  const bool found = MuPDF::attempt(ctx, [&] {
     pdf_obj* node = pdf_lookup_page_obj(ctx, doc, pageIndex);
     // Resources may be inherited from the page tree; a cyclic Parent chain
     // ends at the level limit.
@@ -115,7 +116,7 @@ std::optional<std::vector<std::uint8_t>> candidateJPEG(fz_context* ctx, pdf_docu
   for (const Candidate& candidate : collector.candidates) {
     if (!isDCT(ctx, candidate.stream)) continue;
     fz_buffer* buffer = nullptr;
-    if (!PDFPipeline::attempt(ctx, [&] { buffer = pdf_load_raw_stream(ctx, candidate.stream); }) || !buffer) continue;
+    if (!MuPDF::attempt(ctx, [&] { buffer = pdf_load_raw_stream(ctx, candidate.stream); }) || !buffer) continue;
     unsigned char* bytes = nullptr;
     const std::size_t size = fz_buffer_storage(ctx, buffer, &bytes);
     std::optional<std::vector<std::uint8_t>> result;

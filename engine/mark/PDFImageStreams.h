@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Internal: the JPEG image a page of a PDF carries, read straight from the
 // object layer without rendering. Pages written by the PDF road are exactly
 // one such image, so this is the cheap road of verification.

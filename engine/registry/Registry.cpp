@@ -1,7 +1,8 @@
-#include "registry/Registry.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/registry/Registry.h"
 
 #include "core/Unicode.h"
-#include "mark/InvisibleMark.h"
+#include "quorvenda/mark/InvisibleMark.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,5 @@
-#include "registry/RegistryStore.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/registry/RegistryStore.h"
 
 #include <cerrno>
 #include <cstdlib>

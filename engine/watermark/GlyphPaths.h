@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // GlyphPaths: the watermark's letters as outlines, and the speckles that break
 // them up in reinforced mode.
 //
@@ -10,8 +11,8 @@
 #pragma once
 
 #include "watermark/Path.h"
-#include "watermark/WatermarkLayout.h"
-#include "watermark/WatermarkOptions.h"
+#include "quorvenda/watermark/WatermarkLayout.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Path: a vector outline made of move, line, quadratic and cubic segments,
 // and the affine transform that places it.
 //

@@ -1,4 +1,5 @@
-#include "watermark/WatermarkLayout.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/watermark/WatermarkLayout.h"
 
 #include "core/Unicode.h"
 

@@ -1,6 +1,7 @@
-#include "watermark/WatermarkOptions.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/watermark/WatermarkOptions.h"
 
-#include "watermark/WatermarkLayout.h"
+#include "quorvenda/watermark/WatermarkLayout.h"
 
 #include <functional>
 

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "watermark/WatermarkRenderer.h"
 
 #include "core/CairoHandles.h"
-#include "core/EngineError.h"
+#include "quorvenda/core/EngineError.h"
 
 #include <cairo.h>
 

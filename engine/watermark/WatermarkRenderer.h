@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // WatermarkRenderer: paints the visible watermark over a page bitmap.
 // Every random choice comes from generators seeded by the page seed, so the
 // same inputs always paint the same pixels.
@@ -8,11 +9,11 @@
 // the shifted copy moves content right by dx and down by dy.
 #pragma once
 
-#include "core/Bitmap.h"
+#include "quorvenda/core/Bitmap.h"
 #include "watermark/GlyphPaths.h"
 #include "watermark/Path.h"
-#include "watermark/WatermarkLayout.h"
-#include "watermark/WatermarkOptions.h"
+#include "quorvenda/watermark/WatermarkLayout.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <cstdint>
 #include <optional>

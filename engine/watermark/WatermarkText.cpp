@@ -1,4 +1,5 @@
-#include "watermark/WatermarkText.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/watermark/WatermarkText.h"
 
 #include "core/Unicode.h"
 

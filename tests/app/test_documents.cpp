@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Documents and import: limits, refusals, selection and removal, drops, late page counts.
 #include "support/ModelFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Localised texts: positional arguments, plural forms, locale, sizes and dates,
 // and the coverage of both translation tables.
 #include "model/Localization.h"

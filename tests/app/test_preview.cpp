@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Preview: debounce, page changes, the page cache, errors, page moves and option values.
 #include "support/ModelFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Processing and saving: results, progress, cancellation, stale reports, history, saving.
 #include "support/ModelFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The application model on the real engine, end to end: a real PDF and a
 // photo are imported, counted, previewed, watermarked with the mark, saved,
 // and verified again with their text found in the history.

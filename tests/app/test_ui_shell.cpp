@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The application shell: its arguments, files of the command line imported as
 // dropped, and the offscreen screenshot once the work is done.
 #include "shell/QuorvendaApp.h"
 #include "support/FakeEngine.h"
 
-#include "mark/InvisibleMark.h"
+#include "quorvenda/mark/InvisibleMark.h"
 #include "model/Localization.h"
 
 #include <QGuiApplication>

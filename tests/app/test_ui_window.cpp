@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The real views on the fake engine: sections, documents step, page navigation,
 // the process button, results, and the verify screen.
 #include "support/WindowFixture.h"
 
-#include "mark/InvisibleMark.h"
+#include "quorvenda/mark/InvisibleMark.h"
 #include "shell/QuorvendaApp.h"
 
 #include <QGuiApplication>

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Verification: a marked output against its history, newer requests, refusals,
 // the test-text rules, clearing the history, and the default history place.
 #include "support/ModelFixture.h"
 
-#include "mark/InvisibleMark.h"
+#include "quorvenda/mark/InvisibleMark.h"
 
 #include <QTest>
 

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // End-to-end runs of quorvenda-cli on generated documents, each with its own
 // history folder, checking exit statuses, summaries and files on disk.
 #include "Phrases.h"
 
-#include "mark/InvisibleMark.h"
+#include "quorvenda/mark/InvisibleMark.h"
 #include "support/Documents.h"
 #include "support/Images.h"
-#include "watermark/WatermarkText.h"
+#include "quorvenda/watermark/WatermarkText.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Fixture builders and inspectors for documents: PDFs written with MuPDF,
 // JPEG/PNG/HEIC files written with the codec libraries, and readers that look
 // into the engine's output PDFs without going through the engine.
 #pragma once
 
-#include "core/Bitmap.h"
-#include "core/EngineError.h"
-#include "watermark/WatermarkOptions.h"
+#include "quorvenda/core/Bitmap.h"
+#include "quorvenda/core/EngineError.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <array>
 #include <cstdint>

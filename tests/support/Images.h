@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Images: fixture bitmaps for engine tests and benchmarks, drawn with Cairo,
 // and JPEG round trips through libturbojpeg. Everything is deterministic for a
 // given seed, so a failing case can be reproduced and looked at (writePNG).
 #pragma once
 
-#include "core/Bitmap.h"
+#include "quorvenda/core/Bitmap.h"
 
 #include <cairo.h>
 

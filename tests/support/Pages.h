@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Page bitmaps for tests: uniform pages, pages whose pixels tell where they
 // are, and a comparison that names the first differing pixel.
 #pragma once
 
-#include "core/Bitmap.h"
+#include "quorvenda/core/Bitmap.h"
 
 #include <cstdint>
 #include <string>

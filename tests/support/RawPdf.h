@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // RawPdf: writes PDFs object by object, so that tests can build structures a
 // PDF library would refuse to make (cycles, lying lengths, odd resources).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Leaks inside system libraries that the tests cannot free, so that
 // LeakSanitizer reports only our own. Every test program links this file
 // (see tests/CMakeLists.txt); without a sanitizer the hook is never called.

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "support/FakeEngine.h"
 
-#include "core/EngineError.h"
-#include "mark/InvisibleMark.h"
+#include "quorvenda/core/EngineError.h"
+#include "quorvenda/mark/InvisibleMark.h"
 
 #include <QFile>
 #include <QUrl>

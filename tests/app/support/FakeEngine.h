@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A scriptable stand-in for the engine. What each operation does is written in
 // the document bytes themselves, as words:
 //   pages=N        page count N (default 1)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A model on the fake engine, its files in a temporary folder, its history in another.
 #pragma once
 

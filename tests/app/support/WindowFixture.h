@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The real window (Main.qml) around a model on the fake engine, and ways to reach
 // its items by objectName and to click them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // quorvenda-fake: the application on the scriptable fake engine (support/FakeEngine.h),
 // for working on the views and for screenshots while no real engine is at hand.
 // Same arguments as quorvenda. Previews are drawn here: a plain page with lines of

@@ -1,8 +1,10 @@
-#include "mark/DocumentVerifier.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/mark/DocumentVerifier.h"
 
-#include "core/ImagePipeline.h"
-#include "core/PDFPipeline.h"
-#include "mark/InvisibleMark.h"
+#include "quorvenda/roads/ImagePipeline.h"
+#include "quorvenda/roads/PDFPipeline.h"
+#include "core/PdfDocument.h"
+#include "quorvenda/mark/InvisibleMark.h"
 #include "support/Documents.h"
 #include "support/Images.h"
 #include "support/RawPdf.h"
@@ -52,7 +54,7 @@ TEST(DocumentVerifierTest, RoadOutputIsFoundOnEveryPage) {
   const Bytes output = PDFPipeline::watermark(input, "input.pdf", options);
   ProgressLog log;
   const VerificationResult result = verifyPdf(output, &log);
-  EXPECT_EQ(result, VerificationResult::found(options.markPayload(), {0, 1, 2}, 3));
+  EXPECT_EQ(result, VerificationResult::found(MarkPayload::fromOptions(options), {0, 1, 2}, 3));
   EXPECT_EQ(log.calls, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
 }
 
@@ -155,7 +157,7 @@ TEST(DocumentVerifierTest, PagesWithoutAJPEGAreRendered) {
   const int image = pdf.addStream("<< /Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " +
                                       std::to_string(h) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
                                   rgb);
-  const double pw = w / PDFPipeline::dpiScale, ph = h / PDFPipeline::dpiScale;
+  const double pw = w / Pdf::dpiScale, ph = h / Pdf::dpiScale;
   const Bytes bytes =
       pdf.withPages({{pw, ph, "<< /XObject << /Im0 " + RawPdf::ref(image) + " >> >>", drawImage("Im0", pw, ph)}});
   EXPECT_EQ(verifyPdf(bytes), VerificationResult::found(kPayloadA, {0}, 1));
@@ -182,10 +184,10 @@ TEST(DocumentVerifierTest, MarksSurviveReencodingAndPNG) {
 
   const Bytes requality = ImagePipeline::encode(decoded, OutputType::jpeg, 0.70);
   EXPECT_EQ(DocumentVerifier::verify(requality, DocumentKind::jpeg, kToday),
-            VerificationResult::found(options.markPayload(), {0}, 1));
+            VerificationResult::found(MarkPayload::fromOptions(options), {0}, 1));
   const Bytes png = ImagePipeline::encode(decoded, OutputType::png, 0);
   EXPECT_EQ(DocumentVerifier::verify(png, DocumentKind::png, kToday),
-            VerificationResult::found(options.markPayload(), {0}, 1));
+            VerificationResult::found(MarkPayload::fromOptions(options), {0}, 1));
 }
 
 TEST(DocumentVerifierTest, Failures) {

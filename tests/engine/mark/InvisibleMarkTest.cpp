@@ -1,9 +1,10 @@
-#include "mark/InvisibleMark.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/mark/InvisibleMark.h"
 #include "mark/MarkPixels.h"
 
-#include "core/EngineError.h"
+#include "quorvenda/core/EngineError.h"
 #include "support/Images.h"
-#include "watermark/WatermarkLayout.h"
+#include "quorvenda/watermark/WatermarkLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
-#include "mark/InvisibleMark.h"
-#include "mark/MarkPayload.h"
-#include "watermark/WatermarkLayout.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/mark/InvisibleMark.h"
+#include "quorvenda/mark/MarkPayload.h"
+#include "quorvenda/watermark/WatermarkLayout.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +173,15 @@ TEST(TextHashTest, Examples) {
   EXPECT_EQ(InvisibleMark::textHash28("\xC3\xA9t\xC3\xA9"), InvisibleMark::textHash28("e\xCC\x81te\xCC\x81"));
   EXPECT_EQ(InvisibleMark::textHash28("  Rental  file "),
             WatermarkLayout::hashString(InvisibleMark::normalize("Rental file")) >> 4);
+}
+
+TEST(PayloadTest, FromOptions) {
+  const WatermarkOptions options{"Rental file", 7, "#1f2937", 0.4, 0.045, -30, 1.0,
+                                 ProtectionMode::reinforced, false, "2024-03-15"};
+  const MarkPayload p = MarkPayload::fromOptions(options);
+  EXPECT_EQ(p.mode, ProtectionMode::reinforced);
+  EXPECT_EQ(p.day, 74);
+  EXPECT_EQ(p.textHash28, WatermarkLayout::hashString("Rental file") >> 4);
 }
 
 } // namespace

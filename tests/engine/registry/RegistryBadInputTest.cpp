@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A history file of any bytes loads as some or no records and never crashes; the
 // next record then replaces it with a readable file.
-#include "registry/RegistryStore.h"
+#include "quorvenda/registry/RegistryStore.h"
 
 #include "RegistryTesting.h"
 

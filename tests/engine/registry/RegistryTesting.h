@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Small builders shared by the history tests.
 #pragma once
 
-#include "registry/Registry.h"
+#include "quorvenda/registry/Registry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "watermark/GlyphPaths.h"
 
-#include "core/Bitmap.h"
+#include "quorvenda/core/Bitmap.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

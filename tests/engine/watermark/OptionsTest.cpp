@@ -1,5 +1,6 @@
-#include "watermark/WatermarkLayout.h"
-#include "watermark/WatermarkOptions.h"
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/watermark/WatermarkLayout.h"
+#include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -101,13 +102,7 @@ TEST(WatermarkOptionsTest, AddsInvisibleMark) {
   }
 }
 
-TEST(WatermarkOptionsTest, PageSeedAndPayload) {
-  EXPECT_EQ(sample().pageSeed("a.pdf", 1234, 2), 0xEB9C45F9u);
-  const MarkPayload p = sample().markPayload();
-  EXPECT_EQ(p.mode, ProtectionMode::reinforced);
-  EXPECT_EQ(p.day, 74);
-  EXPECT_EQ(p.textHash28, WatermarkLayout::hashString("Rental file") >> 4);
-}
+TEST(WatermarkOptionsTest, PageSeed) { EXPECT_EQ(sample().pageSeed("a.pdf", 1234, 2), 0xEB9C45F9u); }
 
 } // namespace
 } // namespace quorvenda

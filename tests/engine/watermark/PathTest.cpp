@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "watermark/Path.h"
 
 #include <cairo.h>

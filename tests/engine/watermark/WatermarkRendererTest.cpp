@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "watermark/WatermarkRenderer.h"
 
-#include "core/EngineError.h"
+#include "quorvenda/core/EngineError.h"
 #include "support/Pages.h"
 
 #include <cairo.h>

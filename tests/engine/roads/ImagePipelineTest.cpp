@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "quorvenda/roads/ImagePipeline.h"
+
+#include "quorvenda/core/EngineError.h"
+#include "quorvenda/mark/InvisibleMark.h"
+#include "support/Documents.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stop_token>
+
+using namespace quorvenda;
+using namespace quorvenda::testing;
+using ImagePipeline::Size;
+
+namespace {
+
+struct Corners {
+  Tone topLeft, topRight, bottomLeft, bottomRight;
+};
+
+Corners cornersOf(const Bitmap& b) {
+  // Sample well inside each quadrant so that filtering at the edges cannot matter.
+  const int x0 = b.width() / 8, x1 = b.width() - 1 - b.width() / 8;
+  const int y0 = b.height() / 8, y1 = b.height() - 1 - b.height() / 8;
+  return {toneOf(b.pixel(x0, y0)), toneOf(b.pixel(x1, y0)), toneOf(b.pixel(x0, y1)), toneOf(b.pixel(x1, y1))};
+}
+
+std::string describe(const Corners& c) {
+  return std::string(toneName(c.topLeft)) + " " + toneName(c.topRight) + " / " + toneName(c.bottomLeft) + " " +
+         toneName(c.bottomRight);
+}
+
+// Stored quadrants are red, green / blue, white; each tag shows them turned
+// or mirrored as EXIF defines.
+struct OrientationCase {
+  int tag;
+  Corners upright;
+} const kOrientations[] = {
+    {1, {Tone::red, Tone::green, Tone::blue, Tone::white}},
+    {2, {Tone::green, Tone::red, Tone::white, Tone::blue}},
+    {3, {Tone::white, Tone::blue, Tone::green, Tone::red}},
+    {4, {Tone::blue, Tone::white, Tone::red, Tone::green}},
+    {5, {Tone::red, Tone::blue, Tone::green, Tone::white}},
+    {6, {Tone::blue, Tone::red, Tone::white, Tone::green}},
+    {7, {Tone::white, Tone::green, Tone::blue, Tone::red}},
+    {8, {Tone::green, Tone::white, Tone::red, Tone::blue}},
+};
+
+int pngColourType(const Bytes& png) { return png.at(25); }
+
+} // namespace
+
+TEST(ImagePipelineOrientation, EveryTagTurnsSizeAndPixelsUpright) {
+  const Bitmap stored = quadrants(64, 32);
+  for (const OrientationCase& c : kOrientations) {
+    SCOPED_TRACE("orientation " + std::to_string(c.tag));
+    const bool quarter = c.tag >= 5;
+    const Size expected = quarter ? Size{32, 64} : Size{64, 32};
+    for (const Bytes& file : {makeJpeg(stored, c.tag), makePng(stored, c.tag)}) {
+      EXPECT_EQ(ImagePipeline::orientedSize(file), expected);
+      // 4000: only the orientation changes; 16: the filtered downscale path.
+      for (int maxSide : {4000, 16}) {
+        const Bitmap upright = ImagePipeline::decode(file, maxSide);
+        const Size size{upright.width(), upright.height()};
+        EXPECT_EQ(size, maxSide == 4000 ? expected : (quarter ? Size{8, 16} : Size{16, 8}));
+        const Corners corners = cornersOf(upright);
+        EXPECT_EQ(describe(corners), describe(c.upright)) << "maxSide " << maxSide;
+      }
+    }
+  }
+}
+
+TEST(ImagePipelineOrientation, TagSixOnAPhotoSizedJpeg) {
+  const Bytes jpeg = makeJpeg(quadrants(3000, 2000), 6);
+  EXPECT_EQ(ImagePipeline::orientedSize(jpeg), (Size{2000, 3000}));
+  const Bitmap upright = ImagePipeline::decode(jpeg, ImagePipeline::maxSide);
+  EXPECT_EQ((Size{upright.width(), upright.height()}), (Size{2000, 3000}));
+  EXPECT_EQ(describe(cornersOf(upright)), describe(kOrientations[5].upright));
+}
+
+TEST(ImagePipelineDecode, LongestSideIsCappedKeepingTheAspectRatio) {
+  struct Case {
+    int width, height, maxSide;
+    Size expected;
+  } const cases[] = {
+      {6000, 4000, 4000, {4000, 2667}}, // DCT scale 3/4 then filtered to the exact size
+      {4000, 6000, 4000, {2667, 4000}},
+      {1200, 800, 4000, {1200, 800}},   // small images keep their size
+      {6000, 4000, 1600, {1600, 1067}}, // preview size, DCT scale 3/8
+      {4000, 4000, 4000, {4000, 4000}},
+      {3, 3000, 1600, {2, 1600}},       // the short side is rounded, never below 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " max " + std::to_string(c.maxSide));
+    const Bitmap source = gradient(c.width, c.height);
+    const Bitmap decoded = ImagePipeline::decode(makeJpeg(source), c.maxSide);
+    ASSERT_EQ((Size{decoded.width(), decoded.height()}), c.expected);
+    EXPECT_EQ(decoded.alphaKind(), AlphaKind::opaque);
+    // The picture is scaled, not cropped or shifted: compare colours at the same relative spots.
+    for (auto [fx, fy] : {std::pair{0.25, 0.25}, {0.75, 0.5}, {0.5, 0.9}}) {
+      const std::uint32_t got = decoded.pixel(int(fx * (decoded.width() - 1)), int(fy * (decoded.height() - 1)));
+      const std::uint32_t want = source.pixel(int(fx * (c.width - 1)), int(fy * (c.height - 1)));
+      if (c.width < 16) continue; // the checker pattern is finer than a 3-pixel column
+      EXPECT_NEAR(Pixels::red(got), Pixels::red(want), 8) << fx << "," << fy;
+      EXPECT_NEAR(Pixels::green(got), Pixels::green(want), 8) << fx << "," << fy;
+    }
+    EXPECT_EQ(Pixels::alpha(decoded.pixel(decoded.width() - 1, decoded.height() - 1)), 0xFF);
+  }
+}
+
+TEST(ImagePipelineDecode, PngKeepsAlphaPremultiplied) {
+  // Straight colours in the file: opaque red, half-transparent white, fully transparent green.
+  const Bytes png = makePngRgba(3, 1, {0xFFFF0000u, 0x80FFFFFFu, 0x0000FF00u});
+  const Bitmap decoded = ImagePipeline::decode(png, 4000);
+  ASSERT_EQ(decoded.alphaKind(), AlphaKind::premultiplied);
+  EXPECT_EQ(decoded.pixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(decoded.pixel(1, 0), 0x80808080u);
+  EXPECT_EQ(decoded.pixel(2, 0), 0x00000000u);
+
+  const Bitmap opaque = ImagePipeline::decode(makePng(quadrants(8, 8)), 4000);
+  EXPECT_EQ(opaque.alphaKind(), AlphaKind::opaque);
+  EXPECT_EQ(opaque.pixel(0, 0), 0xFFFF0000u);
+}
+
+TEST(ImagePipelineDecode, HeicDecodesUpright) {
+  if (!canEncodeHeic()) GTEST_SKIP() << "no HEVC encoder in libheif";
+  const Bytes heic = *makeHeic(quadrants(128, 64));
+  EXPECT_EQ(ImagePipeline::orientedSize(heic), (Size{128, 64}));
+  const Bitmap decoded = ImagePipeline::decode(heic, 4000);
+  EXPECT_EQ((Size{decoded.width(), decoded.height()}), (Size{128, 64}));
+  EXPECT_EQ(decoded.alphaKind(), AlphaKind::opaque);
+  EXPECT_EQ(describe(cornersOf(decoded)), describe(kOrientations[0].upright));
+  const Bitmap small = ImagePipeline::decode(heic, 32);
+  EXPECT_EQ((Size{small.width(), small.height()}), (Size{32, 16}));
+}
+
+TEST(ImagePipelineDecode, BytesThatAreNoImageAreUnreadable) {
+  const Bytes png = makePng(quadrants(8, 8));
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}},
+      {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}},
+      {"pdf", makePdf({textPage()})},
+      {"png signature only", Bytes(png.begin(), png.begin() + 8)},
+      {"jpeg start only", {0xFF, 0xD8, 0xFF}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(engineErrorOf([&] { ImagePipeline::orientedSize(c.bytes); }), EngineError::unreadable);
+    EXPECT_EQ(engineErrorOf([&] { ImagePipeline::decode(c.bytes, 4000); }), EngineError::unreadable);
+  }
+}
+
+// A small file can declare an enormous picture; it is refused from its header.
+TEST(ImagePipelineDecode, DeclaredPixelCountAboveTheLimitIsRefusedBeforeDecoding) {
+  const Bytes jpeg = makeJpeg(gradient(64, 64));
+  const struct {
+    const char* name;
+    Bytes bytes;
+    bool accepted;
+  } cases[] = {
+      {"png at the limit", makePngHeaderOnly(10000, 10000), true},
+      {"png one row over", makePngHeaderOnly(10000, 10001), false},
+      {"png 50000 x 50000", makePngHeaderOnly(50000, 50000), false},
+      {"jpeg at the limit", withJpegFrameSize(jpeg, 20000, 5000), true},
+      {"jpeg over", withJpegFrameSize(jpeg, 20000, 5001), false},
+      {"jpeg 65535 x 65535", withJpegFrameSize(jpeg, 65535, 65535), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto error = engineErrorOf([&] { ImagePipeline::orientedSize(c.bytes); });
+    EXPECT_EQ(error, c.accepted ? std::nullopt : std::optional(EngineError::unreadable));
+    if (!c.accepted) {
+      EXPECT_EQ(engineErrorOf([&] { ImagePipeline::decode(c.bytes, 4000); }), EngineError::unreadable);
+    }
+  }
+}
+
+TEST(ImagePipelineEncode, JpegHonoursQuality) {
+  const Bitmap image = gradient(320, 200);
+  const Bytes low = ImagePipeline::encode(image, OutputType::jpeg, 0.3);
+  const Bytes high = ImagePipeline::encode(image, OutputType::jpeg, 0.95);
+  EXPECT_LT(low.size(), high.size());
+  const Bitmap back = ImagePipeline::decode(high, 4000);
+  ASSERT_EQ((Size{back.width(), back.height()}), (Size{320, 200}));
+  EXPECT_NEAR(Pixels::red(back.pixel(160, 100)), Pixels::red(image.pixel(160, 100)), 6);
+  EXPECT_NEAR(Pixels::green(back.pixel(40, 180)), Pixels::green(image.pixel(40, 180)), 6);
+}
+
+TEST(ImagePipelineEncode, JpegLaysTransparencyOnWhite) {
+  Bitmap image = *Bitmap::create(16, 16, AlphaKind::premultiplied); // all transparent
+  const Bitmap back = ImagePipeline::decode(ImagePipeline::encode(image, OutputType::jpeg, 0.9), 4000);
+  EXPECT_EQ(toneOf(back.pixel(8, 8)), Tone::white);
+}
+
+TEST(ImagePipelineEncode, PngRoundTripsExactlyAndKeepsAlphaOnlyWhenPresent) {
+  Bitmap withAlpha = *Bitmap::create(4, 1, AlphaKind::premultiplied);
+  withAlpha.mutableRow(0)[0] = 0xFF102030u;
+  withAlpha.mutableRow(0)[1] = 0x80402010u; // premultiplied: channels at most alpha
+  withAlpha.mutableRow(0)[2] = 0x01010000u;
+  withAlpha.mutableRow(0)[3] = 0x00000000u;
+  const Bytes png = ImagePipeline::encode(withAlpha, OutputType::png, 0.5);
+  EXPECT_EQ(pngColourType(png), 6); // RGBA
+  const Bitmap back = ImagePipeline::decode(png, 4000);
+  EXPECT_TRUE(back.samePixels(withAlpha));
+
+  const Bitmap opaque = quadrants(10, 6);
+  const Bytes rgb = ImagePipeline::encode(opaque, OutputType::png, 0.5);
+  EXPECT_EQ(pngColourType(rgb), 2); // RGB, no alpha channel
+  EXPECT_TRUE(ImagePipeline::decode(rgb, 4000).samePixels(opaque));
+}
+
+TEST(ImagePipelineEncode, PdfIsNoImageFormat) {
+  EXPECT_EQ(engineErrorOf([&] { ImagePipeline::encode(quadrants(4, 4), OutputType::pdf, 0.9); }),
+            EngineError::outputFailed);
+  EXPECT_EQ(engineErrorOf([&] { ImagePipeline::encode(Bitmap(), OutputType::jpeg, 0.9); }), EngineError::outputFailed);
+}
+
+// ---------------------------------------------------------------- watermark
+
+TEST(ImagePipelineWatermark, OutputFormatFollowsTheKind) {
+  const Bitmap picture = quadrants(1200, 800);
+  struct Case {
+    const char* name;
+    DocumentKind kind;
+    std::optional<Bytes> input;
+    bool png;
+  } cases[] = {
+      {"jpeg", DocumentKind::jpeg, makeJpeg(picture), false},
+      {"png", DocumentKind::png, makePng(picture), true},
+      {"heic", DocumentKind::heic, makeHeic(picture), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.input) continue; // no HEVC encoder here
+    const Bytes out = ImagePipeline::watermark(*c.input, c.kind, "photo.x", sampleOptions());
+    ASSERT_GT(out.size(), 8u);
+    EXPECT_EQ(out[0] == 0x89 && out[1] == 'P', c.png);
+    EXPECT_EQ(out[0] == 0xFF && out[1] == 0xD8, !c.png);
+    EXPECT_EQ(ImagePipeline::orientedSize(out), (Size{1200, 800}));
+  }
+}
+
+TEST(ImagePipelineWatermark, LargePhotoIsProcessedAtMostMaxSideWide) {
+  const Bytes out =
+      ImagePipeline::watermark(makeJpeg(gradient(6000, 4000)), DocumentKind::jpeg, "big.jpg", sampleOptions());
+  EXPECT_EQ(ImagePipeline::orientedSize(out), (Size{4000, 2667}));
+}
+
+TEST(ImagePipelineWatermark, PngTransparencySurvivesOnlyInVisibleModesWithoutMark) {
+  // Left half transparent, right half opaque blue.
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) pixels.push_back(x < 150 ? 0x00000000u : 0xFF0000FFu);
+  const Bytes png = makePngRgba(300, 200, pixels);
+  const struct {
+    ProtectionMode mode;
+    bool mark;
+    bool keepsAlpha;
+  } cases[] = {
+      {ProtectionMode::reinforced, false, true},  {ProtectionMode::legible, false, true},
+      {ProtectionMode::reinforced, true, false},  {ProtectionMode::legible, true, false},
+      {ProtectionMode::invisible, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(ProtectionModes::rawValue(c.mode)) + (c.mark ? " with mark" : ""));
+    const Bytes out = ImagePipeline::watermark(png, DocumentKind::png, "clip.png", sampleOptions(c.mode, c.mark));
+    EXPECT_EQ(pngColourType(out), c.keepsAlpha ? 6 : 2);
+    const Bitmap back = ImagePipeline::decode(out, 4000);
+    if (c.keepsAlpha) {
+      EXPECT_EQ(back.alphaKind(), AlphaKind::premultiplied);
+    } else {
+      // Flattened: the transparent half is now (nearly, under the mark) white.
+      EXPECT_EQ(back.alphaKind(), AlphaKind::opaque);
+      if (c.mode == ProtectionMode::invisible) {
+        EXPECT_EQ(toneOf(back.pixel(20, 20)), Tone::white);
+      }
+    }
+  }
+}
+
+TEST(ImagePipelineWatermark, CancellationIsNoticedAfterDecoding) {
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_THROW(ImagePipeline::watermark(makeJpeg(gradient(64, 64)), DocumentKind::jpeg, "a.jpg", sampleOptions(),
+                                        stop.get_token()),
+               Cancelled);
+  // Unreadable input fails before the check.
+  EXPECT_EQ(engineErrorOf([&] {
+              ImagePipeline::watermark(Bytes{1, 2, 3}, DocumentKind::jpeg, "a.jpg", sampleOptions(), stop.get_token());
+            }),
+            EngineError::unreadable);
+}
+
+TEST(ImagePipelineWatermark, PdfKindIsAProgrammingError) {
+  EXPECT_THROW(ImagePipeline::watermark(makePdf({textPage()}), DocumentKind::pdf, "a.pdf", sampleOptions()),
+               std::invalid_argument);
+}
+
+TEST(ImagePipelineWatermark, TheMarkSurvivesEncodingOfEveryOutputFormat) {
+  const Bitmap picture = gradient(800, 600);
+  const WatermarkOptions options = sampleOptions(ProtectionMode::invisible);
+  for (const auto& [kind, input] : {std::pair{DocumentKind::jpeg, makeJpeg(picture)}, {DocumentKind::png, makePng(picture)}}) {
+    SCOPED_TRACE(std::string(DocumentKinds::rawValue(kind)));
+    const Bytes out = ImagePipeline::watermark(input, kind, "photo", options);
+    EXPECT_EQ(InvisibleMark::read(ImagePipeline::decode(out, 4000), MarkPayload::maxDay), MarkPayload::fromOptions(options));
+  }
+}
