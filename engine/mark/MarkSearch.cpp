@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <map>
@@ -37,11 +38,13 @@ constexpr double cropReach = 16.0;
 // Spectral peaks kept per axis, scales and grid hypotheses tried in all.
 constexpr int peaksPerAxis = 6;
 constexpr int scalesTried = 5;
-// Offsets (cut cells and column counts) carried from the quick score of a
-// grid to its full score.
-constexpr int offsetsPerGrid = 3;
-// The quick score looks at every quickRowStep-th cell row only.
-constexpr int quickRowStep = 4;
+// Offsets (cut cells and column counts) are ranked on a sample of cell rows
+// first: a quick look at about quickCells cells, then the best few on about
+// middleCells, then the best of those on every cell.
+constexpr std::size_t quickCells = 8192;
+constexpr std::size_t middleCells = 65536;
+constexpr int offsetsAfterQuick = 8;
+constexpr int offsetsPerGrid = 2;
 // Decoded hypotheses at most, best score first.
 constexpr int decodeLimit = 8;
 
@@ -332,10 +335,12 @@ Correlation correlate(const CellResiduals& res, const std::vector<std::uint8_t>&
     const std::uint8_t* code = table.data() + static_cast<std::size_t>(r + o.cutRows) * static_cast<std::size_t>(o.issuedCols) +
                                static_cast<std::size_t>(o.cutCols);
     for (std::size_t x = 0; x < cols; ++x) {
-      const int slot = code[x] & 0x3F;
-      const double v = row[x];
-      c.sums[static_cast<std::size_t>(slot)] += (code[x] & 0x40) ? -v : v;
-      c.energy[static_cast<std::size_t>(slot)] += v * v;
+      const std::size_t slot = code[x] & 0x3F;
+      const float v = row[x];
+      // The chip as a sign flip: it is random, so a branch would be mispredicted every other cell.
+      const float signed_ = std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) ^ (std::uint32_t{code[x] & 0x40u} << 25));
+      c.sums[slot] += signed_;
+      c.energy[slot] += v * v;
     }
   }
   return c;
@@ -366,23 +371,35 @@ std::vector<Candidate> scoreGrid(const Plane& plane, const Grid& grid, const std
   const CellResiduals res = residualsOf(plane, grid);
   if (res.cols < 2) return {};
   const int reachX = reachOf(grid.periodX), reachY = reachOf(grid.periodY);
-  std::vector<Candidate> quick;
+  const std::size_t cells = static_cast<std::size_t>(res.cols) * static_cast<std::size_t>(res.rows);
+  const auto stepFor = [&](std::size_t budget) { return static_cast<int>(std::max<std::size_t>(1, cells / budget)); };
+  const auto best = [](std::vector<Candidate>& list, int count) {
+    const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(count), list.size());
+    std::partial_sort(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(keep), list.end(),
+                      [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    list.resize(keep);
+  };
+  std::vector<Candidate> list;
+  const int quickStep = stepFor(quickCells);
   for (int cutCols = 0; cutCols <= reachX; ++cutCols)
     for (int cutRight = 0; cutRight <= reachX; ++cutRight)
       for (int cutRows = 0; cutRows <= reachY; ++cutRows) {
         const Offset o{cutCols, cutRows, res.cols + cutCols + cutRight};
-        quick.push_back({grid, o, correlate(res, table, o, quickRowStep).score(), 0});
+        list.push_back({grid, o, correlate(res, table, o, quickStep).score(), 0});
       }
-  const std::size_t keep = std::min<std::size_t>(offsetsPerGrid, quick.size());
-  std::partial_sort(quick.begin(), quick.begin() + static_cast<std::ptrdiff_t>(keep), quick.end(),
-                    [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
-  quick.resize(keep);
-  for (Candidate& c : quick) {
+  best(list, offsetsAfterQuick);
+  const int middleStep = stepFor(middleCells);
+  if (middleStep > 1) {
+    for (Candidate& c : list) c.score = correlate(res, table, c.offset, middleStep).score();
+    best(list, offsetsPerGrid);
+  }
+  for (Candidate& c : list) {
     const Correlation full = correlate(res, table, c.offset, 1);
     c.score = full.score();
     c.word = full.word();
   }
-  return quick;
+  best(list, offsetsPerGrid);
+  return list;
 }
 
 // ---------------------------------------------------------------- hypotheses
