@@ -258,6 +258,7 @@ struct Read {
   std::optional<MarkPayload> searched; // plain, or the search when plain found nothing
   double searchMs = 0.0;
   double bestScore = 0.0;
+  bool searched_ = false;
 };
 
 Read readBoth(const Bitmap& image) {
@@ -270,6 +271,7 @@ Read readBoth(const Bitmap& image) {
     r.searchMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     r.searched = o.payload;
     r.bestScore = o.bestScore;
+    r.searched_ = true;
   }
   return r;
 }
@@ -343,8 +345,8 @@ int main(int argc, char** argv) {
   const std::vector<Attack> list = attacks(quick);
 
   std::printf("Marked samples: %zu (%s)\n\n", all.size(), havePdftoppm() ? "pdftoppm found" : "no pdftoppm");
-  std::printf("%-28s %-12s %-12s %-12s %-12s %s\n", "attack", "pages plain", "pages search", "photos plain", "photos search",
-              "search ms (mean)");
+  std::printf("%-28s %-12s %-12s %-12s %-12s %-8s %s\n", "attack", "pages plain", "pages search", "photos plain",
+              "photos search", "ms", "lowest score found");
   std::map<std::string, Tally> groups;
   std::vector<std::string> groupOrder;
   std::vector<double> pageSearchMs, photoSearchMs;
@@ -353,6 +355,7 @@ int main(int argc, char** argv) {
     Tally t;
     double ms = 0;
     int searches = 0;
+    double lowestFound = 1e300;
     for (const Sample& s : all) {
       const bool page = !s.pdf.empty();
       if (attack.pagesOnly && !page) continue;
@@ -366,6 +369,7 @@ int main(int argc, char** argv) {
       }
       if (!searchOk && std::getenv("QV_VERBOSE"))
         std::printf("  missed: %s on %s (best score %.0f)\n", attack.name.c_str(), s.name.c_str(), r.bestScore);
+      if (r.searched_ && searchOk) lowestFound = std::min(lowestFound, r.bestScore);
       if (!r.plain) {
         ms += r.searchMs;
         ++searches;
@@ -374,9 +378,10 @@ int main(int argc, char** argv) {
       (page ? t.pagesPlain : t.photosPlain) += plainOk;
       (page ? t.pagesSearch : t.photosSearch) += searchOk;
     }
-    std::printf("%-28s %-12s %-12s %-12s %-12s %.0f\n", attack.name.c_str(), ratio(t.pagesPlain, t.pagesTotal).c_str(),
+    std::printf("%-28s %-12s %-12s %-12s %-12s %-8.0f %.0f\n", attack.name.c_str(), ratio(t.pagesPlain, t.pagesTotal).c_str(),
                 ratio(t.pagesSearch, t.pagesTotal).c_str(), ratio(t.photosPlain, t.photosTotal).c_str(),
-                ratio(t.photosSearch, t.photosTotal).c_str(), searches ? ms / searches : 0.0);
+                ratio(t.photosSearch, t.photosTotal).c_str(), searches ? ms / searches : 0.0,
+                lowestFound < 1e300 ? lowestFound : 0.0);
     std::fflush(stdout);
     if (!groups.count(attack.group)) groupOrder.push_back(attack.group);
     Tally& g = groups[attack.group];

@@ -33,7 +33,7 @@ QString unsupportedText() {
 }
 
 CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Progress& progress,
-                       std::stop_token stop) {
+                       const DocumentVerifier::StageReport& stage, std::stop_token stop) {
   const QString path = url.toLocalFile();
   const QFileInfo info(path);
   const bool known = info.exists();
@@ -66,7 +66,7 @@ CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Prog
   try {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
                                               static_cast<std::size_t>(data.size()));
-    return engine.verify(bytes, *kind, today, progress, stop);
+    return engine.verify(bytes, *kind, today, progress, stop, stage);
   } catch (const EngineFailure& failure) {
     return Failure{false, errorMessage(failure.error())};
   } catch (const Cancelled&) {
@@ -156,11 +156,24 @@ void VerifyModel::verify(const QUrl& url, int droppedCount) {
   (void)QtConcurrent::run(QThreadPool::globalInstance(), [guard, engine, url, id, name, stop] {
     const Progress progress = [guard, id, name](int done, int total) {
       postToMain(guard, [guard, id, name, done, total] {
-        if (guard->requestID_ == id && std::holds_alternative<Running>(guard->state_))
-          guard->setState(Running{name, done, total});
+        if (guard->requestID_ != id)
+          return;
+        if (const auto* running = std::get_if<Running>(&guard->state_))
+          guard->setState(Running{name, done, total, running->searching});
       });
     };
-    CheckOutcome outcome = checkFile(url, engine, progress, stop->get_token());
+    const DocumentVerifier::StageReport stage = [guard, id](DocumentVerifier::Stage now) {
+      postToMain(guard, [guard, id, now] {
+        if (guard->requestID_ != id)
+          return;
+        if (const auto* running = std::get_if<Running>(&guard->state_)) {
+          Running next = *running;
+          next.searching = now == DocumentVerifier::Stage::searching;
+          guard->setState(std::move(next));
+        }
+      });
+    };
+    CheckOutcome outcome = checkFile(url, engine, progress, stage, stop->get_token());
     postToMain(guard, [guard, id, name, stop, outcome = std::move(outcome)] {
       VerifyModel* self = guard.data();
       if (self->requestID_ != id || stop->stop_requested())
@@ -231,6 +244,11 @@ int VerifyModel::doneSteps() const {
 int VerifyModel::totalSteps() const {
   const auto* r = std::get_if<Running>(&state_);
   return r ? r->total : 0;
+}
+
+bool VerifyModel::isSearching() const {
+  const auto* r = std::get_if<Running>(&state_);
+  return r && r->searching;
 }
 
 bool VerifyModel::isFound() const { return foundPayload() != nullptr; }

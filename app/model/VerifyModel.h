@@ -34,6 +34,8 @@ class VerifyModel : public QObject {
   Q_PROPERTY(QString fileName READ fileName NOTIFY stateChanged)
   Q_PROPERTY(int done READ doneSteps NOTIFY stateChanged)
   Q_PROPERTY(int total READ totalSteps NOTIFY stateChanged)
+  /// While running: the plain read found nothing and the slower search for a moved or rescaled mark runs.
+  Q_PROPERTY(bool searching READ isSearching NOTIFY stateChanged)
   Q_PROPERTY(bool found READ isFound NOTIFY stateChanged)
   Q_PROPERTY(QString foundMode READ foundMode NOTIFY stateChanged)
   Q_PROPERTY(QString foundIssuedOn READ foundIssuedOn NOTIFY stateChanged)
@@ -59,6 +61,7 @@ public:
     QString name;
     int done = 0;
     int total = 1;
+    bool searching = false;
     bool operator==(const Running&) const = default;
   };
   struct Finished {
@@ -104,6 +107,7 @@ public:
   QString fileName() const;
   int doneSteps() const;
   int totalSteps() const;
+  bool isSearching() const;
   bool isFound() const;
   QString foundMode() const;
   QString foundIssuedOn() const;

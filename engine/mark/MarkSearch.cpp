@@ -5,6 +5,7 @@
 #include "quorvenda/watermark/WatermarkLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -47,6 +48,14 @@ constexpr int offsetsAfterQuick = 8;
 constexpr int offsetsPerGrid = 2;
 // Decoded hypotheses at most, best score first.
 constexpr int decodeLimit = 8;
+// A decoded word that fails its checks is tried again with the least
+// certain bits flipped: every subset of the weakest flipBits bits, the
+// cheapest (smallest sum of |z| flipped) first, on the best hypotheses only.
+// Each extra word is one more chance for a damaged word to pass the CRC by
+// accident (about 1 in 2^16 x 16 x 4/3), so the count is kept small and only
+// hypotheses far above anything unmarked get them.
+constexpr int flipBits = 10;
+constexpr int flippedHypotheses = 2;
 
 // ---------------------------------------------------------------- luma
 
@@ -319,6 +328,12 @@ struct Correlation {
         s += sums[static_cast<std::size_t>(k)] * sums[static_cast<std::size_t>(k)] / energy[static_cast<std::size_t>(k)];
     return s;
   }
+  /// Per bit (slot order): the correlation over its noise, a z-value under no mark.
+  std::array<double, wordBits> confidence() const {
+    std::array<double, wordBits> z{};
+    for (std::size_t k = 0; k < wordBits; ++k) z[k] = energy[k] > 0.0 ? sums[k] / std::sqrt(energy[k]) : 0.0;
+    return z;
+  }
   std::uint64_t word() const {
     std::uint64_t w = 0;
     for (int s = 0; s < wordBits; ++s)
@@ -351,7 +366,33 @@ struct Candidate {
   Offset offset;
   double score = 0.0;
   std::uint64_t word = 0;
+  std::array<double, wordBits> confidence{};
 };
+
+// The word with its weakest bits flipped, cheapest subsets first; the first
+// that unpacks wins.
+std::optional<MarkPayload> decodeWithFlips(const Candidate& c, std::int64_t today) {
+  std::array<int, wordBits> order{};
+  for (int k = 0; k < wordBits; ++k) order[static_cast<std::size_t>(k)] = k;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return std::abs(c.confidence[static_cast<std::size_t>(a)]) < std::abs(c.confidence[static_cast<std::size_t>(b)]);
+  });
+  std::vector<std::pair<double, unsigned>> subsets;
+  for (unsigned mask = 1; mask < (1u << flipBits); ++mask) {
+    double cost = 0.0;
+    for (int k = 0; k < flipBits; ++k)
+      if (mask & (1u << k)) cost += std::abs(c.confidence[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])]);
+    subsets.push_back({cost, mask});
+  }
+  std::stable_sort(subsets.begin(), subsets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [cost, mask] : subsets) {
+    std::uint64_t word = c.word;
+    for (int k = 0; k < flipBits; ++k)
+      if (mask & (1u << k)) word ^= std::uint64_t{1} << (wordBits - 1 - order[static_cast<std::size_t>(k)]);
+    if (auto payload = MarkPayload::fromBits(word, today)) return payload;
+  }
+  return std::nullopt;
+}
 
 int reachOf(double period) { return static_cast<int>(std::ceil(cropReach / period)); }
 
@@ -397,6 +438,7 @@ std::vector<Candidate> scoreGrid(const Plane& plane, const Grid& grid, const std
     const Correlation full = correlate(res, table, c.offset, 1);
     c.score = full.score();
     c.word = full.word();
+    c.confidence = full.confidence();
   }
   best(list, offsetsPerGrid);
   return list;
@@ -523,8 +565,10 @@ Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToke
   }
   for (const Candidate& c : all) {
     if (c.score < decodeThreshold || outcome.decoded == decodeLimit) break;
+    auto payload = MarkPayload::fromBits(c.word, today);
+    if (!payload && outcome.decoded < flippedHypotheses) payload = decodeWithFlips(c, today);
     ++outcome.decoded;
-    if (auto payload = MarkPayload::fromBits(c.word, today)) {
+    if (payload) {
       outcome.payload = payload;
       outcome.scale = c.grid.periodX / 4.0;
       break;

@@ -8,6 +8,7 @@
 //   wait=NAME      page counting, the roads and the verifier block until gate NAME opens
 //   roadwait=NAME  only the roads block until gate NAME opens
 //   mark=TEXT@DAY  the verifier finds a mark of TEXT issued on day DAY (a day number)
+//   search         the verifier reports the searching stage while it waits, then reading
 // The roads return "watermarked <name>" followed by a mark= word for their options,
 // so that an output can be verified again.
 #pragma once
