@@ -306,9 +306,9 @@ std::vector<std::pair<std::string, Bitmap>> unmarkedImages(bool quick) {
       bases.push_back({"watermarked page " + std::to_string(p), Pdf::render(page, Pdf::outputScale(Pdf::pageSize(page)))});
     }
   }
-  for (std::uint32_t seed = 1; seed <= 4; ++seed) bases.push_back({"document page " + std::to_string(seed), testing::documentPage(1240, 1754, seed)});
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) bases.push_back({"document page " + std::to_string(seed), testing::documentPage(1240, 1754, seed)});
   bases.push_back({"sample page", bench::samplePage(1240, 1754)});
-  for (std::uint32_t seed = 1; seed <= 4; ++seed)
+  for (std::uint32_t seed = 1; seed <= 6; ++seed)
     bases.push_back({"photo " + std::to_string(seed), testing::photoBitmap(1600 + 200 * static_cast<int>(seed), 1200 + 150 * static_cast<int>(seed), 100 + seed)});
   if (!quick) bases.push_back({"photo 12 MP", testing::photoBitmap(4000, 3000, 77)});
 
@@ -324,7 +324,7 @@ std::vector<std::pair<std::string, Bitmap>> unmarkedImages(bool quick) {
     out.push_back({name + " scale 0.9 q75", jpeg(scaledBy(b, 0.9), 75)});
     out.push_back({name + " rotate 1", rotated(b, 1.0)});
   }
-  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
     const int w = 200 + static_cast<int>(seed) * 97, h = 300 + static_cast<int>(seed) * 61;
     out.push_back({"noise " + std::to_string(seed), testing::noiseBitmap(w, h, seed)});
     out.push_back({"noise q50 " + std::to_string(seed), jpeg(testing::noiseBitmap(w, h, seed + 1000), 50)});
@@ -333,7 +333,7 @@ std::vector<std::pair<std::string, Bitmap>> unmarkedImages(bool quick) {
     out.push_back({"flat " + std::to_string(level), testing::greyBitmap(640 + level, 480, static_cast<std::uint8_t>(level))});
     out.push_back({"flat q30 " + std::to_string(level), jpeg(testing::greyBitmap(800, 600 + level, static_cast<std::uint8_t>(level)), 30)});
   }
-  for (int k = 0; k < 8; ++k) out.push_back({"gradient " + std::to_string(k), jpeg(testing::gradient(500 + 111 * k, 700 + 57 * k), 40 + 7 * k)});
+  for (int k = 0; k < 16; ++k) out.push_back({"gradient " + std::to_string(k), jpeg(testing::gradient(500 + 111 * k, 700 + 57 * k), 40 + 7 * k)});
   return out;
 }
 
