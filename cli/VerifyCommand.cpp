@@ -62,7 +62,7 @@ int runVerify(std::vector<std::string> arguments) {
     return exitFailed;
   };
 
-  const auto kind = FileRules::detectKind(name);
+  const auto kind = FileRules::detectVerifyKind(name);
   std::error_code ec;
   if (std::filesystem::is_directory(*file, ec)) return fail("it is a folder, not a file", "folder");
   if (!kind) return fail(describe(EngineError::unsupported), "unsupported");

@@ -41,7 +41,7 @@ CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Prog
   const auto contentType = known && !info.isDir() ? contentTypeOf(path) : std::nullopt;
   const std::optional<std::string_view> type =
       contentType ? std::optional<std::string_view>(*contentType) : std::nullopt;
-  const auto kind = FileRules::detectKind(name, type);
+  const auto kind = FileRules::detectVerifyKind(name, type);
   if ((known && info.isDir()) || !kind)
     return Failure{true, unsupportedText()};
   if (known && info.size() > DocumentVerifier::maxFileSize)

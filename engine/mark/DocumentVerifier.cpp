@@ -3,6 +3,7 @@
 
 #include "core/ImageCodecs.h"
 #include "core/PdfDocument.h"
+#include "core/WebPCodec.h"
 #include "mark/PDFImageStreams.h"
 #include "quorvenda/core/EngineError.h"
 #include "mark/MarkSearch.h"
@@ -30,6 +31,7 @@ constexpr std::int64_t maxPixels = 100'000'000;
 /// The first image at full size, orientation ignored (the mark lives in the
 /// stored pixels). Throws EngineFailure(unreadable).
 Bitmap decodeStored(std::span<const std::uint8_t> data) {
+  if (ImageCodecs::isWebP(data)) return ImageCodecs::decodeWebP(data, maxPixels);
   const ImageCodecs::Header header = ImageCodecs::readHeader(data, maxPixels);
   return ImageCodecs::decodeStored(data, header, header.width, header.height);
 }
