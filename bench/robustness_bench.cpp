@@ -12,6 +12,7 @@
 #include "SamplePage.h"
 #include "core/ImageCodecs.h"
 #include "core/PdfDocument.h"
+#include "core/WebPCodec.h"
 #include "mark/MarkSearch.h"
 #include "quorvenda/core/DocumentKind.h"
 #include "quorvenda/mark/InvisibleMark.h"
@@ -185,6 +186,8 @@ std::vector<Attack> attacks(bool quick) {
   for (int dpi : {72, 100, 200})
     add("viewer render 72-300 dpi", "pdftoppm " + std::to_string(dpi) + " dpi",
         [dpi](const Sample& s) { return popplerRender(s, dpi); }, true);
+  add("WebP q75", "WebP q75",
+      [](const Sample& s) { return ImageCodecs::decodeWebP(testing::makeWebP(s.marked, 75), 100'000'000); });
   add("messenger 1600 px + q70", "messenger", [](const Sample& s) { return messenger(s.marked); });
   add("scale 90 % + JPEG q75", "scale 90 % then q75", [](const Sample& s) { return jpeg(scaledBy(s.marked, 0.9), 75); });
   add("crop 8 + JPEG q80", "crop 8 left+top then q80", [](const Sample& s) { return jpeg(cropped(s.marked, 8, 8, 0, 0), 80); });
@@ -322,6 +325,7 @@ std::vector<std::pair<std::string, Bitmap>> unmarkedImages(bool quick) {
     for (int px : {1, 3, 6, 13}) out.push_back({name + " crop " + std::to_string(px), cropped(b, px, px + 1, px / 2, 0)});
     out.push_back({name + " messenger", messenger(b)});
     out.push_back({name + " scale 0.9 q75", jpeg(scaledBy(b, 0.9), 75)});
+    out.push_back({name + " WebP q75", ImageCodecs::decodeWebP(testing::makeWebP(b, 75), 100'000'000)});
     out.push_back({name + " rotate 1", rotated(b, 1.0)});
   }
   for (std::uint32_t seed = 1; seed <= 30; ++seed) {

@@ -46,6 +46,11 @@ constexpr std::size_t quickCells = 8192;
 constexpr std::size_t middleCells = 65536;
 constexpr int offsetsAfterQuick = 8;
 constexpr int offsetsPerGrid = 2;
+// Pixels looked at, at most: a band of whole rows from the top, which keeps
+// the cell numbering (cells are numbered row by row over the full width).
+// 16 megapixels hold a 12-megapixel photo whole and bound time and memory
+// for anything larger.
+constexpr std::int64_t searchedPixels = 16'000'000;
 // Decoded hypotheses at most, best score first.
 constexpr int decodeLimit = 8;
 // A decoded word that fails its checks is tried again with the least
@@ -65,11 +70,12 @@ struct Plane {
   const float* row(int y) const { return v.data() + static_cast<std::size_t>(y) * width; }
 };
 
-// Luma of every pixel laid on white, the same weights as the plain reader.
+// Luma of every pixel laid on white, the same weights as the plain reader,
+// over at most searchedPixels of the top rows.
 Plane lumaPlane(const Bitmap& image) {
   Plane p;
   p.width = image.width();
-  p.height = image.height();
+  p.height = static_cast<int>(std::min<std::int64_t>(image.height(), searchedPixels / image.width()));
   p.v.resize(static_cast<std::size_t>(p.width) * p.height);
   const bool premultiplied = image.alphaKind() == AlphaKind::premultiplied;
   for (int y = 0; y < p.height; ++y) {
@@ -233,7 +239,7 @@ CellResiduals residualsOf(const Plane& p, const Grid& g) {
     return out;
   }
   const std::size_t cols = static_cast<std::size_t>(out.cols);
-  std::vector<double> means(cols * static_cast<std::size_t>(out.rows), 0.0);
+  std::vector<float> means(cols * static_cast<std::size_t>(out.rows), 0.0f);
   // Cell column edges as (whole pixel, fraction) pairs.
   std::vector<int> edgeIndex(cols + 1);
   std::vector<double> edgeFraction(cols + 1);
@@ -273,13 +279,13 @@ CellResiduals residualsOf(const Plane& p, const Grid& g) {
         if (cellTop >= y1) break;
         continue;
       }
-      double* m = means.data() + static_cast<std::size_t>(r) * cols;
-      for (std::size_t c = 0; c < cols; ++c) m[c] += w * rowSums[c];
+      float* m = means.data() + static_cast<std::size_t>(r) * cols;
+      for (std::size_t c = 0; c < cols; ++c) m[c] += static_cast<float>(w * rowSums[c]);
       if (cellBottom >= y1) break;
     }
   }
-  const double norm = 1.0 / (g.periodX * g.periodY);
-  for (double& m : means) m *= norm;
+  const float norm = static_cast<float>(1.0 / (g.periodX * g.periodY));
+  for (float& m : means) m *= norm;
 
   out.r.resize(means.size());
   const std::size_t rows = static_cast<std::size_t>(out.rows);
@@ -506,7 +512,7 @@ std::vector<Grid> gridHypotheses(const Plane& plane, const std::vector<double>& 
 
 Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToken, std::uint32_t markKey) {
   Outcome outcome;
-  if (image.isEmpty() || image.width() < 8 || image.height() < 8) return outcome;
+  if (image.isEmpty() || image.width() < 8 || image.height() < 8 || image.width() > searchedPixels / 8) return outcome;
   if (stopToken.stop_requested()) throw Cancelled();
   Plane plane;
   std::vector<double> columns, rows;
