@@ -337,7 +337,7 @@ std::vector<std::pair<std::string, Bitmap>> unmarkedImages(bool quick) {
     out.push_back({"flat " + std::to_string(level), testing::greyBitmap(640 + level, 480, static_cast<std::uint8_t>(level))});
     out.push_back({"flat q30 " + std::to_string(level), jpeg(testing::greyBitmap(800, 600 + level, static_cast<std::uint8_t>(level)), 30)});
   }
-  for (int k = 0; k < 16; ++k) out.push_back({"gradient " + std::to_string(k), jpeg(testing::gradient(500 + 111 * k, 700 + 57 * k), 40 + 7 * k)});
+  for (int k = 0; k < 16; ++k) out.push_back({"gradient " + std::to_string(k), jpeg(testing::gradient(500 + 111 * k, 700 + 57 * k), 30 + 4 * k)});
   return out;
 }
 
