@@ -8,7 +8,10 @@
 // MuPDF, plus pdftoppm when it is installed. Every read is checked against
 // the issued payload: a wrong payload counts as a failure and is reported.
 //
-//   build/<dir>/bench/robustness_bench [--quick]
+//   build/<dir>/bench/robustness_bench [--quick | --times]
+//
+// --times prints only the search times (a whole search, nothing to find, and
+// the search of a messenger copy); run it under `taskset -c 0` for one core.
 #include "SamplePage.h"
 #include "core/ImageCodecs.h"
 #include "core/PdfDocument.h"
@@ -343,8 +346,31 @@ std::vector<std::pair<std::string, Bitmap>> unmarkedImages(bool quick) {
 
 } // namespace
 
+void printSearchTimes() {
+  const auto time = [](const Bitmap& b) {
+    std::vector<double> ms;
+    for (int k = 0; k < 5; ++k) {
+      const auto start = std::chrono::steady_clock::now();
+      (void)MarkSearch::search(b, today);
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[2];
+  };
+  const MarkPayload payload(ProtectionMode::legible, 500, 0x1234567);
+  const Bitmap page = testing::documentPage(1240, 1754, 9), photo = testing::photoBitmap(4000, 3000, 9);
+  std::printf("search, median of 5 (ms): A4 page 150 dpi unmarked %.0f, messenger copy %.0f; "
+              "12 MP photo unmarked %.0f, messenger copy %.0f\n",
+              time(page), time(messenger(InvisibleMark::embed(page, payload))), time(photo),
+              time(messenger(InvisibleMark::embed(photo, payload))));
+}
+
 int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  if (argc > 1 && std::string(argv[1]) == "--times") {
+    printSearchTimes();
+    return 0;
+  }
   const std::vector<Sample> all = samples(quick);
   const std::vector<Attack> list = attacks(quick);
 
