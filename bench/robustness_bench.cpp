@@ -194,9 +194,9 @@ std::vector<Attack> attacks(bool quick) {
   add("messenger 1600 px + q70", "messenger", [](const Sample& s) { return messenger(s.marked); });
   add("scale 90 % + JPEG q75", "scale 90 % then q75", [](const Sample& s) { return jpeg(scaledBy(s.marked, 0.9), 75); });
   add("crop 8 + JPEG q80", "crop 8 left+top then q80", [](const Sample& s) { return jpeg(cropped(s.marked, 8, 8, 0, 0), 80); });
-  for (double deg : {0.5, 1.0}) {
-    if (quick) continue;
-    add("rotation 0.5-1 degree (not searched)", "rotate " + std::to_string(deg),
+  for (double deg : {0.5, 1.0, -1.5, 2.0}) {
+    if (quick && deg != 1.0) continue;
+    add("rotation 0.5-2 degrees", "rotate " + std::to_string(deg).substr(0, 4),
         [deg](const Sample& s) { return rotated(s.marked, deg); });
   }
   return list;
@@ -264,6 +264,7 @@ struct Read {
   std::optional<MarkPayload> searched; // plain, or the search when plain found nothing
   double searchMs = 0.0;
   double bestScore = 0.0;
+  double rotation = 0.0;
   bool searched_ = false;
 };
 
@@ -277,6 +278,7 @@ Read readBoth(const Bitmap& image) {
     r.searchMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     r.searched = o.payload;
     r.bestScore = o.bestScore;
+    r.rotation = o.rotation;
     r.searched_ = true;
   }
   return r;
@@ -398,7 +400,8 @@ int main(int argc, char** argv) {
         std::printf("  WRONG PAYLOAD: %s on %s\n", attack.name.c_str(), s.name.c_str());
       }
       if (!searchOk && std::getenv("QV_VERBOSE"))
-        std::printf("  missed: %s on %s (best score %.0f)\n", attack.name.c_str(), s.name.c_str(), r.bestScore);
+        std::printf("  missed: %s on %s (best score %.0f, turned back by %.2f degrees)\n", attack.name.c_str(),
+                    s.name.c_str(), r.bestScore, r.rotation);
       if (r.searched_ && searchOk) lowestFound = std::min(lowestFound, r.bestScore);
       if (!r.plain) {
         ms += r.searchMs;

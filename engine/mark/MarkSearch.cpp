@@ -13,6 +13,7 @@
 #include <map>
 #include <new>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -51,6 +52,18 @@ constexpr int offsetsPerGrid = 2;
 // 16 megapixels hold a 12-megapixel photo whole and bound time and memory
 // for anything larger.
 constexpr std::int64_t searchedPixels = 16'000'000;
+// Rotations looked for, in degrees: up to maxRotation either way, first in
+// coarse steps over a central window, then finely around the best; taken
+// only when the best angle (at least minRotation) sharpens the cell edges
+// by rotationGain over the median of the coarse steps.
+constexpr double maxRotation = 2.0;
+constexpr double coarseRotationStep = 0.1;
+constexpr double fineRotationStep = 0.01;
+constexpr double minRotation = 0.05;
+constexpr double rotationGain = 1.3;
+constexpr int rotationWindow = 1536;
+// Turned images are looked for at the issued scale, give or take this much.
+constexpr double rotationScaleTolerance = 0.06;
 // Decoded hypotheses at most, best score first.
 constexpr int decodeLimit = 8;
 // A decoded word that fails its checks is tried again with the least
@@ -508,33 +521,105 @@ std::vector<Grid> gridHypotheses(const Plane& plane, const std::vector<double>& 
   return grids;
 }
 
-} // namespace
+// ---------------------------------------------------------------- rotation
 
-Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToken, std::uint32_t markKey) {
-  Outcome outcome;
-  if (image.isEmpty() || image.width() < 8 || image.height() < 8 || image.width() > searchedPixels / 8) return outcome;
-  if (stopToken.stop_requested()) throw Cancelled();
-  Plane plane;
-  std::vector<double> columns, rows;
-  std::vector<Grid> grids;
-  try {
-    plane = lumaPlane(image);
-    edgeProfiles(plane, columns, rows);
-    grids = gridHypotheses(plane, columns, rows);
-  } catch (const std::bad_alloc&) {
-    return outcome;
-  } catch (const std::length_error&) {
-    return outcome;
+// The angle (degrees) that makes the cell edges line up best: column edge
+// differences of a central window projected along each candidate direction,
+// the sharpest spectral peak wins. Nothing when upright wins or no angle
+// stands out.
+std::optional<double> estimateRotation(const Plane& p) {
+  // (spectralPeaks keeps only the strongest few; the cell peak of a turned
+  // image is among them once the direction is nearly right.)
+  const int side = std::min({p.width, p.height, rotationWindow});
+  if (side < 64) return std::nullopt;
+  const int x0 = (p.width - side) / 2, y0 = (p.height - side) / 2;
+  std::vector<float> dx(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+  for (int y = 0; y < side; ++y) {
+    const float* row = p.row(y0 + y) + x0;
+    for (int x = 0; x + 1 < side; ++x)
+      dx[static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x)] =
+          std::min(std::abs(row[x + 1] - row[x]), differenceClip);
   }
-  outcome.grids = static_cast<int>(grids.size());
+  const double half = side / 2.0;
+  const int bins = static_cast<int>(std::ceil(side * 1.5)) + 2;
+  std::vector<double> profile(static_cast<std::size_t>(bins));
+  const auto sharpness = [&](double degrees) {
+    const double t = degrees * std::numbers::pi / 180.0, c = std::cos(t), sn = std::sin(t);
+    std::fill(profile.begin(), profile.end(), 0.0);
+    for (int y = 0; y < side; y += 2) { // every other row is plenty for a direction
+      const double base = (y - half) * sn + bins / 2.0;
+      const float* row = dx.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(side);
+      for (int x = 0; x + 1 < side; ++x) {
+        const int bin = static_cast<int>(base + (x - half) * c);
+        profile[static_cast<std::size_t>(bin)] += row[x];
+      }
+    }
+    // Only the stretch the window covers at every angle.
+    const std::vector<double> core(profile.begin() + bins / 2 - side / 3, profile.begin() + bins / 2 + side / 3);
+    // The cell frequency of an image turned but not rescaled; content (text
+    // lines, tiled watermarks) makes other peaks that also sharpen when turned.
+    for (const Peak& peak : spectralPeaks(core))
+      if (std::abs(peak.frequency - 0.25) < 0.25 * rotationScaleTolerance) return peak.strength;
+    return 0.0;
+  };
+  // Upright is left out: JPEG's 8 x 8 blocks, laid down after the turn, line
+  // up there whatever the mark does. The best turn must stand out of the
+  // sharpness of all the turns tried.
+  std::vector<double> coarse;
+  double best = 0.0, bestSharpness = 0.0;
+  for (double a = -maxRotation; a <= maxRotation + 1e-9; a += coarseRotationStep) {
+    if (std::abs(a) < minRotation) continue;
+    const double v = sharpness(a);
+    coarse.push_back(v);
+    if (v > bestSharpness) bestSharpness = v, best = a;
+  }
+  std::nth_element(coarse.begin(), coarse.begin() + static_cast<std::ptrdiff_t>(coarse.size() / 2), coarse.end());
+  if (best == 0.0 || bestSharpness < coarse[coarse.size() / 2] * rotationGain) return std::nullopt;
+  const double centre = best;
+  for (double a = centre - coarseRotationStep; a <= centre + coarseRotationStep + 1e-9; a += fineRotationStep) {
+    if (std::abs(a) < minRotation) continue;
+    const double v = sharpness(a);
+    if (v > bestSharpness) bestSharpness = v, best = a;
+  }
+  return best;
+}
+
+// The plane turned back by `degrees` about its centre (bilinear; outside is white).
+Plane unrotated(const Plane& p, double degrees) {
+  Plane out;
+  out.width = p.width;
+  out.height = p.height;
+  out.v.assign(p.v.size(), 255.0f);
+  const double t = degrees * std::numbers::pi / 180.0, c = std::cos(t), sn = std::sin(t);
+  const double cx = p.width / 2.0, cy = p.height / 2.0;
+  for (int y = 0; y < p.height; ++y) {
+    float* dst = out.v.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width);
+    const double oy = y + 0.5 - cy;
+    for (int x = 0; x < p.width; ++x) {
+      const double ox = x + 0.5 - cx;
+      const double ax = cx + c * ox - sn * oy - 0.5, ay = cy + sn * ox + c * oy - 0.5;
+      const int ix = static_cast<int>(std::floor(ax)), iy = static_cast<int>(std::floor(ay));
+      if (ix < 0 || iy < 0 || ix + 1 >= p.width || iy + 1 >= p.height) continue;
+      const float fx = static_cast<float>(ax - ix), fy = static_cast<float>(ay - iy);
+      const float* a = p.row(iy) + ix;
+      const float* b = p.row(iy + 1) + ix;
+      dst[x] = (a[0] * (1 - fx) + a[1] * fx) * (1 - fy) + (b[0] * (1 - fx) + b[1] * fx) * fy;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- one plane
+
+// Every grid hypothesis of the plane scored, best first; empty when memory runs out.
+std::vector<Candidate> scorePlane(const Plane& plane, std::uint32_t markKey, std::stop_token stopToken, int& gridCount) {
+  std::vector<double> columns, rows;
+  edgeProfiles(plane, columns, rows);
+  const std::vector<Grid> grids = gridHypotheses(plane, columns, rows);
+  gridCount += static_cast<int>(grids.size());
   std::size_t bound = 0;
   for (const Grid& g : grids) bound = std::max(bound, indexBound(plane, g));
-  std::vector<std::uint8_t> table;
-  try {
-    table = codeTable(bound, markKey);
-  } catch (const std::bad_alloc&) {
-    return outcome;
-  }
+  const std::vector<std::uint8_t> table = codeTable(bound, markKey);
 
   // Grids are independent: score them on a few threads, each result in its own slot.
   std::vector<std::vector<Candidate>> results(grids.size());
@@ -561,24 +646,54 @@ Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToke
     work();
   }
   if (stopToken.stop_requested()) throw Cancelled();
+  if (failed) throw std::bad_alloc();
 
   std::vector<Candidate> all;
   for (auto& r : results) all.insert(all.end(), r.begin(), r.end());
   std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
-  if (!all.empty()) {
+  return all;
+}
+
+// Decodes the best hypotheses that clear the threshold; records the best score.
+bool decodeBest(const std::vector<Candidate>& all, std::int64_t today, Outcome& outcome) {
+  if (!all.empty() && all.front().score > outcome.bestScore) {
     outcome.bestScore = all.front().score;
     outcome.scale = all.front().grid.periodX / 4.0;
   }
+  int decoded = 0;
   for (const Candidate& c : all) {
-    if (c.score < decodeThreshold || outcome.decoded == decodeLimit) break;
+    if (c.score < decodeThreshold || decoded == decodeLimit) break;
     auto payload = MarkPayload::fromBits(c.word, today);
-    if (!payload && outcome.decoded < flippedHypotheses) payload = decodeWithFlips(c, today);
+    if (!payload && decoded < flippedHypotheses) payload = decodeWithFlips(c, today);
+    ++decoded;
     ++outcome.decoded;
     if (payload) {
       outcome.payload = payload;
       outcome.scale = c.grid.periodX / 4.0;
-      break;
+      return true;
     }
+  }
+  return false;
+}
+
+} // namespace
+
+Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToken, std::uint32_t markKey) {
+  Outcome outcome;
+  if (image.isEmpty() || image.width() < 8 || image.height() < 8 || image.width() > searchedPixels / 8) return outcome;
+  if (stopToken.stop_requested()) throw Cancelled();
+  try {
+    const Plane plane = lumaPlane(image);
+    if (decodeBest(scorePlane(plane, markKey, stopToken, outcome.grids), today, outcome)) return outcome;
+    // A picture turned by a degree or two (a scan, a photo straightened by hand) about its centre.
+    if (const auto degrees = estimateRotation(plane)) {
+      if (stopToken.stop_requested()) throw Cancelled();
+      outcome.rotation = *degrees;
+      decodeBest(scorePlane(unrotated(plane, *degrees), markKey, stopToken, outcome.grids), today, outcome);
+    }
+  } catch (const std::bad_alloc&) {
+    // what was found so far stands
+  } catch (const std::length_error&) {
   }
   return outcome;
 }

@@ -17,6 +17,10 @@
 // over the 64 bits of each bit's squared z-value) clears a threshold far
 // above what unmarked images give; the CRC then decides.
 //
+// When nothing is found upright, a turn of up to 2 degrees either way (about
+// the centre) is estimated from how sharply the cell edges line up along
+// each direction, and the image, turned back, is searched once more.
+//
 // The work is a fixed set of hypotheses, so the result depends on the
 // pixels only (never on time or thread count), and it is bounded.
 #pragma once
@@ -43,6 +47,7 @@ struct Outcome {
   int grids = 0;          ///< grid hypotheses (scale and origin) tried
   int decoded = 0;        ///< hypotheses that cleared the threshold and were decoded
   double scale = 0.0;     ///< horizontal scale of the best hypothesis (attacked / issued)
+  double rotation = 0.0;  ///< degrees the image was turned back by before the second pass, if any
 };
 
 /// Searches the image for the mark. Throws Cancelled when the token asks

@@ -53,6 +53,26 @@ Bitmap scaledBy(const Bitmap& image, double factor) {
                  static_cast<int>(std::lround(image.height() * factor)));
 }
 
+/// Turned about the centre, corners filled with white, as an image editor does.
+Bitmap rotated(const Bitmap& image, double degrees) {
+  Bitmap out = *Bitmap::create(image.width(), image.height(), AlphaKind::opaque);
+  cairo_surface_t* source = cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(image.data()),
+                                                                CAIRO_FORMAT_RGB24, image.width(), image.height(),
+                                                                image.stride());
+  testing::paint(out, [&](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_translate(cr, image.width() / 2.0, image.height() / 2.0);
+    cairo_rotate(cr, degrees * M_PI / 180.0);
+    cairo_translate(cr, -image.width() / 2.0, -image.height() / 2.0);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+  });
+  cairo_surface_destroy(source);
+  return out;
+}
+
 Bitmap cropped(const Bitmap& image, int left, int top, int right, int bottom) {
   const int width = image.width() - left - right, height = image.height() - top - bottom;
   Bitmap out = *Bitmap::create(width, height, AlphaKind::opaque);
@@ -151,6 +171,16 @@ TEST(MarkSearch, FindsCroppedMarks) {
   expectFound(attacks, smallPage(), smallPhoto());
 }
 
+TEST(MarkSearch, FindsTurnedMarks) {
+  const std::vector<Attack> attacks = {
+      {"turned 0.5 degree", [](const Bitmap& b) { return rotated(b, 0.5); }},
+      {"turned 1 degree", [](const Bitmap& b) { return rotated(b, 1.0); }},
+      {"turned -2 degrees", [](const Bitmap& b) { return rotated(b, -2.0); }},
+      {"turned 1.5 degrees then JPEG q80", [](const Bitmap& b) { return testing::jpegRoundTrip(rotated(b, 1.5), 80); }},
+  };
+  expectFound(attacks, markedPage(), markedPhoto());
+}
+
 TEST(MarkSearch, FindsViewerRendersOfAnOutputPdf) {
   for (const double dpi : {72.0, 100.0, 200.0}) {
     SCOPED_TRACE(dpi);
@@ -187,6 +217,8 @@ TEST(MarkSearch, UnmarkedImagesNeverRead) {
       {"photo", photo},
       {"photo scaled 50 %", scaledBy(photo, 0.5)},
       {"photo messenger", messenger(scaledBy(photo, 3.0))},
+      {"page turned 1 degree", rotated(page, 1.0)},
+      {"photo turned -2 degrees", rotated(photo, -2.0)},
       {"noise", testing::noiseBitmap(500, 400, 13)},
       {"noise JPEG q50", testing::jpegRoundTrip(testing::noiseBitmap(300, 500, 14), 50)},
       {"white", testing::greyBitmap(400, 300, 255)},
