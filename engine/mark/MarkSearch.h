@@ -35,10 +35,12 @@
 
 namespace quorvenda::MarkSearch {
 
-/// Keyed score above which a hypothesis is decoded. Unmarked images stay
-/// below a third of it (an unmarked hypothesis scores about 64, the number
-/// of bits); the weakest attacked marks the search is meant for score
-/// several times more.
+/// Keyed score above which a hypothesis is decoded. A hypothesis without the
+/// mark scores about 64 (the number of bits, each a squared z-value); the
+/// best of all the hypotheses tried on an unmarked image stays below half of
+/// this (at most 132 over 500 varied unmarked images), while a rescaled,
+/// cropped or re-compressed mark scores in the thousands and JPEG at quality
+/// 10 a little above it.
 inline constexpr double decodeThreshold = 300.0;
 
 struct Outcome {
