@@ -33,8 +33,8 @@ constexpr double maxScale = 2.2;
 // Differences above this are content edges, not cell edges; clipping keeps
 // text strokes from drowning the cell pattern in the profiles.
 constexpr float differenceClip = 10.0f;
-// Crops of up to this many attacked pixels on any side are searched.
-constexpr double cropReach = 16.0;
+// Crops of up to this many whole cells (16 issued pixels) on any side are searched.
+constexpr int cropReach = 4;
 
 // Spectral peaks kept per axis, scales and grid hypotheses tried in all.
 constexpr int peaksPerAxis = 6;
@@ -419,13 +419,11 @@ std::optional<MarkPayload> decodeWithFlips(const Candidate &c, std::int64_t toda
   return std::nullopt;
 }
 
-int reachOf(double period) { return static_cast<int>(std::ceil(cropReach / period)); }
-
 // The largest cell index any offset of the grid reads.
 std::size_t indexBound(const Plane &plane, const Grid &grid) {
   const double cols = std::floor((plane.width - grid.originX) / grid.periodX + 1e-9);
   const double rows = std::floor((plane.height - grid.originY) / grid.periodY + 1e-9);
-  const int rx = reachOf(grid.periodX), ry = reachOf(grid.periodY);
+  const int rx = cropReach, ry = cropReach;
   if (cols < 2 || rows < 2) return 0;
   return static_cast<std::size_t>((rows + ry) * (cols + 2 * rx + 1));
 }
@@ -436,7 +434,7 @@ std::size_t indexBound(const Plane &plane, const Grid &grid) {
 std::vector<Candidate> scoreGrid(const Plane &plane, const Grid &grid, const std::vector<std::uint8_t> &table) {
   const CellResiduals res = residualsOf(plane, grid);
   if (res.cols < 2) return {};
-  const int reachX = reachOf(grid.periodX), reachY = reachOf(grid.periodY);
+  const int reachX = cropReach, reachY = cropReach;
   const std::size_t cells = static_cast<std::size_t>(res.cols) * static_cast<std::size_t>(res.rows);
   const auto stepFor = [&](std::size_t budget) { return static_cast<int>(std::max<std::size_t>(1, cells / budget)); };
   const auto best = [](std::vector<Candidate> &list, int count) {
