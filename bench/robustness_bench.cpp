@@ -10,6 +10,8 @@
 //
 //   build/<dir>/bench/robustness_bench [--quick | --times]
 //
+// QV_ONLY=TEXT keeps the attacks whose name holds TEXT and skips the
+// unmarked images; QV_VERBOSE=1 lists every miss.
 // --times prints only the search times (a whole search, nothing to find, and
 // the search of a messenger copy); run it under `taskset -c 0` for one core.
 #include "SamplePage.h"
@@ -56,12 +58,12 @@ struct Sample {
 
 // ---------------------------------------------------------------- attacks
 
-Bitmap scaled(const Bitmap &image, int width, int height) {
+Bitmap scaled(const Bitmap& image, int width, int height) {
   Bitmap out = *Bitmap::create(width, height, AlphaKind::opaque);
   Bitmap source = image;
-  cairo_surface_t *src = cairo_image_surface_create_for_data(
-      const_cast<std::uint8_t *>(source.data()), CAIRO_FORMAT_RGB24, image.width(), image.height(), image.stride());
-  testing::paint(out, [&](cairo_t *cr) {
+  cairo_surface_t* src = cairo_image_surface_create_for_data(
+      const_cast<std::uint8_t*>(source.data()), CAIRO_FORMAT_RGB24, image.width(), image.height(), image.stride());
+  testing::paint(out, [&](cairo_t* cr) {
     cairo_scale(cr, static_cast<double>(width) / image.width(), static_cast<double>(height) / image.height());
     cairo_set_source_surface(cr, src, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
@@ -72,34 +74,34 @@ Bitmap scaled(const Bitmap &image, int width, int height) {
   return out;
 }
 
-Bitmap scaledBy(const Bitmap &image, double s) {
+Bitmap scaledBy(const Bitmap& image, double s) {
   return scaled(image, std::max(8, static_cast<int>(std::lround(image.width() * s))),
                 std::max(8, static_cast<int>(std::lround(image.height() * s))));
 }
 
-Bitmap cropped(const Bitmap &image, int left, int top, int right, int bottom) {
+Bitmap cropped(const Bitmap& image, int left, int top, int right, int bottom) {
   const int w = image.width() - left - right, h = image.height() - top - bottom;
   Bitmap out = *Bitmap::create(w, h, AlphaKind::opaque);
   for (int y = 0; y < h; ++y) std::copy_n(image.row(y + top) + left, w, out.mutableRow(y));
   return out;
 }
 
-Bitmap jpeg(const Bitmap &image, int quality, testing::ChromaSubsampling sub = testing::ChromaSubsampling::half) {
+Bitmap jpeg(const Bitmap& image, int quality, testing::ChromaSubsampling sub = testing::ChromaSubsampling::half) {
   return testing::jpegRoundTrip(image, quality, sub);
 }
 
-Bitmap messenger(const Bitmap &image) {
+Bitmap messenger(const Bitmap& image) {
   const int longest = std::max(image.width(), image.height());
   const Bitmap small = longest > 1600 ? scaledBy(image, 1600.0 / longest) : image;
   return jpeg(small, 70);
 }
 
-Bitmap rotated(const Bitmap &image, double degrees) {
+Bitmap rotated(const Bitmap& image, double degrees) {
   Bitmap out = *Bitmap::create(image.width(), image.height(), AlphaKind::opaque);
   Bitmap source = image;
-  cairo_surface_t *src = cairo_image_surface_create_for_data(
-      const_cast<std::uint8_t *>(source.data()), CAIRO_FORMAT_RGB24, image.width(), image.height(), image.stride());
-  testing::paint(out, [&](cairo_t *cr) {
+  cairo_surface_t* src = cairo_image_surface_create_for_data(
+      const_cast<std::uint8_t*>(source.data()), CAIRO_FORMAT_RGB24, image.width(), image.height(), image.stride());
+  testing::paint(out, [&](cairo_t* cr) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_translate(cr, image.width() / 2.0, image.height() / 2.0);
@@ -114,7 +116,7 @@ Bitmap rotated(const Bitmap &image, double degrees) {
 }
 
 // The output PDF's page rendered by MuPDF at a viewer's resolution.
-Bitmap mupdfRender(const Sample &s, double dpi) {
+Bitmap mupdfRender(const Sample& s, double dpi) {
   const Pdf::Document document = Pdf::open(s.pdf);
   return Pdf::render(document.page(s.pageIndex), dpi / 72.0);
 }
@@ -122,7 +124,7 @@ Bitmap mupdfRender(const Sample &s, double dpi) {
 std::string tempDir() {
   static const std::string dir = [] {
     char pattern[] = "/tmp/qv-robustness-XXXXXX";
-    const char *made = mkdtemp(pattern);
+    const char* made = mkdtemp(pattern);
     return std::string(made ? made : "/tmp");
   }();
   return dir;
@@ -134,11 +136,11 @@ bool havePdftoppm() {
 }
 
 // The same through poppler's pdftoppm (PNG), when it is installed.
-std::optional<Bitmap> popplerRender(const Sample &s, int dpi) {
+std::optional<Bitmap> popplerRender(const Sample& s, int dpi) {
   if (!havePdftoppm()) return std::nullopt;
   const std::string pdfPath = tempDir() + "/page.pdf", outBase = tempDir() + "/render";
   std::ofstream(pdfPath, std::ios::binary)
-      .write(reinterpret_cast<const char *>(s.pdf.data()), static_cast<std::streamsize>(s.pdf.size()));
+      .write(reinterpret_cast<const char*>(s.pdf.data()), static_cast<std::streamsize>(s.pdf.size()));
   const std::string command = "pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(s.pageIndex + 1) + " -l " +
                               std::to_string(s.pageIndex + 1) + " -singlefile -png " + pdfPath + " " + outBase;
   if (std::system(command.c_str()) != 0) return std::nullopt;
@@ -147,7 +149,7 @@ std::optional<Bitmap> popplerRender(const Sample &s, int dpi) {
   try {
     const ImageCodecs::Header header = ImageCodecs::readHeader(png, 100'000'000);
     return ImageCodecs::decodeStored(png, header, header.width, header.height);
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
     return std::nullopt;
   }
 }
@@ -156,63 +158,63 @@ struct Attack {
   std::string name;
   std::string group;
   bool pagesOnly = false;
-  std::function<std::optional<Bitmap>(const Sample &)> apply;
+  std::function<std::optional<Bitmap>(const Sample&)> apply;
 };
 
 std::vector<Attack> attacks(bool quick) {
   std::vector<Attack> list;
   const auto add = [&](std::string group, std::string name, auto f, bool pagesOnly = false) {
     list.push_back(
-        {std::move(name), std::move(group), pagesOnly, [f](const Sample &s) -> std::optional<Bitmap> { return f(s); }});
+        {std::move(name), std::move(group), pagesOnly, [f](const Sample& s) -> std::optional<Bitmap> { return f(s); }});
   };
-  add("none", "as issued", [](const Sample &s) { return s.marked; });
+  add("none", "as issued", [](const Sample& s) { return s.marked; });
   for (int q : {90, 70, 50, 30, 20, 10})
     add(q == 10 ? "JPEG q10" : "JPEG q90...q20", "JPEG q" + std::to_string(q),
-        [q](const Sample &s) { return jpeg(s.marked, q); });
+        [q](const Sample& s) { return jpeg(s.marked, q); });
   for (double f : {0.5, 0.6, 0.75, 0.9, 1.1, 1.25, 1.5, 2.0}) {
     if (quick && f != 0.5 && f != 0.9 && f != 1.25) continue;
     add("scale 50-200 %", "scale " + std::to_string(static_cast<int>(f * 100)) + " %",
-        [f](const Sample &s) { return scaledBy(s.marked, f); });
+        [f](const Sample& s) { return scaledBy(s.marked, f); });
   }
   for (int px : {1, 3, 4, 8, 16}) {
     if (quick && px != 3 && px != 16) continue;
     add("crop 1-16 px", "crop " + std::to_string(px) + " left",
-        [px](const Sample &s) { return cropped(s.marked, px, 0, 0, 0); });
+        [px](const Sample& s) { return cropped(s.marked, px, 0, 0, 0); });
     add("crop 1-16 px", "crop " + std::to_string(px) + " top",
-        [px](const Sample &s) { return cropped(s.marked, 0, px, 0, 0); });
+        [px](const Sample& s) { return cropped(s.marked, 0, px, 0, 0); });
     add("crop 1-16 px", "crop " + std::to_string(px) + " right",
-        [px](const Sample &s) { return cropped(s.marked, 0, 0, px, 0); });
+        [px](const Sample& s) { return cropped(s.marked, 0, 0, px, 0); });
     add("crop 1-16 px", "crop " + std::to_string(px) + " bottom",
-        [px](const Sample &s) { return cropped(s.marked, 0, 0, 0, px); });
+        [px](const Sample& s) { return cropped(s.marked, 0, 0, 0, px); });
     add("crop 1-16 px", "crop " + std::to_string(px) + " all sides",
-        [px](const Sample &s) { return cropped(s.marked, px, px, px, px); });
+        [px](const Sample& s) { return cropped(s.marked, px, px, px, px); });
   }
   for (double dpi : {72.0, 100.0, 200.0, 300.0})
     add(
         "viewer render 72-300 dpi", "MuPDF " + std::to_string(static_cast<int>(dpi)) + " dpi",
-        [dpi](const Sample &s) { return mupdfRender(s, dpi); }, true);
+        [dpi](const Sample& s) { return mupdfRender(s, dpi); }, true);
   for (int dpi : {72, 100, 200})
     add(
         "viewer render 72-300 dpi", "pdftoppm " + std::to_string(dpi) + " dpi",
-        [dpi](const Sample &s) { return popplerRender(s, dpi); }, true);
+        [dpi](const Sample& s) { return popplerRender(s, dpi); }, true);
   add("WebP q75", "WebP q75",
-      [](const Sample &s) { return ImageCodecs::decodeWebP(testing::makeWebP(s.marked, 75), 100'000'000); });
-  add("messenger 1600 px + q70", "messenger", [](const Sample &s) { return messenger(s.marked); });
+      [](const Sample& s) { return ImageCodecs::decodeWebP(testing::makeWebP(s.marked, 75), 100'000'000); });
+  add("messenger 1600 px + q70", "messenger", [](const Sample& s) { return messenger(s.marked); });
   add("scale 90 % + JPEG q75", "scale 90 % then q75",
-      [](const Sample &s) { return jpeg(scaledBy(s.marked, 0.9), 75); });
+      [](const Sample& s) { return jpeg(scaledBy(s.marked, 0.9), 75); });
   add("crop 8 + JPEG q80", "crop 8 left+top then q80",
-      [](const Sample &s) { return jpeg(cropped(s.marked, 8, 8, 0, 0), 80); });
+      [](const Sample& s) { return jpeg(cropped(s.marked, 8, 8, 0, 0), 80); });
   for (double deg : {0.5, 1.0, -1.5, 2.0}) {
     if (quick && deg != 1.0) continue;
     add("rotation 0.5-2 degrees", "rotate " + std::to_string(deg).substr(0, 4),
-        [deg](const Sample &s) { return rotated(s.marked, deg); });
+        [deg](const Sample& s) { return rotated(s.marked, deg); });
   }
   return list;
 }
 
 // ---------------------------------------------------------------- samples
 
-Bitmap decodeBytes(const Bytes &data) {
+Bitmap decodeBytes(const Bytes& data) {
   const ImageCodecs::Header header = ImageCodecs::readHeader(data, 100'000'000);
   return ImageCodecs::decodeStored(data, header, header.width, header.height);
 }
@@ -241,7 +243,7 @@ std::vector<Sample> samples(bool quick) {
       s.payload = MarkPayload::fromOptions(options);
       s.pdf = pdf;
       s.pageIndex = p;
-      for (const auto &image : info.pages[static_cast<std::size_t>(p)].images)
+      for (const auto& image : info.pages[static_cast<std::size_t>(p)].images)
         if (image.filter == "DCTDecode") s.marked = decodeBytes(image.raw);
       out.push_back(std::move(s));
     }
@@ -276,7 +278,7 @@ struct Read {
   bool searched_ = false;
 };
 
-Read readBoth(const Bitmap &image) {
+Read readBoth(const Bitmap& image) {
   Read r;
   r.plain = InvisibleMark::read(image, today);
   r.searched = r.plain;
@@ -333,7 +335,7 @@ std::vector<std::pair<std::string, Bitmap>> unmarkedImages(bool quick) {
          testing::photoBitmap(1600 + 200 * static_cast<int>(seed), 1200 + 150 * static_cast<int>(seed), 100 + seed)});
   if (!quick) bases.push_back({"photo 12 MP", testing::photoBitmap(4000, 3000, 77)});
 
-  for (const auto &[name, b] : bases) {
+  for (const auto& [name, b] : bases) {
     out.push_back({name, b});
     for (int q : {90, 60, 30, 10}) out.push_back({name + " q" + std::to_string(q), jpeg(b, q)});
     for (double f : {0.48, 0.5, 0.66, 0.75, 0.9, 1.1, 1.33, 2.0}) {
@@ -366,7 +368,7 @@ std::vector<std::pair<std::string, Bitmap>> unmarkedImages(bool quick) {
 } // namespace
 
 void printSearchTimes() {
-  const auto time = [](const Bitmap &b) {
+  const auto time = [](const Bitmap& b) {
     std::vector<double> ms;
     for (int k = 0; k < 5; ++k) {
       const auto start = std::chrono::steady_clock::now();
@@ -384,7 +386,7 @@ void printSearchTimes() {
               time(messenger(InvisibleMark::embed(photo, payload))));
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
   if (argc > 1 && std::string(argv[1]) == "--times") {
     printSearchTimes();
@@ -400,12 +402,14 @@ int main(int argc, char **argv) {
   std::vector<std::string> groupOrder;
   std::vector<double> pageSearchMs, photoSearchMs;
   int wrongTotal = 0;
-  for (const Attack &attack : list) {
+  const char* only = std::getenv("QV_ONLY");
+  for (const Attack& attack : list) {
+    if (only && attack.name.find(only) == std::string::npos) continue;
     Tally t;
     double ms = 0;
     int searches = 0;
     double lowestFound = 1e300;
-    for (const Sample &s : all) {
+    for (const Sample& s : all) {
       const bool page = !s.pdf.empty();
       if (attack.pagesOnly && !page) continue;
       const std::optional<Bitmap> attacked = attack.apply(s);
@@ -434,23 +438,25 @@ int main(int argc, char **argv) {
                 searches ? ms / searches : 0.0, lowestFound < 1e300 ? lowestFound : 0.0);
     std::fflush(stdout);
     if (!groups.count(attack.group)) groupOrder.push_back(attack.group);
-    Tally &g = groups[attack.group];
+    Tally& g = groups[attack.group];
     g.pagesTotal += t.pagesTotal, g.pagesPlain += t.pagesPlain, g.pagesSearch += t.pagesSearch;
     g.photosTotal += t.photosTotal, g.photosPlain += t.photosPlain, g.photosSearch += t.photosSearch;
     g.wrong += t.wrong;
     wrongTotal += t.wrong;
   }
   std::printf("\n| attack | pages: plain | pages: search | photos: plain | photos: search |\n|---|---|---|---|---|\n");
-  for (const std::string &name : groupOrder) {
-    const Tally &g = groups[name];
+  for (const std::string& name : groupOrder) {
+    const Tally& g = groups[name];
     std::printf("| %s | %s | %s | %s | %s |\n", name.c_str(), ratio(g.pagesPlain, g.pagesTotal).c_str(),
                 ratio(g.pagesSearch, g.pagesTotal).c_str(), ratio(g.photosPlain, g.photosTotal).c_str(),
                 ratio(g.photosSearch, g.photosTotal).c_str());
   }
 
+  if (only) return wrongTotal == 0 ? 0 : 1;
+
   // Search time on a whole search (nothing to find): the worst case of a page and a photo.
   {
-    const auto time = [](const Bitmap &b) {
+    const auto time = [](const Bitmap& b) {
       std::vector<double> ms;
       for (int k = 0; k < 3; ++k) {
         const auto start = std::chrono::steady_clock::now();
@@ -468,7 +474,7 @@ int main(int argc, char **argv) {
   int falsePositives = 0;
   double worst = 0;
   std::string worstName;
-  for (const auto &[name, image] : unmarked) {
+  for (const auto& [name, image] : unmarked) {
     const Read r = readBoth(image);
     if (r.searched) {
       ++falsePositives;

@@ -79,20 +79,20 @@ constexpr int flippedHypotheses = 2;
 struct Plane {
   int width = 0, height = 0;
   std::vector<float> v;
-  const float *row(int y) const { return v.data() + static_cast<std::size_t>(y) * width; }
+  const float* row(int y) const { return v.data() + static_cast<std::size_t>(y) * width; }
 };
 
 // Luma of every pixel laid on white, the same weights as the plain reader,
 // over at most searchedPixels of the top rows.
-Plane lumaPlane(const Bitmap &image) {
+Plane lumaPlane(const Bitmap& image) {
   Plane p;
   p.width = image.width();
   p.height = static_cast<int>(std::min<std::int64_t>(image.height(), searchedPixels / image.width()));
   p.v.resize(static_cast<std::size_t>(p.width) * p.height);
   const bool premultiplied = image.alphaKind() == AlphaKind::premultiplied;
   for (int y = 0; y < p.height; ++y) {
-    const std::uint32_t *src = image.row(y);
-    float *dst = p.v.data() + static_cast<std::size_t>(y) * p.width;
+    const std::uint32_t* src = image.row(y);
+    float* dst = p.v.data() + static_cast<std::size_t>(y) * p.width;
     for (int x = 0; x < p.width; ++x) {
       const std::uint32_t px = src[x];
       const int add = premultiplied ? 255 - Pixels::alpha(px) : 0;
@@ -109,16 +109,16 @@ Plane lumaPlane(const Bitmap &image) {
 
 // Sums of clipped absolute differences between neighbouring columns
 // (columns[x] between x and x + 1) and rows.
-void edgeProfiles(const Plane &p, std::vector<double> &columns, std::vector<double> &rows) {
+void edgeProfiles(const Plane& p, std::vector<double>& columns, std::vector<double>& rows) {
   columns.assign(static_cast<std::size_t>(std::max(p.width - 1, 0)), 0.0);
   rows.assign(static_cast<std::size_t>(std::max(p.height - 1, 0)), 0.0);
   std::vector<float> acc(columns.size(), 0.0f);
   for (int y = 0; y < p.height; ++y) {
-    const float *a = p.row(y);
+    const float* a = p.row(y);
     for (int x = 0; x + 1 < p.width; ++x)
       acc[static_cast<std::size_t>(x)] += std::min(std::abs(a[x + 1] - a[x]), differenceClip);
     if (y + 1 < p.height) {
-      const float *b = p.row(y + 1);
+      const float* b = p.row(y + 1);
       float sum = 0.0f;
       for (int x = 0; x < p.width; ++x) sum += std::min(std::abs(b[x] - a[x]), differenceClip);
       rows[static_cast<std::size_t>(y)] = sum;
@@ -131,7 +131,7 @@ void edgeProfiles(const Plane &p, std::vector<double> &columns, std::vector<doub
   }
 }
 
-void fft(std::vector<std::complex<double>> &a) {
+void fft(std::vector<std::complex<double>>& a) {
   const std::size_t n = a.size();
   for (std::size_t i = 1, j = 0; i < n; ++i) {
     std::size_t bit = n >> 1;
@@ -161,7 +161,7 @@ struct Peak {
 
 // The strongest local maxima of the windowed, zero-padded spectrum of a
 // profile in the band where cell periods can lie.
-std::vector<Peak> spectralPeaks(const std::vector<double> &profile) {
+std::vector<Peak> spectralPeaks(const std::vector<double>& profile) {
   const std::size_t n = profile.size();
   if (n < 16) return {};
   double mean = 0.0;
@@ -194,13 +194,13 @@ std::vector<Peak> spectralPeaks(const std::vector<double> &profile) {
     const double shift = denom < 0.0 ? std::clamp(0.5 * (left - right) / denom, -0.5, 0.5) : 0.0;
     peaks.push_back({(static_cast<double>(k) + shift) / static_cast<double>(m), mag[k] / median});
   }
-  std::sort(peaks.begin(), peaks.end(), [](const Peak &a, const Peak &b) { return a.strength > b.strength; });
+  std::sort(peaks.begin(), peaks.end(), [](const Peak& a, const Peak& b) { return a.strength > b.strength; });
   // Drop the side lobes of stronger peaks: closer than two bins of the unpadded spectrum.
   std::vector<Peak> kept;
   const double apart = 2.0 / static_cast<double>(n);
-  for (const Peak &p : peaks) {
+  for (const Peak& p : peaks) {
     if (std::any_of(kept.begin(), kept.end(),
-                    [&](const Peak &k) { return std::abs(k.frequency - p.frequency) < apart; }))
+                    [&](const Peak& k) { return std::abs(k.frequency - p.frequency) < apart; }))
       continue;
     kept.push_back(p);
     if (static_cast<int>(kept.size()) == peaksPerAxis) break;
@@ -208,10 +208,40 @@ std::vector<Peak> spectralPeaks(const std::vector<double> &profile) {
   return kept;
 }
 
+// The strongest magnitude of a profile's spectrum between two frequencies,
+// over the median magnitude of the whole band where cell periods can lie.
+double bandStrength(const std::vector<double>& profile, double lo, double hi) {
+  const std::size_t n = profile.size();
+  if (n < 16) return 0.0;
+  double mean = 0.0;
+  for (double v : profile) mean += v;
+  mean /= static_cast<double>(n);
+  std::size_t m = 1;
+  while (m < n) m <<= 1;
+  m *= 4;
+  std::vector<std::complex<double>> a(m);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double hann =
+        0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
+    a[i] = (profile[i] - mean) * hann;
+  }
+  fft(a);
+  const std::size_t first = static_cast<std::size_t>(std::floor(static_cast<double>(m) / (4.0 * maxScale)));
+  std::vector<double> band;
+  double peak = 0.0;
+  for (std::size_t k = first; k <= m / 2; ++k) {
+    const double magnitude = std::abs(a[k]), f = static_cast<double>(k) / static_cast<double>(m);
+    band.push_back(magnitude);
+    if (f >= lo && f <= hi) peak = std::max(peak, magnitude);
+  }
+  std::nth_element(band.begin(), band.begin() + static_cast<std::ptrdiff_t>(band.size() / 2), band.end());
+  return peak / std::max(band[band.size() / 2], 1e-9);
+}
+
 // Where the cell grid of period `period` starts (0...period) along a profile:
 // the phase of the profile at the cell frequency. Profile entry x measures the
 // edge between pixels x and x + 1, i.e. at coordinate x + 1.
-double gridOrigin(const std::vector<double> &profile, double period) {
+double gridOrigin(const std::vector<double>& profile, double period) {
   const double f = 1.0 / period;
   double mean = 0.0;
   for (double v : profile) mean += v;
@@ -236,7 +266,7 @@ double gridOrigin(const std::vector<double> &profile, double period) {
 struct Grid {
   double periodX = 4.0, periodY = 4.0;
   double originX = 0.0, originY = 0.0;
-  bool operator==(const Grid &) const = default;
+  bool operator==(const Grid&) const = default;
 };
 
 // Area-resampled cell means of the grid over the whole cells inside the image.
@@ -245,7 +275,7 @@ struct CellResiduals {
   std::vector<float> r;
 };
 
-CellResiduals residualsOf(const Plane &p, const Grid &g) {
+CellResiduals residualsOf(const Plane& p, const Grid& g) {
   CellResiduals out;
   out.cols = static_cast<int>(std::floor((p.width - g.originX) / g.periodX + 1e-9));
   out.rows = static_cast<int>(std::floor((p.height - g.originY) / g.periodY + 1e-9));
@@ -269,7 +299,7 @@ CellResiduals residualsOf(const Plane &p, const Grid &g) {
   const int yBegin = std::max(0, static_cast<int>(std::floor(top)));
   const int yEnd = std::min(p.height, static_cast<int>(std::ceil(bottom)));
   for (int y = yBegin; y < yEnd; ++y) {
-    const float *row = p.row(y);
+    const float* row = p.row(y);
     double sum = 0.0;
     prefix[0] = 0.0;
     for (int x = 0; x < p.width; ++x) prefix[static_cast<std::size_t>(x) + 1] = sum += row[x];
@@ -294,13 +324,13 @@ CellResiduals residualsOf(const Plane &p, const Grid &g) {
         if (cellTop >= y1) break;
         continue;
       }
-      float *m = means.data() + static_cast<std::size_t>(r) * cols;
+      float* m = means.data() + static_cast<std::size_t>(r) * cols;
       for (std::size_t c = 0; c < cols; ++c) m[c] += static_cast<float>(w * rowSums[c]);
       if (cellBottom >= y1) break;
     }
   }
   const float norm = static_cast<float>(1.0 / (g.periodX * g.periodY));
-  for (float &m : means) m *= norm;
+  for (float& m : means) m *= norm;
 
   out.r.resize(means.size());
   const std::size_t rows = static_cast<std::size_t>(out.rows);
@@ -336,7 +366,7 @@ std::vector<std::uint8_t> codeTable(std::size_t count, std::uint32_t markKey) {
 // left and top, and the issued column count.
 struct Offset {
   int cutCols = 0, cutRows = 0, issuedCols = 0;
-  bool operator==(const Offset &) const = default;
+  bool operator==(const Offset&) const = default;
 };
 
 struct Correlation {
@@ -364,12 +394,12 @@ struct Correlation {
   }
 };
 
-Correlation correlate(const CellResiduals &res, const std::vector<std::uint8_t> &table, const Offset &o, int rowStep) {
+Correlation correlate(const CellResiduals& res, const std::vector<std::uint8_t>& table, const Offset& o, int rowStep) {
   Correlation c;
   const std::size_t cols = static_cast<std::size_t>(res.cols);
   for (int r = 0; r < res.rows; r += rowStep) {
-    const float *row = res.r.data() + static_cast<std::size_t>(r) * cols;
-    const std::uint8_t *code = table.data() +
+    const float* row = res.r.data() + static_cast<std::size_t>(r) * cols;
+    const std::uint8_t* code = table.data() +
                                static_cast<std::size_t>(r + o.cutRows) * static_cast<std::size_t>(o.issuedCols) +
                                static_cast<std::size_t>(o.cutCols);
     for (std::size_t x = 0; x < cols; ++x) {
@@ -395,7 +425,7 @@ struct Candidate {
 
 // The word with its weakest bits flipped, cheapest subsets first; the first
 // that unpacks wins.
-std::optional<MarkPayload> decodeWithFlips(const Candidate &c, std::int64_t today) {
+std::optional<MarkPayload> decodeWithFlips(const Candidate& c, std::int64_t today) {
   std::array<int, wordBits> order{};
   for (int k = 0; k < wordBits; ++k) order[static_cast<std::size_t>(k)] = k;
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -409,8 +439,8 @@ std::optional<MarkPayload> decodeWithFlips(const Candidate &c, std::int64_t toda
         cost += std::abs(c.confidence[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])]);
     subsets.push_back({cost, mask});
   }
-  std::stable_sort(subsets.begin(), subsets.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-  for (const auto &[cost, mask] : subsets) {
+  std::stable_sort(subsets.begin(), subsets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [cost, mask] : subsets) {
     std::uint64_t word = c.word;
     for (int k = 0; k < flipBits; ++k)
       if (mask & (1u << k)) word ^= std::uint64_t{1} << (wordBits - 1 - order[static_cast<std::size_t>(k)]);
@@ -420,7 +450,7 @@ std::optional<MarkPayload> decodeWithFlips(const Candidate &c, std::int64_t toda
 }
 
 // The largest cell index any offset of the grid reads.
-std::size_t indexBound(const Plane &plane, const Grid &grid) {
+std::size_t indexBound(const Plane& plane, const Grid& grid) {
   const double cols = std::floor((plane.width - grid.originX) / grid.periodX + 1e-9);
   const double rows = std::floor((plane.height - grid.originY) / grid.periodY + 1e-9);
   const int rx = cropReach, ry = cropReach;
@@ -431,16 +461,16 @@ std::size_t indexBound(const Plane &plane, const Grid &grid) {
 // Scores every offset the crop reach allows on one grid; returns its best
 // few, scored on all cells. The code of cell i is table[i], whatever the
 // issued column count.
-std::vector<Candidate> scoreGrid(const Plane &plane, const Grid &grid, const std::vector<std::uint8_t> &table) {
+std::vector<Candidate> scoreGrid(const Plane& plane, const Grid& grid, const std::vector<std::uint8_t>& table) {
   const CellResiduals res = residualsOf(plane, grid);
   if (res.cols < 2) return {};
   const int reachX = cropReach, reachY = cropReach;
   const std::size_t cells = static_cast<std::size_t>(res.cols) * static_cast<std::size_t>(res.rows);
   const auto stepFor = [&](std::size_t budget) { return static_cast<int>(std::max<std::size_t>(1, cells / budget)); };
-  const auto best = [](std::vector<Candidate> &list, int count) {
+  const auto best = [](std::vector<Candidate>& list, int count) {
     const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(count), list.size());
     std::partial_sort(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(keep), list.end(),
-                      [](const Candidate &a, const Candidate &b) { return a.score > b.score; });
+                      [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
     list.resize(keep);
   };
   std::vector<Candidate> list;
@@ -454,10 +484,10 @@ std::vector<Candidate> scoreGrid(const Plane &plane, const Grid &grid, const std
   best(list, offsetsAfterQuick);
   const int middleStep = stepFor(middleCells);
   if (middleStep > 1) {
-    for (Candidate &c : list) c.score = correlate(res, table, c.offset, middleStep).score();
+    for (Candidate& c : list) c.score = correlate(res, table, c.offset, middleStep).score();
     best(list, offsetsPerGrid);
   }
-  for (Candidate &c : list) {
+  for (Candidate& c : list) {
     const Correlation full = correlate(res, table, c.offset, 1);
     c.score = full.score();
     c.word = full.word();
@@ -476,10 +506,10 @@ struct ScaleGuess {
 
 // Cell scales suggested by the profiles: each peak as the cell frequency, or
 // (above the sampling limit) as its alias; a scale both axes agree on first.
-std::vector<ScaleGuess> scaleGuesses(const std::vector<Peak> &xs, const std::vector<Peak> &ys) {
-  const auto readings = [](const std::vector<Peak> &peaks) {
+std::vector<ScaleGuess> scaleGuesses(const std::vector<Peak>& xs, const std::vector<Peak>& ys) {
+  const auto readings = [](const std::vector<Peak>& peaks) {
     std::vector<std::pair<double, double>> out; // scale, strength
-    for (const Peak &p : peaks) {
+    for (const Peak& p : peaks) {
       for (const double f : {p.frequency, 1.0 - p.frequency}) {
         const double s = 1.0 / (4.0 * f);
         if (s >= minScale && s <= maxScale) out.push_back({s, p.strength});
@@ -489,18 +519,18 @@ std::vector<ScaleGuess> scaleGuesses(const std::vector<Peak> &xs, const std::vec
   };
   const auto rx = readings(xs), ry = readings(ys);
   std::vector<ScaleGuess> guesses;
-  for (const auto &[sx, wx] : rx)
-    for (const auto &[sy, wy] : ry)
+  for (const auto& [sx, wx] : rx)
+    for (const auto& [sy, wy] : ry)
       if (std::abs(sx / sy - 1.0) < 0.01) guesses.push_back({sx, sy, wx + wy});
   // An axis alone (a page too short in one direction, or a peak hidden by content).
-  for (const auto &[s, w] : rx) guesses.push_back({s, s, w * 0.5});
-  for (const auto &[s, w] : ry) guesses.push_back({s, s, w * 0.5});
+  for (const auto& [s, w] : rx) guesses.push_back({s, s, w * 0.5});
+  for (const auto& [s, w] : ry) guesses.push_back({s, s, w * 0.5});
   std::stable_sort(guesses.begin(), guesses.end(),
-                   [](const ScaleGuess &a, const ScaleGuess &b) { return a.strength > b.strength; });
+                   [](const ScaleGuess& a, const ScaleGuess& b) { return a.strength > b.strength; });
   std::vector<ScaleGuess> distinct;
-  for (const ScaleGuess &g : guesses) {
+  for (const ScaleGuess& g : guesses) {
     if (std::any_of(distinct.begin(), distinct.end(),
-                    [&](const ScaleGuess &d) { return std::abs(d.scaleX / g.scaleX - 1.0) < 0.003; }))
+                    [&](const ScaleGuess& d) { return std::abs(d.scaleX / g.scaleX - 1.0) < 0.003; }))
       continue;
     distinct.push_back(g);
     if (static_cast<int>(distinct.size()) == scalesTried) break;
@@ -508,9 +538,9 @@ std::vector<ScaleGuess> scaleGuesses(const std::vector<Peak> &xs, const std::vec
   return distinct;
 }
 
-std::vector<Grid> gridHypotheses(const std::vector<double> &columns, const std::vector<double> &rows) {
+std::vector<Grid> gridHypotheses(const std::vector<double>& columns, const std::vector<double>& rows) {
   std::vector<Grid> grids;
-  const auto add = [&](const Grid &g) {
+  const auto add = [&](const Grid& g) {
     if (std::find(grids.begin(), grids.end(), g) == grids.end()) grids.push_back(g);
   };
   // The issued scale: a crop moves the grid by whole pixels. The profile's
@@ -518,7 +548,7 @@ std::vector<Grid> gridHypotheses(const std::vector<double> &columns, const std::
   // is tried.
   for (int oy = 0; oy < 4; ++oy)
     for (int ox = 0; ox < 4; ++ox) add({4.0, 4.0, static_cast<double>(ox), static_cast<double>(oy)});
-  for (const ScaleGuess &s : scaleGuesses(spectralPeaks(columns), spectralPeaks(rows))) {
+  for (const ScaleGuess& s : scaleGuesses(spectralPeaks(columns), spectralPeaks(rows))) {
     if (std::abs(s.scaleX - 1.0) < 0.002 && std::abs(s.scaleY - 1.0) < 0.002) continue;
     const double px = 4.0 * s.scaleX, py = 4.0 * s.scaleY;
     add({px, py, gridOrigin(columns, px), gridOrigin(rows, py)});
@@ -532,15 +562,13 @@ std::vector<Grid> gridHypotheses(const std::vector<double> &columns, const std::
 // differences of a central window projected along each candidate direction,
 // the sharpest spectral peak wins. Nothing when upright wins or no angle
 // stands out.
-std::optional<double> estimateRotation(const Plane &p) {
-  // (spectralPeaks keeps only the strongest few; the cell peak of a turned
-  // image is among them once the direction is nearly right.)
+std::optional<double> estimateRotation(const Plane& p) {
   const int side = std::min({p.width, p.height, rotationWindow});
   if (side < 64) return std::nullopt;
   const int x0 = (p.width - side) / 2, y0 = (p.height - side) / 2;
   std::vector<float> dx(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
   for (int y = 0; y < side; ++y) {
-    const float *row = p.row(y0 + y) + x0;
+    const float* row = p.row(y0 + y) + x0;
     for (int x = 0; x + 1 < side; ++x)
       dx[static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x)] =
           std::min(std::abs(row[x + 1] - row[x]), differenceClip);
@@ -553,7 +581,7 @@ std::optional<double> estimateRotation(const Plane &p) {
     std::fill(profile.begin(), profile.end(), 0.0);
     for (int y = 0; y < side; y += 2) { // every other row is plenty for a direction
       const double base = (y - half) * sn + bins / 2.0;
-      const float *row = dx.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(side);
+      const float* row = dx.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(side);
       for (int x = 0; x + 1 < side; ++x) {
         const int bin = static_cast<int>(base + (x - half) * c);
         profile[static_cast<std::size_t>(bin)] += row[x];
@@ -561,11 +589,10 @@ std::optional<double> estimateRotation(const Plane &p) {
     }
     // Only the stretch the window covers at every angle.
     const std::vector<double> core(profile.begin() + bins / 2 - side / 3, profile.begin() + bins / 2 + side / 3);
-    // The cell frequency of an image turned but not rescaled; content (text
-    // lines, tiled watermarks) makes other peaks that also sharpen when turned.
-    for (const Peak &peak : spectralPeaks(core))
-      if (std::abs(peak.frequency - 0.25) < 0.25 * rotationScaleTolerance) return peak.strength;
-    return 0.0;
+    // At the cell frequency of an image turned but not rescaled; content
+    // (text lines, tiled watermarks) makes other peaks that also sharpen
+    // when turned, often stronger ones.
+    return bandStrength(core, 0.25 * (1 - rotationScaleTolerance), 0.25 * (1 + rotationScaleTolerance));
   };
   // Upright is left out: JPEG's 8 x 8 blocks, laid down after the turn, line
   // up there whatever the mark does. The best turn must stand out of the
@@ -590,7 +617,7 @@ std::optional<double> estimateRotation(const Plane &p) {
 }
 
 // The plane turned back by `degrees` about its centre (bilinear; outside is white).
-Plane unrotated(const Plane &p, double degrees) {
+Plane unrotated(const Plane& p, double degrees) {
   Plane out;
   out.width = p.width;
   out.height = p.height;
@@ -598,7 +625,7 @@ Plane unrotated(const Plane &p, double degrees) {
   const double t = degrees * std::numbers::pi / 180.0, c = std::cos(t), sn = std::sin(t);
   const double cx = p.width / 2.0, cy = p.height / 2.0;
   for (int y = 0; y < p.height; ++y) {
-    float *dst = out.v.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width);
+    float* dst = out.v.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width);
     const double oy = y + 0.5 - cy;
     for (int x = 0; x < p.width; ++x) {
       const double ox = x + 0.5 - cx;
@@ -606,8 +633,8 @@ Plane unrotated(const Plane &p, double degrees) {
       const int ix = static_cast<int>(std::floor(ax)), iy = static_cast<int>(std::floor(ay));
       if (ix < 0 || iy < 0 || ix + 1 >= p.width || iy + 1 >= p.height) continue;
       const float fx = static_cast<float>(ax - ix), fy = static_cast<float>(ay - iy);
-      const float *a = p.row(iy) + ix;
-      const float *b = p.row(iy + 1) + ix;
+      const float* a = p.row(iy) + ix;
+      const float* b = p.row(iy + 1) + ix;
       dst[x] = (a[0] * (1 - fx) + a[1] * fx) * (1 - fy) + (b[0] * (1 - fx) + b[1] * fx) * fy;
     }
   }
@@ -617,14 +644,14 @@ Plane unrotated(const Plane &p, double degrees) {
 // ---------------------------------------------------------------- one plane
 
 // Every grid hypothesis of the plane scored, best first; empty when memory runs out.
-std::vector<Candidate> scorePlane(const Plane &plane, std::uint32_t markKey, std::stop_token stopToken,
-                                  int &gridCount) {
+std::vector<Candidate> scorePlane(const Plane& plane, std::uint32_t markKey, std::stop_token stopToken,
+                                  int& gridCount) {
   std::vector<double> columns, rows;
   edgeProfiles(plane, columns, rows);
   const std::vector<Grid> grids = gridHypotheses(columns, rows);
   gridCount += static_cast<int>(grids.size());
   std::size_t bound = 0;
-  for (const Grid &g : grids) bound = std::max(bound, indexBound(plane, g));
+  for (const Grid& g : grids) bound = std::max(bound, indexBound(plane, g));
   const std::vector<std::uint8_t> table = codeTable(bound, markKey);
 
   // Grids are independent: score them on a few threads, each result in its own slot.
@@ -636,7 +663,7 @@ std::vector<Candidate> scorePlane(const Plane &plane, std::uint32_t markKey, std
       if (stopToken.stop_requested() || failed) return;
       try {
         results[i] = scoreGrid(plane, grids[i], table);
-      } catch (const std::bad_alloc &) {
+      } catch (const std::bad_alloc&) {
         failed = true;
       }
     }
@@ -646,7 +673,7 @@ std::vector<Candidate> scorePlane(const Plane &plane, std::uint32_t markKey, std
     std::vector<std::jthread> pool;
     try {
       for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    } catch (const std::system_error &) {
+    } catch (const std::system_error&) {
       // fewer threads: the calling thread does the rest
     }
     work();
@@ -655,19 +682,19 @@ std::vector<Candidate> scorePlane(const Plane &plane, std::uint32_t markKey, std
   if (failed) throw std::bad_alloc();
 
   std::vector<Candidate> all;
-  for (auto &r : results) all.insert(all.end(), r.begin(), r.end());
-  std::stable_sort(all.begin(), all.end(), [](const Candidate &a, const Candidate &b) { return a.score > b.score; });
+  for (auto& r : results) all.insert(all.end(), r.begin(), r.end());
+  std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
   return all;
 }
 
 // Decodes the best hypotheses that clear the threshold; records the best score.
-bool decodeBest(const std::vector<Candidate> &all, std::int64_t today, Outcome &outcome) {
+bool decodeBest(const std::vector<Candidate>& all, std::int64_t today, Outcome& outcome) {
   if (!all.empty() && all.front().score > outcome.bestScore) {
     outcome.bestScore = all.front().score;
     outcome.scale = all.front().grid.periodX / 4.0;
   }
   int decoded = 0;
-  for (const Candidate &c : all) {
+  for (const Candidate& c : all) {
     if (c.score < decodeThreshold || decoded == decodeLimit) break;
     auto payload = MarkPayload::fromBits(c.word, today);
     if (!payload && decoded < flippedHypotheses) payload = decodeWithFlips(c, today);
@@ -684,7 +711,7 @@ bool decodeBest(const std::vector<Candidate> &all, std::int64_t today, Outcome &
 
 } // namespace
 
-Outcome search(const Bitmap &image, std::int64_t today, std::stop_token stopToken, std::uint32_t markKey) {
+Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToken, std::uint32_t markKey) {
   Outcome outcome;
   if (image.isEmpty() || image.width() < 8 || image.height() < 8 || image.width() > searchedPixels / 8) return outcome;
   if (stopToken.stop_requested()) throw Cancelled();
@@ -697,9 +724,9 @@ Outcome search(const Bitmap &image, std::int64_t today, std::stop_token stopToke
       outcome.rotation = *degrees;
       decodeBest(scorePlane(unrotated(plane, *degrees), markKey, stopToken, outcome.grids), today, outcome);
     }
-  } catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc&) {
     // what was found so far stands
-  } catch (const std::length_error &) {
+  } catch (const std::length_error&) {
   }
   return outcome;
 }

@@ -32,11 +32,11 @@ using testing::RawPdf;
 constexpr std::int64_t kToday = 1000;
 const MarkPayload kPayload(ProtectionMode::legible, 420, 0x0BADC0F);
 
-Bitmap resized(const Bitmap &image, int width, int height) {
+Bitmap resized(const Bitmap& image, int width, int height) {
   Bitmap out = *Bitmap::create(width, height, AlphaKind::opaque);
-  cairo_surface_t *source = cairo_image_surface_create_for_data(
-      const_cast<std::uint8_t *>(image.data()), CAIRO_FORMAT_RGB24, image.width(), image.height(), image.stride());
-  testing::paint(out, [&](cairo_t *cr) {
+  cairo_surface_t* source = cairo_image_surface_create_for_data(
+      const_cast<std::uint8_t*>(image.data()), CAIRO_FORMAT_RGB24, image.width(), image.height(), image.stride());
+  testing::paint(out, [&](cairo_t* cr) {
     cairo_scale(cr, static_cast<double>(width) / image.width(), static_cast<double>(height) / image.height());
     cairo_set_source_surface(cr, source, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
@@ -47,17 +47,17 @@ Bitmap resized(const Bitmap &image, int width, int height) {
   return out;
 }
 
-Bitmap scaledBy(const Bitmap &image, double factor) {
+Bitmap scaledBy(const Bitmap& image, double factor) {
   return resized(image, static_cast<int>(std::lround(image.width() * factor)),
                  static_cast<int>(std::lround(image.height() * factor)));
 }
 
 /// Turned about the centre, corners filled with white, as an image editor does.
-Bitmap rotated(const Bitmap &image, double degrees) {
+Bitmap rotated(const Bitmap& image, double degrees) {
   Bitmap out = *Bitmap::create(image.width(), image.height(), AlphaKind::opaque);
-  cairo_surface_t *source = cairo_image_surface_create_for_data(
-      const_cast<std::uint8_t *>(image.data()), CAIRO_FORMAT_RGB24, image.width(), image.height(), image.stride());
-  testing::paint(out, [&](cairo_t *cr) {
+  cairo_surface_t* source = cairo_image_surface_create_for_data(
+      const_cast<std::uint8_t*>(image.data()), CAIRO_FORMAT_RGB24, image.width(), image.height(), image.stride());
+  testing::paint(out, [&](cairo_t* cr) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_translate(cr, image.width() / 2.0, image.height() / 2.0);
@@ -71,7 +71,7 @@ Bitmap rotated(const Bitmap &image, double degrees) {
   return out;
 }
 
-Bitmap cropped(const Bitmap &image, int left, int top, int right, int bottom) {
+Bitmap cropped(const Bitmap& image, int left, int top, int right, int bottom) {
   const int width = image.width() - left - right, height = image.height() - top - bottom;
   Bitmap out = *Bitmap::create(width, height, AlphaKind::opaque);
   for (int y = 0; y < height; ++y) std::copy_n(image.row(y + top) + left, width, out.mutableRow(y));
@@ -79,25 +79,25 @@ Bitmap cropped(const Bitmap &image, int left, int top, int right, int bottom) {
 }
 
 /// What a messenger does to a picture: longest side down to 1600 pixels, then JPEG at quality 70.
-Bitmap messenger(const Bitmap &image) {
+Bitmap messenger(const Bitmap& image) {
   const double factor = 1600.0 / std::max(image.width(), image.height());
   return testing::jpegRoundTrip(factor < 1.0 ? scaledBy(image, factor) : image, 70);
 }
 
-const Bitmap &markedPage() {
+const Bitmap& markedPage() {
   static const Bitmap page =
       testing::jpegRoundTrip(InvisibleMark::embed(testing::documentPage(620, 877, 3), kPayload), 85);
   return page;
 }
 
-const Bitmap &markedPhoto() {
+const Bitmap& markedPhoto() {
   static const Bitmap photo =
       testing::jpegRoundTrip(InvisibleMark::embed(testing::photoBitmap(640, 480, 5), kPayload), 90);
   return photo;
 }
 
 // A one-page PDF through the road, marked, for renders at a viewer's resolution.
-const Bytes &markedPdf() {
+const Bytes& markedPdf() {
   static const Bytes pdf = [] {
     testing::PdfPageLayout page = testing::textPage({"Tenancy file", "Income statement", "Guarantor"});
     page.width = 298; // A5-ish keeps the fixture small: 620 x 877 pixels at 150 dpi
@@ -117,25 +117,25 @@ Bitmap rendered(double dpi) {
 }
 
 struct Attack {
-  const char *name;
-  std::function<Bitmap(const Bitmap &)> apply;
+  const char* name;
+  std::function<Bitmap(const Bitmap&)> apply;
 };
 
-const Bitmap &smallPage() {
+const Bitmap& smallPage() {
   static const Bitmap page =
       testing::jpegRoundTrip(InvisibleMark::embed(testing::documentPage(310, 438, 4), kPayload), 85);
   return page;
 }
 
-const Bitmap &smallPhoto() {
+const Bitmap& smallPhoto() {
   static const Bitmap photo =
       testing::jpegRoundTrip(InvisibleMark::embed(testing::photoBitmap(320, 240, 6), kPayload), 90);
   return photo;
 }
 
-void expectFound(const std::vector<Attack> &attacks, const Bitmap &page, const Bitmap &photo) {
-  for (const auto &[fixture, image] : {std::pair{"page", &page}, std::pair{"photo", &photo}})
-    for (const Attack &attack : attacks) {
+void expectFound(const std::vector<Attack>& attacks, const Bitmap& page, const Bitmap& photo) {
+  for (const auto& [fixture, image] : {std::pair{"page", &page}, std::pair{"photo", &photo}})
+    for (const Attack& attack : attacks) {
       SCOPED_TRACE(std::string(fixture) + ": " + attack.name);
       const Bitmap attacked = attack.apply(*image);
       const MarkSearch::Outcome outcome = MarkSearch::search(attacked, kToday);
@@ -145,12 +145,12 @@ void expectFound(const std::vector<Attack> &attacks, const Bitmap &page, const B
 
 TEST(MarkSearch, FindsRescaledMarks) {
   const std::vector<Attack> attacks = {
-      {"scale 50 %", [](const Bitmap &b) { return scaledBy(b, 0.5); }},
-      {"scale 75 %", [](const Bitmap &b) { return scaledBy(b, 0.75); }},
-      {"scale 90 %", [](const Bitmap &b) { return scaledBy(b, 0.9); }},
-      {"scale 125 %", [](const Bitmap &b) { return scaledBy(b, 1.25); }},
-      {"scale 200 %", [](const Bitmap &b) { return scaledBy(b, 2.0); }},
-      {"scale 90 % then JPEG q75", [](const Bitmap &b) { return testing::jpegRoundTrip(scaledBy(b, 0.9), 75); }},
+      {"scale 50 %", [](const Bitmap& b) { return scaledBy(b, 0.5); }},
+      {"scale 75 %", [](const Bitmap& b) { return scaledBy(b, 0.75); }},
+      {"scale 90 %", [](const Bitmap& b) { return scaledBy(b, 0.9); }},
+      {"scale 125 %", [](const Bitmap& b) { return scaledBy(b, 1.25); }},
+      {"scale 200 %", [](const Bitmap& b) { return scaledBy(b, 2.0); }},
+      {"scale 90 % then JPEG q75", [](const Bitmap& b) { return testing::jpegRoundTrip(scaledBy(b, 0.9), 75); }},
   };
   expectFound(attacks, markedPage(), markedPhoto());
 }
@@ -158,28 +158,28 @@ TEST(MarkSearch, FindsRescaledMarks) {
 TEST(MarkSearch, FindsCroppedMarks) {
   std::vector<std::string> names;
   std::vector<Attack> attacks;
-  static const char *const sides[] = {"left", "top", "right", "bottom"};
+  static const char* const sides[] = {"left", "top", "right", "bottom"};
   for (int px = 1; px <= 8; ++px)
-    for (const char *side : sides) names.push_back("crop " + std::to_string(px) + " " + side);
+    for (const char* side : sides) names.push_back("crop " + std::to_string(px) + " " + side);
   names.push_back("crop 8 on every side then JPEG q80");
   std::size_t k = 0;
   for (int px = 1; px <= 8; ++px)
     for (int side = 0; side < 4; ++side)
-      attacks.push_back({names[k++].c_str(), [px, side](const Bitmap &b) {
+      attacks.push_back({names[k++].c_str(), [px, side](const Bitmap& b) {
                            return cropped(b, side == 0 ? px : 0, side == 1 ? px : 0, side == 2 ? px : 0,
                                           side == 3 ? px : 0);
                          }});
   attacks.push_back(
-      {names[k].c_str(), [](const Bitmap &b) { return testing::jpegRoundTrip(cropped(b, 8, 8, 8, 8), 80); }});
+      {names[k].c_str(), [](const Bitmap& b) { return testing::jpegRoundTrip(cropped(b, 8, 8, 8, 8), 80); }});
   expectFound(attacks, smallPage(), smallPhoto());
 }
 
 TEST(MarkSearch, FindsTurnedMarks) {
   const std::vector<Attack> attacks = {
-      {"turned 0.5 degree", [](const Bitmap &b) { return rotated(b, 0.5); }},
-      {"turned 1 degree", [](const Bitmap &b) { return rotated(b, 1.0); }},
-      {"turned -2 degrees", [](const Bitmap &b) { return rotated(b, -2.0); }},
-      {"turned 1.5 degrees then JPEG q80", [](const Bitmap &b) { return testing::jpegRoundTrip(rotated(b, 1.5), 80); }},
+      {"turned 0.5 degree", [](const Bitmap& b) { return rotated(b, 0.5); }},
+      {"turned 1 degree", [](const Bitmap& b) { return rotated(b, 1.0); }},
+      {"turned -2 degrees", [](const Bitmap& b) { return rotated(b, -2.0); }},
+      {"turned 1.5 degrees then JPEG q80", [](const Bitmap& b) { return testing::jpegRoundTrip(rotated(b, 1.5), 80); }},
   };
   expectFound(attacks, markedPage(), markedPhoto());
 }
@@ -197,7 +197,7 @@ TEST(MarkSearch, FindsTheMessengerPipeline) {
   // Sizes a messenger meets: a 150 dpi A4 page and a phone photo, both shrunk to 1600 pixels.
   const Bitmap page = InvisibleMark::embed(testing::documentPage(1240, 1754, 8), kPayload);
   const Bitmap photo = InvisibleMark::embed(testing::photoBitmap(2400, 1800, 8), kPayload);
-  for (const auto &[name, image] : {std::pair{"page", &page}, std::pair{"photo", &photo}}) {
+  for (const auto& [name, image] : {std::pair{"page", &page}, std::pair{"photo", &photo}}) {
     SCOPED_TRACE(name);
     const Bitmap sent = messenger(testing::jpegRoundTrip(*image, 85));
     EXPECT_FALSE(InvisibleMark::read(sent, kToday));
@@ -209,7 +209,7 @@ TEST(MarkSearch, UnmarkedImagesNeverRead) {
   const Bitmap page = testing::documentPage(620, 877, 11);
   const Bitmap photo = testing::photoBitmap(640, 480, 12);
   const struct {
-    const char *name;
+    const char* name;
     Bitmap image;
   } cases[] = {
       {"page", page},
@@ -230,7 +230,7 @@ TEST(MarkSearch, UnmarkedImagesNeverRead) {
       {"gradient", testing::gradient(600, 450)},
       {"smaller than a cell", testing::greyBitmap(6, 6, 200)},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const MarkSearch::Outcome outcome = MarkSearch::search(c.image, kToday);
     EXPECT_FALSE(outcome.payload);
@@ -271,7 +271,7 @@ using Stage = DocumentVerifier::Stage;
 TEST(MarkSearchInVerifier, PlainReadableDocumentsNeverSearch) {
   const Bytes photo = testing::encodeJPEG(markedPhoto(), 90);
   const Bytes croppedBottom = testing::encodeJPEG(cropped(markedPage(), 0, 0, 0, 5), 90); // the grid did not move
-  for (const auto &[name, data, kind] : {std::tuple{"photo", &photo, DocumentKind::jpeg},
+  for (const auto& [name, data, kind] : {std::tuple{"photo", &photo, DocumentKind::jpeg},
                                          std::tuple{"cropped at the bottom", &croppedBottom, DocumentKind::jpeg},
                                          std::tuple{"road PDF", &markedPdf(), DocumentKind::pdf}}) {
     SCOPED_TRACE(name);
