@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace quorvenda::MarkSearch {
@@ -60,6 +61,9 @@ constexpr double coarseRotationStep = 0.1;
 constexpr double fineRotationStep = 0.01;
 constexpr double minRotation = 0.05;
 constexpr double rotationGain = 1.3;
+// Turns tried at most (the best few directions, at least turnsApart degrees apart).
+constexpr int turnsTried = 2;
+constexpr double turnsApart = 0.3;
 constexpr int rotationWindow = 1536;
 // Turned images are looked for at the issued scale, give or take this much.
 constexpr double rotationScaleTolerance = 0.06;
@@ -558,13 +562,13 @@ std::vector<Grid> gridHypotheses(const std::vector<double>& columns, const std::
 
 // ---------------------------------------------------------------- rotation
 
-// The angle (degrees) that makes the cell edges line up best: column edge
-// differences of a central window projected along each candidate direction,
-// the sharpest spectral peak wins. Nothing when upright wins or no angle
-// stands out.
-std::optional<double> estimateRotation(const Plane& p) {
+// The turns (degrees) that line the cell edges up best, best first: column
+// edge differences of a central window projected along each direction, the
+// magnitude at the cell frequency as sharpness. Nothing when no turn stands
+// out of the others.
+std::vector<double> estimateRotation(const Plane& p) {
   const int side = std::min({p.width, p.height, rotationWindow});
-  if (side < 64) return std::nullopt;
+  if (side < 64) return {};
   const int x0 = (p.width - side) / 2, y0 = (p.height - side) / 2;
   std::vector<float> dx(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
   for (int y = 0; y < side; ++y) {
@@ -597,23 +601,45 @@ std::optional<double> estimateRotation(const Plane& p) {
   // Upright is left out: JPEG's 8 x 8 blocks, laid down after the turn, line
   // up there whatever the mark does. The best turn must stand out of the
   // sharpness of all the turns tried.
-  std::vector<double> coarse;
-  double best = 0.0, bestSharpness = 0.0;
-  for (double a = -maxRotation; a <= maxRotation + 1e-9; a += coarseRotationStep) {
-    if (std::abs(a) < minRotation) continue;
-    const double v = sharpness(a);
-    coarse.push_back(v);
-    if (v > bestSharpness) bestSharpness = v, best = a;
+  // The cell edges sharpen over a few tenths of a degree around the right
+  // turn; content makes narrow spikes. A sum over neighbouring angles keeps
+  // the first and flattens the second.
+  const auto smoothedCurve = [&](double from, double to, double step, int radius) {
+    std::vector<std::pair<double, double>> curve; // angle, sharpness
+    for (double a = from; a <= to + 1e-9; a += step)
+      if (std::abs(a) >= minRotation) curve.push_back({a, sharpness(a)});
+    std::vector<std::pair<double, double>> smooth(curve.size());
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+      double sum = 0.0;
+      int n = 0;
+      for (int d = -radius; d <= radius; ++d) {
+        const std::ptrdiff_t j = static_cast<std::ptrdiff_t>(i) + d;
+        if (j >= 0 && j < static_cast<std::ptrdiff_t>(curve.size())) sum += curve[static_cast<std::size_t>(j)].second, ++n;
+      }
+      smooth[i] = {curve[i].first, sum / n};
+    }
+    return smooth;
+  };
+  const auto byStrength = [](const auto& a, const auto& b) { return a.second > b.second; };
+  // A little past the largest turn, so that a turn of exactly that much has neighbours too.
+  const double reach = maxRotation + 3 * coarseRotationStep;
+  std::vector<std::pair<double, double>> coarse = smoothedCurve(-reach, reach, coarseRotationStep, 1);
+  if (coarse.empty()) return {};
+  std::vector<std::pair<double, double>> sorted = coarse;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end(),
+                   [](const auto& a, const auto& b) { return a.second < b.second; });
+  const double median = sorted[sorted.size() / 2].second;
+  std::stable_sort(coarse.begin(), coarse.end(), byStrength);
+  std::vector<double> turns;
+  for (const auto& [angle, strength] : coarse) {
+    if (static_cast<int>(turns.size()) == turnsTried || strength <= 0.0 || strength < median * rotationGain) break;
+    if (std::any_of(turns.begin(), turns.end(), [&](double t) { return std::abs(t - angle) < turnsApart; })) continue;
+    const auto fine = smoothedCurve(angle - coarseRotationStep, angle + coarseRotationStep, fineRotationStep, 5);
+    turns.push_back(std::max_element(fine.begin(), fine.end(), [](const auto& a, const auto& b) {
+                      return a.second < b.second;
+                    })->first);
   }
-  std::nth_element(coarse.begin(), coarse.begin() + static_cast<std::ptrdiff_t>(coarse.size() / 2), coarse.end());
-  if (best == 0.0 || bestSharpness < coarse[coarse.size() / 2] * rotationGain) return std::nullopt;
-  const double centre = best;
-  for (double a = centre - coarseRotationStep; a <= centre + coarseRotationStep + 1e-9; a += fineRotationStep) {
-    if (std::abs(a) < minRotation) continue;
-    const double v = sharpness(a);
-    if (v > bestSharpness) bestSharpness = v, best = a;
-  }
-  return best;
+  return turns;
 }
 
 // The plane turned back by `degrees` about its centre (bilinear; outside is white).
@@ -719,10 +745,10 @@ Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToke
     const Plane plane = lumaPlane(image);
     if (decodeBest(scorePlane(plane, markKey, stopToken, outcome.grids), today, outcome)) return outcome;
     // A picture turned by a degree or two (a scan, a photo straightened by hand) about its centre.
-    if (const auto degrees = estimateRotation(plane)) {
+    for (const double degrees : estimateRotation(plane)) {
       if (stopToken.stop_requested()) throw Cancelled();
-      outcome.rotation = *degrees;
-      decodeBest(scorePlane(unrotated(plane, *degrees), markKey, stopToken, outcome.grids), today, outcome);
+      outcome.rotation = degrees;
+      if (decodeBest(scorePlane(unrotated(plane, degrees), markKey, stopToken, outcome.grids), today, outcome)) break;
     }
   } catch (const std::bad_alloc&) {
     // what was found so far stands
