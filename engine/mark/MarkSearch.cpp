@@ -631,7 +631,8 @@ std::vector<double> estimateRotation(const Plane& p) {
   const double median = sorted[sorted.size() / 2].second;
   std::stable_sort(coarse.begin(), coarse.end(), byStrength);
   std::vector<double> turns;
-  for (const auto& [angle, strength] : coarse) {
+  for (const auto& entry : coarse) {
+    const double angle = entry.first, strength = entry.second; // (clang 14 lambdas cannot capture bindings)
     if (static_cast<int>(turns.size()) == turnsTried || strength <= 0.0 || strength < median * rotationGain) break;
     if (std::any_of(turns.begin(), turns.end(), [&](double t) { return std::abs(t - angle) < turnsApart; })) continue;
     const auto fine = smoothedCurve(angle - coarseRotationStep, angle + coarseRotationStep, fineRotationStep, 5);
