@@ -64,7 +64,7 @@ Verdict verifyOne(const std::string& file, bool json, std::optional<std::vector<
     return Verdict{exitFailed, out};
   };
 
-  const auto kind = FileRules::detectKind(name);
+  const auto kind = FileRules::detectVerifyKind(name);
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) return fail("it is a folder, not a file", "folder");
   if (!kind) return fail(describe(EngineError::unsupported), "unsupported");

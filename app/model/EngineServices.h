@@ -37,7 +37,7 @@ struct EngineServices {
                                  const Progress& progress, std::stop_token stop)>
       watermarkPDF;
   std::function<VerificationResult(Bytes data, DocumentKind kind, std::int64_t today, const Progress& progress,
-                                   std::stop_token stop)>
+                                   std::stop_token stop, const DocumentVerifier::StageReport& stage)>
       verify;
 
   /// The engine library itself.

@@ -24,8 +24,9 @@ EngineServices EngineServices::real() {
                       const Progress& progress, std::stop_token stop) {
     return PDFPipeline::watermarkWithOutcome(data, fileName, options, progress, stop);
   };
-  e.verify = [](Bytes data, DocumentKind kind, std::int64_t today, const Progress& progress, std::stop_token stop) {
-    return DocumentVerifier::verify(data, kind, today, progress, stop);
+  e.verify = [](Bytes data, DocumentKind kind, std::int64_t today, const Progress& progress, std::stop_token stop,
+                const DocumentVerifier::StageReport& stage) {
+    return DocumentVerifier::verify(data, kind, today, progress, stop, stage);
   };
   return e;
 }

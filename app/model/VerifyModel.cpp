@@ -34,7 +34,7 @@ QString unsupportedText() {
 }
 
 CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Progress& progress,
-                       std::stop_token stop) {
+                       const DocumentVerifier::StageReport& stage, std::stop_token stop) {
   const QString path = url.toLocalFile();
   const QFileInfo info(path);
   const bool known = info.exists();
@@ -43,7 +43,7 @@ CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Prog
   const auto contentType = known && info.isFile() ? contentTypeOf(path) : std::nullopt;
   const std::optional<std::string_view> type =
       contentType ? std::optional<std::string_view>(*contentType) : std::nullopt;
-  const auto kind = FileRules::detectKind(name, type);
+  const auto kind = FileRules::detectVerifyKind(name, type);
   if ((known && info.isDir()) || !kind)
     return Failure{true, unsupportedText()};
   if (known && info.size() > DocumentVerifier::maxFileSize)
@@ -70,7 +70,7 @@ CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Prog
   const auto now = std::chrono::system_clock::now();
   const std::int64_t today = InvisibleMark::dayNumber(InvisibleMark::isoDate(now, "")).value_or(0);
   try {
-    return engine.verify(data, *kind, today, progress, stop);
+    return engine.verify(data, *kind, today, progress, stop, stage);
   } catch (const EngineFailure& failure) {
     return Failure{false, errorMessage(failure)};
   } catch (const Cancelled&) {
@@ -164,11 +164,24 @@ void VerifyModel::verify(const QUrl& url, int droppedCount) {
   (void)QtConcurrent::run(QThreadPool::globalInstance(), [guard, engine, url, id, name, stop] {
     const Progress progress = [guard, id, name](int done, int total) {
       postToMain(guard, [guard, id, name, done, total] {
-        if (guard->requestID_ == id && std::holds_alternative<Running>(guard->state_))
-          guard->setState(Running{name, done, total});
+        if (guard->requestID_ != id)
+          return;
+        if (const auto* running = std::get_if<Running>(&guard->state_))
+          guard->setState(Running{name, done, total, running->searching});
       });
     };
-    CheckOutcome outcome = checkFile(url, engine, progress, stop->get_token());
+    const DocumentVerifier::StageReport stage = [guard, id](DocumentVerifier::Stage now) {
+      postToMain(guard, [guard, id, now] {
+        if (guard->requestID_ != id)
+          return;
+        if (const auto* running = std::get_if<Running>(&guard->state_)) {
+          Running next = *running;
+          next.searching = now == DocumentVerifier::Stage::searching;
+          guard->setState(std::move(next));
+        }
+      });
+    };
+    CheckOutcome outcome = checkFile(url, engine, progress, stage, stop->get_token());
     postToMain(guard, [guard, id, name, stop, outcome = std::move(outcome)] {
       VerifyModel* self = guard.data();
       emit self->requestFinished();
@@ -261,6 +274,11 @@ int VerifyModel::doneSteps() const {
 int VerifyModel::totalSteps() const {
   const auto* r = std::get_if<Running>(&state_);
   return r ? r->total : 0;
+}
+
+bool VerifyModel::isSearching() const {
+  const auto* r = std::get_if<Running>(&state_);
+  return r && r->searching;
 }
 
 bool VerifyModel::isFound() const { return foundPayload() != nullptr; }

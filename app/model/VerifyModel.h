@@ -35,6 +35,8 @@ class VerifyModel : public QObject {
   Q_PROPERTY(QString fileName READ fileName NOTIFY stateChanged)
   Q_PROPERTY(int done READ doneSteps NOTIFY stateChanged)
   Q_PROPERTY(int total READ totalSteps NOTIFY stateChanged)
+  /// While running: the plain read found nothing and the slower search for a moved or rescaled mark runs.
+  Q_PROPERTY(bool searching READ isSearching NOTIFY stateChanged)
   Q_PROPERTY(bool found READ isFound NOTIFY stateChanged)
   /// A WatermarkSettings.Mode value; -1 when nothing was found.
   Q_PROPERTY(int foundMode READ foundMode NOTIFY stateChanged)
@@ -67,6 +69,7 @@ public:
     QString name;
     int done = 0;
     int total = 1;
+    bool searching = false;
     bool operator==(const Running&) const = default;
   };
   struct Finished {
@@ -121,6 +124,7 @@ public:
   QString fileName() const;
   int doneSteps() const;
   int totalSteps() const;
+  bool isSearching() const;
   bool isFound() const;
   int foundMode() const;
   QString foundIssuedOn() const;

@@ -556,6 +556,10 @@
         <source>Checking “%1”…</source>
         <translation>Vérification de « %1 »…</translation>
     </message>
+    <message id="verify.searching">
+        <source>Searching…</source>
+        <translation>Recherche…</translation>
+    </message>
     <message id="verify.foundTitle">
         <source>“%1” carries a Quorvenda mark</source>
         <translation>« %1 » porte une marque Quorvenda</translation>

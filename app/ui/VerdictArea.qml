@@ -28,6 +28,13 @@ ColumnLayout {
                 elide: Text.ElideMiddle
             }
             Label {
+                objectName: "verifySearching"
+                visible: area.verification.searching
+                text: L10n.localized("verify.searching")
+                color: Theme.secondary
+                font.pixelSize: Theme.callout
+            }
+            Label {
                 visible: area.verification.total >= 2
                 text: L10n.localized("preview.page", { page: Math.min(area.verification.done + 1, area.verification.total),
                                                        pages: area.verification.total })

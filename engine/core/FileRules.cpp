@@ -95,6 +95,16 @@ std::optional<DocumentKind> detectKind(std::string_view fileName, std::optional<
   return std::nullopt;
 }
 
+std::optional<DocumentKind> detectVerifyKind(std::string_view fileName, std::optional<std::string_view> contentType) {
+  if (auto kind = detectKind(fileName, contentType)) return kind;
+  const std::string ext = lower(pathExtension(fileName));
+  std::string type = contentType ? lower(Unicode::trimSpacesAndTabs(*contentType)) : std::string();
+  if (const auto semicolon = type.find(';'); semicolon != std::string::npos)
+    type = Unicode::trimSpacesAndTabs(type.substr(0, semicolon));
+  if (ext == "webp" || ext == "avif" || type == "image/webp" || type == "image/avif") return DocumentKind::png;
+  return std::nullopt;
+}
+
 std::optional<EngineError> validate(std::string_view fileName, std::int64_t size,
                                     std::optional<std::string_view> contentType) {
   if (!detectKind(fileName, contentType)) return EngineError::unsupported;

@@ -3,8 +3,10 @@
 
 #include "core/ImageCodecs.h"
 #include "core/PdfDocument.h"
+#include "core/WebPCodec.h"
 #include "mark/PDFImageStreams.h"
 #include "quorvenda/core/EngineError.h"
+#include "mark/MarkSearch.h"
 #include "quorvenda/mark/InvisibleMark.h"
 
 #include <algorithm>
@@ -31,6 +33,8 @@ constexpr ImageCodecs::PixelLimits maxPixels{100'000'000, 100'000'000, ImageCode
 /// The first image at full size, orientation ignored (the mark lives in the
 /// stored pixels). Throws EngineFailure(unreadable).
 Bitmap decodeStored(std::span<const std::uint8_t> data) {
+  // A lossless WebP is bounded as a PNG is.
+  if (ImageCodecs::isWebP(data)) return ImageCodecs::decodeWebP(data, maxPixels.png);
   const ImageCodecs::Header header = ImageCodecs::readHeader(data, maxPixels);
   return ImageCodecs::decodeStored(data, header, header.width, header.height);
 }
@@ -52,31 +56,52 @@ private:
   std::vector<std::pair<MarkPayload, std::vector<int>>> found_;
 };
 
-std::optional<MarkPayload> readEmbeddedJPEG(const Pdf::Document& document, int pageIndex, std::int64_t today) {
+/// The decoded candidate JPEG of a page, or nothing (none, or damaged: the
+/// page is rendered instead).
+std::optional<Bitmap> embeddedJPEG(const Pdf::Document& document, int pageIndex) {
   const auto jpeg = PDFImageStreams::candidateJPEG(document.context(), document.pdf(), pageIndex);
   if (!jpeg) return std::nullopt;
   try {
-    return InvisibleMark::read(decodeStored(*jpeg), today);
+    return decodeStored(*jpeg);
   } catch (const EngineFailure&) {
-    return std::nullopt; // a damaged embedded image: the page is rendered instead
+    return std::nullopt;
   }
 }
 
+/// The slow road for a bitmap the plain read found unmarked, told to the caller.
+std::optional<MarkPayload> searchMark(const Bitmap& bitmap, std::int64_t today, std::stop_token stopToken,
+                                      const StageReport& stage) {
+  if (stage) stage(Stage::searching);
+  std::optional<MarkPayload> payload = MarkSearch::search(bitmap, today, stopToken).payload;
+  if (stage) stage(Stage::reading);
+  return payload;
+}
+
 VerificationResult verifyPDF(std::span<const std::uint8_t> data, std::int64_t today, const Progress& progress,
-                             std::stop_token stopToken) {
+                             std::stop_token stopToken, const StageReport& stage) {
   const Pdf::Document document = Pdf::open(data);
   const int n = document.pageCount();
   Findings findings;
   for (int i = 0; i < n; ++i) {
     if (stopToken.stop_requested()) throw Cancelled();
     if (progress) progress(i, n);
-    if (const auto payload = readEmbeddedJPEG(document, i, today)) {
-      findings.record(*payload, i);
-      continue;
+    const std::optional<Bitmap> embedded = embeddedJPEG(document, i);
+    if (embedded) {
+      if (const auto payload = InvisibleMark::read(*embedded, today)) {
+        findings.record(*payload, i);
+        continue;
+      }
     }
     const Pdf::Page page = document.page(i);
     const Bitmap bitmap = Pdf::render(page, Pdf::outputScale(Pdf::pageSize(page)));
-    if (const auto payload = InvisibleMark::read(bitmap, today)) findings.record(*payload, i);
+    if (const auto payload = InvisibleMark::read(bitmap, today)) {
+      findings.record(*payload, i);
+      continue;
+    }
+    // The page image itself when there is one: its pixels are what was marked,
+    // without the render's resampling.
+    if (const auto payload = searchMark(embedded ? *embedded : bitmap, today, stopToken, stage))
+      findings.record(*payload, i);
   }
   if (progress) progress(n, n);
   return findings.result(n);
@@ -85,11 +110,12 @@ VerificationResult verifyPDF(std::span<const std::uint8_t> data, std::int64_t to
 } // namespace
 
 VerificationResult verify(std::span<const std::uint8_t> data, DocumentKind kind, std::int64_t today,
-                          const Progress& progress, std::stop_token stopToken) {
-  if (kind == DocumentKind::pdf) return verifyPDF(data, today, progress, stopToken);
+                          const Progress& progress, std::stop_token stopToken, const StageReport& stage) {
+  if (kind == DocumentKind::pdf) return verifyPDF(data, today, progress, stopToken, stage);
   if (progress) progress(0, 1);
   const Bitmap image = decodeStored(data);
-  const auto payload = InvisibleMark::read(image, today);
+  auto payload = InvisibleMark::read(image, today);
+  if (!payload) payload = searchMark(image, today, stopToken, stage);
   if (progress) progress(1, 1);
   if (payload) return VerificationResult::found(*payload, {0}, 1);
   return VerificationResult::notFound(1, notFoundReason);

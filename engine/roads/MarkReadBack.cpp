@@ -3,6 +3,7 @@
 
 #include "core/ImageCodecs.h"
 #include "quorvenda/core/EngineError.h"
+#include "mark/MarkSearch.h"
 #include "quorvenda/mark/InvisibleMark.h"
 
 namespace quorvenda::MarkReadBack {
@@ -14,7 +15,9 @@ bool readsBack(std::span<const std::uint8_t> encoded, const MarkPayload& payload
     const ImageCodecs::Header header = ImageCodecs::readHeader(encoded, limits);
     const Bitmap stored = ImageCodecs::decodeStored(encoded, header, header.width, header.height);
     // The payload's own day as "today", so that the date check cannot refuse it.
-    return InvisibleMark::read(stored, payload.day) == payload;
+    // Read as the verifier reads: plainly, then by searching the grid.
+    if (InvisibleMark::read(stored, payload.day) == payload) return true;
+    return MarkSearch::search(stored, payload.day).payload == payload;
   } catch (const EngineFailure&) {
     return false;
   }

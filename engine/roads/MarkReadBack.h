@@ -3,7 +3,8 @@
 //
 // The mark spreads 64 bits over 4-pixel cells; on a small picture each bit has
 // few cells, and JPEG's rounding can then lose the word. Such pictures are
-// decoded again after encoding and read, exactly as the verifier will.
+// decoded again after encoding and read, exactly as the verifier will (the
+// plain read, then the search).
 #pragma once
 
 #include "quorvenda/mark/MarkPayload.h"

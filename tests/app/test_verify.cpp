@@ -63,6 +63,18 @@ private slots:
     QCOMPARE(v.note(), std::nullopt);
   }
 
+  void theSlowSearchShowsWhileItRuns() {
+    ModelFixture f;
+    VerifyModel& v = *f.model->verification();
+    auto gate = f.fake.gate("slow");
+    v.verify(f.file("screenshot.png", "search wait=slow"));
+    QTRY_VERIFY(v.isSearching());
+    QCOMPARE(v.status(), VerifyModel::Status::Running);
+    gate->open();
+    QTRY_VERIFY(finished(v));
+    QVERIFY(!v.isSearching());
+  }
+
   void refusalsAndFailures_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<qint64>("size"); // -1: a folder, -3: a FIFO (never opened for reading)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "support/Documents.h"
+#include "support/Images.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -9,6 +10,7 @@ extern "C" {
 #include <libheif/heif.h>
 #include <png.h>
 #include <turbojpeg.h>
+#include <webp/encode.h>
 
 #include <climits>
 #include <cstdio>
@@ -331,14 +333,44 @@ Bytes withJpegFrameSize(Bytes jpeg, int width, int height) {
 
 bool canEncodeHeic() { return heif_have_encoder_for_format(heif_compression_HEVC) != 0; }
 
+namespace {
+Bytes encodeHeif(const Bitmap& image, heif_compression_format format);
+}
+
 std::optional<Bytes> makeHeic(const Bitmap& image) {
   if (!canEncodeHeic()) return std::nullopt;
+  return encodeHeif(image, heif_compression_HEVC);
+}
+
+bool canCodeAvif() {
+  return heif_have_encoder_for_format(heif_compression_AV1) != 0 && heif_have_decoder_for_format(heif_compression_AV1) != 0;
+}
+
+std::optional<Bytes> makeAvif(const Bitmap& image) {
+  if (!canCodeAvif()) return std::nullopt;
+  return encodeHeif(image, heif_compression_AV1);
+}
+
+Bytes makeWebP(const Bitmap& image, int quality) {
+  const Bitmap opaque = image.alphaKind() == AlphaKind::opaque ? image : overWhite(image);
+  std::uint8_t* out = nullptr;
+  // Bitmap's little-endian byte order is B, G, R, X.
+  const std::size_t size = WebPEncodeBGRA(opaque.data(), opaque.width(), opaque.height(), opaque.stride(),
+                                          static_cast<float>(quality), &out);
+  if (size == 0 || !out) throw std::runtime_error("WebP encoding failed");
+  Bytes bytes(out, out + size);
+  WebPFree(out);
+  return bytes;
+}
+
+namespace {
+Bytes encodeHeif(const Bitmap& image, heif_compression_format format) {
   const bool alpha = image.alphaKind() != AlphaKind::opaque;
   heif_context* ctx = heif_context_alloc();
   heif_encoder* encoder = nullptr;
   heif_image* picture = nullptr;
   Bytes out;
-  bool ok = heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code == heif_error_Ok &&
+  bool ok = heif_context_get_encoder_for_format(ctx, format, &encoder).code == heif_error_Ok &&
             heif_image_create(image.width(), image.height(), heif_colorspace_RGB,
                               alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &picture)
                     .code == heif_error_Ok &&
@@ -375,9 +407,10 @@ std::optional<Bytes> makeHeic(const Bitmap& image) {
   if (picture) heif_image_release(picture);
   if (encoder) heif_encoder_release(encoder);
   heif_context_free(ctx);
-  if (!ok) throw std::runtime_error("HEIC encoding failed");
+  if (!ok) throw std::runtime_error("HEIF encoding failed");
   return out;
 }
+} // namespace
 
 // ---------------------------------------------------------------- output inspection
 

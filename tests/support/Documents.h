@@ -77,6 +77,12 @@ Bytes withJpegFrameSize(Bytes jpeg, int width, int height);
 bool canEncodeHeic();
 /// HEIC of the bitmap; nothing when no encoder is available.
 std::optional<Bytes> makeHeic(const Bitmap& image);
+/// Whether libheif can encode and decode AV1 here.
+bool canCodeAvif();
+/// AVIF of the bitmap; nothing when no AV1 codec is available.
+std::optional<Bytes> makeAvif(const Bitmap& image);
+/// Lossy WebP at quality 0...100 (a transparent bitmap is laid on white first).
+Bytes makeWebP(const Bitmap& image, int quality);
 
 // ---------------------------------------------------------------- output inspection
 

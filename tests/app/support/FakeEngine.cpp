@@ -161,12 +161,16 @@ EngineServices FakeEngine::services() {
     return outcomeFor(text, fileName, options);
   };
   e.verify = [log, waitFor](Bytes data, DocumentKind, std::int64_t today, const Progress& progress,
-                            std::stop_token stop) mutable {
+                            std::stop_token stop, const DocumentVerifier::StageReport& stage) mutable {
     const std::string text = textOf(data);
     const int pages = pagesOf(text);
     if (progress)
       progress(0, pages);
+    if (stage && has(text, "search"))
+      stage(DocumentVerifier::Stage::searching);
     waitFor(text);
+    if (stage && has(text, "search"))
+      stage(DocumentVerifier::Stage::reading);
     {
       std::lock_guard lock(log->mutex);
       log->stopSeen.push_back(stop.stop_requested());

@@ -10,6 +10,7 @@
 //   mark=TEXT@DAY  the verifier finds a mark of TEXT issued on day DAY (a day number)
 //   tiny           the roads' output says that its mark does not read back (page 0)
 //   huge           the roads fail with tooLarge, 30000 x 20000 pixels of a 250 MP limit
+//   search         the verifier reports the searching stage while it waits, then reading
 // The roads return "watermarked <name>" followed by a mark= word for their options,
 // so that an output can be verified again.
 #pragma once

@@ -242,5 +242,29 @@ TEST(UniqueURLFileManagerTest, UsesTheGivenExistenceCheck) {
   EXPECT_EQ(OutputNaming::uniqueURL("/f", "c.jpg", exists), fs::path("/f/c (4).jpg"));
 }
 
+TEST(FileRulesVerifyKind, AlsoTakesTheImagesOnlyVerifyReads) {
+  struct Case {
+    const char* name;
+    std::optional<std::string_view> type;
+    std::optional<DocumentKind> expected;
+  } const cases[] = {
+      {"scan.pdf", std::nullopt, DocumentKind::pdf},
+      {"photo.HEIC", std::nullopt, DocumentKind::heic},
+      {"chat.webp", std::nullopt, DocumentKind::png},
+      {"Screenshot.AVIF", std::nullopt, DocumentKind::png},
+      {"download", "image/webp", DocumentKind::png},
+      {"download", "image/avif; q=1", DocumentKind::png},
+      {"notes.txt", std::nullopt, std::nullopt},
+      {"movie.webm", "video/webm", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FileRules::detectVerifyKind(c.name, c.type), c.expected);
+  }
+  // The roads' own rule is unchanged: neither is a document to watermark.
+  EXPECT_EQ(FileRules::detectKind("chat.webp"), std::nullopt);
+  EXPECT_EQ(FileRules::validate("chat.webp", 100), EngineError::unsupported);
+}
+
 } // namespace
 } // namespace quorvenda

@@ -37,6 +37,14 @@ struct SizeParts {
 std::optional<DocumentKind> detectKind(std::string_view fileName,
                                        std::optional<std::string_view> contentType = std::nullopt);
 
+/// What verify takes: detectKind's kinds, and the images that only verify
+/// reads, WebP and AVIF (what messengers and screenshot tools write), given
+/// as DocumentKind::png: the verifier decodes every image by its content, so
+/// for it the kind only tells a PDF from an image. Never pass this result to
+/// the roads, which keep refusing those formats.
+std::optional<DocumentKind> detectVerifyKind(std::string_view fileName,
+                                             std::optional<std::string_view> contentType = std::nullopt);
+
 /// unsupported, then empty, then tooLarge (exactly maxFileSize is accepted); nothing when acceptable.
 std::optional<EngineError> validate(std::string_view fileName, std::int64_t size,
                                     std::optional<std::string_view> contentType = std::nullopt);

@@ -7,6 +7,7 @@
 #include "quorvenda/mark/MarkPayload.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -57,11 +58,21 @@ namespace DocumentVerifier {
 inline constexpr std::int64_t maxFileSize = 200 * 1024 * 1024;
 inline constexpr NotFoundReason notFoundReason = NotFoundReason::noMark;
 
+/// What verify is doing, for a caller that shows it: reading marks where
+/// the road put them, or searching a page or image whose mark has been
+/// moved or rescaled (slower; only after the plain read found nothing).
+enum class Stage { reading, searching };
+/// Told each change of stage, on the verifying thread; verify starts reading.
+using StageReport = std::function<void(Stage)>;
+
 /// Reads the mark of every page (embedded page JPEG first, the rendered page
 /// otherwise) and reports the payload of the lowest marked page with the pages
-/// that carry exactly it. Throws EngineFailure or Cancelled.
+/// that carry exactly it. A page or image that reads as unmarked is then
+/// searched for a mark whose grid was moved or rescaled. Throws EngineFailure
+/// or Cancelled.
 VerificationResult verify(std::span<const std::uint8_t> data, DocumentKind kind, std::int64_t today,
-                          const Progress& progress = {}, std::stop_token stopToken = {});
+                          const Progress& progress = {}, std::stop_token stopToken = {},
+                          const StageReport& stage = {});
 
 } // namespace DocumentVerifier
 

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "core/WebPCodec.h"
+
+#include "quorvenda/core/EngineError.h"
+
+#include <webp/decode.h>
+
+#include <bit>
+#include <cstring>
+#include <optional>
+
+namespace quorvenda::ImageCodecs {
+
+bool isWebP(std::span<const std::uint8_t> data) {
+  return data.size() >= 12 && std::memcmp(data.data(), "RIFF", 4) == 0 && std::memcmp(data.data() + 8, "WEBP", 4) == 0;
+}
+
+Bitmap decodeWebP(std::span<const std::uint8_t> data, std::int64_t maxPixels) {
+  const auto unreadable = [] { return EngineFailure(EngineError::unreadable); };
+  WebPDecoderConfig config;
+  if (!isWebP(data) || !WebPInitDecoderConfig(&config)) throw unreadable();
+  if (WebPGetFeatures(data.data(), data.size(), &config.input) != VP8_STATUS_OK) throw unreadable();
+  const int width = config.input.width, height = config.input.height;
+  if (width < 1 || height < 1 || static_cast<std::int64_t>(width) * height > maxPixels) throw unreadable();
+  const bool alpha = config.input.has_alpha != 0;
+  std::optional<Bitmap> bitmap = Bitmap::create(width, height, alpha ? AlphaKind::premultiplied : AlphaKind::opaque);
+  if (!bitmap) throw unreadable();
+  // Bitmap's native-endian 0xAARRGGBB words, premultiplied: libwebp's own premultiplied modes.
+  const bool little = std::endian::native == std::endian::little;
+  config.output.colorspace = little ? (alpha ? MODE_bgrA : MODE_BGRA) : (alpha ? MODE_Argb : MODE_ARGB);
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = bitmap->mutableData();
+  config.output.u.RGBA.stride = bitmap->stride();
+  config.output.u.RGBA.size = bitmap->byteCount();
+  const VP8StatusCode status = WebPDecode(data.data(), data.size(), &config);
+  WebPFreeDecBuffer(&config.output);
+  if (status != VP8_STATUS_OK) throw unreadable();
+  return std::move(*bitmap);
+}
+
+} // namespace quorvenda::ImageCodecs

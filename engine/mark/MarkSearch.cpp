@@ -1,0 +1,761 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "mark/MarkSearch.h"
+
+#include "quorvenda/core/EngineError.h"
+#include "quorvenda/watermark/WatermarkLayout.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace quorvenda::MarkSearch {
+
+namespace {
+
+constexpr int wordBits = 64;
+constexpr std::uint32_t golden = 0x9E3779B1u;
+constexpr double residualLimit = 12.0;
+
+// Scales searched: a 72 dpi render of a 150 dpi page is 0.48, a 12-megapixel
+// photo shrunk to 1600 pixels 0.4; beyond 2.2 cells are wide enough for the
+// profiles to show them, but nobody enlarges a document that much.
+constexpr double minScale = 0.35;
+constexpr double maxScale = 2.2;
+// Differences above this are content edges, not cell edges; clipping keeps
+// text strokes from drowning the cell pattern in the profiles.
+constexpr float differenceClip = 10.0f;
+// Crops of up to this many whole cells (16 issued pixels) on any side are searched.
+constexpr int cropReach = 4;
+
+// Spectral peaks kept per axis, scales and grid hypotheses tried in all.
+constexpr int peaksPerAxis = 6;
+constexpr int scalesTried = 5;
+// Offsets (cut cells and column counts) are ranked on a sample of cell rows
+// first: a quick look at about quickCells cells, then the best few on about
+// middleCells, then the best of those on every cell.
+constexpr std::size_t quickCells = 8192;
+constexpr std::size_t middleCells = 65536;
+constexpr int offsetsAfterQuick = 8;
+constexpr int offsetsPerGrid = 2;
+// Pixels looked at, at most: a band of whole rows from the top, which keeps
+// the cell numbering (cells are numbered row by row over the full width).
+// 16 megapixels hold a 12-megapixel photo whole and bound time and memory
+// for anything larger.
+constexpr std::int64_t searchedPixels = 16'000'000;
+// Rotations looked for, in degrees: up to maxRotation either way, first in
+// coarse steps over a central window, then finely around the best; taken
+// only when the best angle (at least minRotation) sharpens the cell edges
+// by rotationGain over the median of the coarse steps.
+constexpr double maxRotation = 2.0;
+constexpr double coarseRotationStep = 0.1;
+constexpr double fineRotationStep = 0.01;
+constexpr double minRotation = 0.05;
+constexpr double rotationGain = 1.3;
+// Turns tried at most (the best few directions, at least turnsApart degrees apart).
+constexpr int turnsTried = 2;
+constexpr double turnsApart = 0.3;
+constexpr int rotationWindow = 1536;
+// Turned images are looked for at the issued scale, give or take this much.
+constexpr double rotationScaleTolerance = 0.06;
+// Decoded hypotheses at most, best score first.
+constexpr int decodeLimit = 8;
+// A decoded word that fails its checks is tried again with the least
+// certain bits flipped: every subset of the weakest flipBits bits, the
+// cheapest (smallest sum of |z| flipped) first, on the best hypotheses only.
+// Each extra word is one more chance for a damaged word to pass the CRC by
+// accident (about 1 in 2^16 x 16 x 4/3), so the count is kept small and only
+// hypotheses far above anything unmarked get them.
+constexpr int flipBits = 10;
+constexpr int flippedHypotheses = 2;
+
+// ---------------------------------------------------------------- luma
+
+struct Plane {
+  int width = 0, height = 0;
+  std::vector<float> v;
+  const float* row(int y) const { return v.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width); }
+};
+
+// Luma of every pixel laid on white, the same weights as the plain reader,
+// over at most searchedPixels of the top rows.
+Plane lumaPlane(const Bitmap& image) {
+  Plane p;
+  p.width = image.width();
+  p.height = static_cast<int>(std::min<std::int64_t>(image.height(), searchedPixels / image.width()));
+  p.v.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));
+  const bool premultiplied = image.alphaKind() == AlphaKind::premultiplied;
+  for (int y = 0; y < p.height; ++y) {
+    const std::uint32_t* src = image.row(y);
+    float* dst = p.v.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width);
+    for (int x = 0; x < p.width; ++x) {
+      const std::uint32_t px = src[x];
+      const int add = premultiplied ? 255 - Pixels::alpha(px) : 0;
+      const int r = std::min(255, Pixels::red(px) + add);
+      const int g = std::min(255, Pixels::green(px) + add);
+      const int b = std::min(255, Pixels::blue(px) + add);
+      dst[x] = static_cast<float>(0.299 * r + 0.587 * g + 0.114 * b);
+    }
+  }
+  return p;
+}
+
+// ---------------------------------------------------------------- spectrum
+
+// Sums of clipped absolute differences between neighbouring columns
+// (columns[x] between x and x + 1) and rows.
+void edgeProfiles(const Plane& p, std::vector<double>& columns, std::vector<double>& rows) {
+  columns.assign(static_cast<std::size_t>(std::max(p.width - 1, 0)), 0.0);
+  rows.assign(static_cast<std::size_t>(std::max(p.height - 1, 0)), 0.0);
+  std::vector<float> acc(columns.size(), 0.0f);
+  for (int y = 0; y < p.height; ++y) {
+    const float* a = p.row(y);
+    for (int x = 0; x + 1 < p.width; ++x)
+      acc[static_cast<std::size_t>(x)] += std::min(std::abs(a[x + 1] - a[x]), differenceClip);
+    if (y + 1 < p.height) {
+      const float* b = p.row(y + 1);
+      float sum = 0.0f;
+      for (int x = 0; x < p.width; ++x) sum += std::min(std::abs(b[x] - a[x]), differenceClip);
+      rows[static_cast<std::size_t>(y)] = sum;
+    }
+    // Float sums stay exact enough over a few hundred rows; fold them into doubles.
+    if ((y & 255) == 255 || y + 1 == p.height) {
+      for (std::size_t x = 0; x < acc.size(); ++x) columns[x] += acc[x];
+      std::fill(acc.begin(), acc.end(), 0.0f);
+    }
+  }
+}
+
+void fft(std::vector<std::complex<double>>& a) {
+  const std::size_t n = a.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const double angle = -2.0 * std::numbers::pi / static_cast<double>(len);
+    const std::complex<double> step(std::cos(angle), std::sin(angle));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> w(1.0, 0.0);
+      for (std::size_t k = 0; k < len / 2; ++k) {
+        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+        w *= step;
+      }
+    }
+  }
+}
+
+struct Peak {
+  double frequency = 0.0; // cycles per attacked pixel, 0...0.5
+  double strength = 0.0;  // magnitude over the median magnitude of the band
+};
+
+// The strongest local maxima of the windowed, zero-padded spectrum of a
+// profile in the band where cell periods can lie.
+std::vector<Peak> spectralPeaks(const std::vector<double>& profile) {
+  const std::size_t n = profile.size();
+  if (n < 16) return {};
+  double mean = 0.0;
+  for (double v : profile) mean += v;
+  mean /= static_cast<double>(n);
+  std::size_t m = 1;
+  while (m < n) m <<= 1;
+  m *= 8;
+  std::vector<std::complex<double>> a(m);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double hann =
+        0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
+    a[i] = (profile[i] - mean) * hann;
+  }
+  fft(a);
+  const std::size_t lo = static_cast<std::size_t>(std::floor(static_cast<double>(m) / (4.0 * maxScale)));
+  const std::size_t hi = m / 2;
+  std::vector<double> mag(hi + 1);
+  for (std::size_t k = 0; k <= hi; ++k) mag[k] = std::abs(a[k]);
+  std::vector<double> band(mag.begin() + static_cast<std::ptrdiff_t>(lo), mag.end());
+  std::nth_element(band.begin(), band.begin() + static_cast<std::ptrdiff_t>(band.size() / 2), band.end());
+  const double median = std::max(band[band.size() / 2], 1e-9);
+
+  std::vector<Peak> peaks;
+  for (std::size_t k = std::max<std::size_t>(lo, 1); k <= hi; ++k) {
+    const double left = mag[k - 1], right = k < hi ? mag[k + 1] : mag[k - 1];
+    if (mag[k] < left || mag[k] < right) continue;
+    // Parabolic interpolation of the peak between bins.
+    const double denom = left - 2.0 * mag[k] + right;
+    const double shift = denom < 0.0 ? std::clamp(0.5 * (left - right) / denom, -0.5, 0.5) : 0.0;
+    peaks.push_back({(static_cast<double>(k) + shift) / static_cast<double>(m), mag[k] / median});
+  }
+  std::sort(peaks.begin(), peaks.end(), [](const Peak& lhs, const Peak& rhs) { return lhs.strength > rhs.strength; });
+  // Drop the side lobes of stronger peaks: closer than two bins of the unpadded spectrum.
+  std::vector<Peak> kept;
+  const double apart = 2.0 / static_cast<double>(n);
+  for (const Peak& p : peaks) {
+    if (std::any_of(kept.begin(), kept.end(),
+                    [&](const Peak& k) { return std::abs(k.frequency - p.frequency) < apart; }))
+      continue;
+    kept.push_back(p);
+    if (static_cast<int>(kept.size()) == peaksPerAxis) break;
+  }
+  return kept;
+}
+
+// The strongest magnitude of a profile's spectrum between two frequencies,
+// over the median magnitude of the whole band where cell periods can lie.
+double bandStrength(const std::vector<double>& profile, double lo, double hi) {
+  const std::size_t n = profile.size();
+  if (n < 16) return 0.0;
+  double mean = 0.0;
+  for (double v : profile) mean += v;
+  mean /= static_cast<double>(n);
+  std::size_t m = 1;
+  while (m < n) m <<= 1;
+  m *= 4;
+  std::vector<std::complex<double>> a(m);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double hann =
+        0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
+    a[i] = (profile[i] - mean) * hann;
+  }
+  fft(a);
+  const std::size_t first = static_cast<std::size_t>(std::floor(static_cast<double>(m) / (4.0 * maxScale)));
+  std::vector<double> band;
+  double peak = 0.0;
+  for (std::size_t k = first; k <= m / 2; ++k) {
+    const double magnitude = std::abs(a[k]), f = static_cast<double>(k) / static_cast<double>(m);
+    band.push_back(magnitude);
+    if (f >= lo && f <= hi) peak = std::max(peak, magnitude);
+  }
+  std::nth_element(band.begin(), band.begin() + static_cast<std::ptrdiff_t>(band.size() / 2), band.end());
+  return peak / std::max(band[band.size() / 2], 1e-9);
+}
+
+// Where the cell grid of period `period` starts (0...period) along a profile:
+// the phase of the profile at the cell frequency. Profile entry x measures the
+// edge between pixels x and x + 1, i.e. at coordinate x + 1.
+double gridOrigin(const std::vector<double>& profile, double period) {
+  const double f = 1.0 / period;
+  double mean = 0.0;
+  for (double v : profile) mean += v;
+  mean /= static_cast<double>(std::max<std::size_t>(profile.size(), 1));
+  double re = 0.0, im = 0.0;
+  for (std::size_t x = 0; x < profile.size(); ++x) {
+    const double angle = 2.0 * std::numbers::pi * f * static_cast<double>(x);
+    re += (profile[x] - mean) * std::cos(angle);
+    im -= (profile[x] - mean) * std::sin(angle);
+  }
+  const double phase = std::atan2(im, re);
+  double origin = -phase / (2.0 * std::numbers::pi * f) + 1.0;
+  origin = std::fmod(origin, period);
+  if (origin < 0.0) origin += period;
+  return origin;
+}
+
+// ---------------------------------------------------------------- grids
+
+// The hypothesised issued cell grid in attacked pixels: cell (r, c) of the
+// grid covers x in [originX + c * periodX, + periodX) and likewise in y.
+struct Grid {
+  double periodX = 4.0, periodY = 4.0;
+  double originX = 0.0, originY = 0.0;
+  bool operator==(const Grid&) const = default;
+};
+
+// Area-resampled cell means of the grid over the whole cells inside the image.
+struct CellResiduals {
+  int cols = 0, rows = 0;
+  std::vector<float> r;
+};
+
+CellResiduals residualsOf(const Plane& p, const Grid& g) {
+  CellResiduals out;
+  out.cols = static_cast<int>(std::floor((p.width - g.originX) / g.periodX + 1e-9));
+  out.rows = static_cast<int>(std::floor((p.height - g.originY) / g.periodY + 1e-9));
+  if (out.cols < 2 || out.rows < 2) {
+    out.cols = out.rows = 0;
+    return out;
+  }
+  const std::size_t cols = static_cast<std::size_t>(out.cols);
+  std::vector<float> means(cols * static_cast<std::size_t>(out.rows), 0.0f);
+  // Cell column edges as (whole pixel, fraction) pairs.
+  std::vector<int> edgeIndex(cols + 1);
+  std::vector<double> edgeFraction(cols + 1);
+  for (std::size_t c = 0; c <= cols; ++c) {
+    const double x = std::min(g.originX + static_cast<double>(c) * g.periodX, static_cast<double>(p.width));
+    edgeIndex[c] = std::min(static_cast<int>(std::floor(x)), p.width);
+    edgeFraction[c] = x - edgeIndex[c];
+  }
+  std::vector<double> prefix(static_cast<std::size_t>(p.width) + 1);
+  std::vector<double> rowSums(cols);
+  const double top = g.originY, bottom = g.originY + out.rows * g.periodY;
+  const int yBegin = std::max(0, static_cast<int>(std::floor(top)));
+  const int yEnd = std::min(p.height, static_cast<int>(std::ceil(bottom)));
+  for (int y = yBegin; y < yEnd; ++y) {
+    const float* row = p.row(y);
+    double sum = 0.0;
+    prefix[0] = 0.0;
+    for (int x = 0; x < p.width; ++x) prefix[static_cast<std::size_t>(x) + 1] = sum += row[x];
+    const auto at = [&](std::size_t c) {
+      const int i = edgeIndex[c];
+      const double base = prefix[static_cast<std::size_t>(i)];
+      return i < p.width ? base + edgeFraction[c] * row[i] : base;
+    };
+    double previous = at(0);
+    for (std::size_t c = 0; c < cols; ++c) {
+      const double next = at(c + 1);
+      rowSums[c] = next - previous;
+      previous = next;
+    }
+    // Rows of cells this pixel row overlaps, with the overlap as weight.
+    const double y0 = std::max<double>(y, top), y1 = std::min<double>(y + 1, bottom);
+    int r = static_cast<int>(std::floor((y0 - top) / g.periodY));
+    for (; r < out.rows; ++r) {
+      const double cellTop = top + r * g.periodY, cellBottom = cellTop + g.periodY;
+      const double w = std::min(y1, cellBottom) - std::max(y0, cellTop);
+      if (w <= 0.0) {
+        if (cellTop >= y1) break;
+        continue;
+      }
+      float* m = means.data() + static_cast<std::size_t>(r) * cols;
+      for (std::size_t c = 0; c < cols; ++c) m[c] += static_cast<float>(w * rowSums[c]);
+      if (cellBottom >= y1) break;
+    }
+  }
+  const float norm = static_cast<float>(1.0 / (g.periodX * g.periodY));
+  for (float& m : means) m *= norm;
+
+  out.r.resize(means.size());
+  const std::size_t rows = static_cast<std::size_t>(out.rows);
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < cols; ++c) {
+      const std::size_t i = r * cols + c;
+      double neighbours = 0.0;
+      int n = 0;
+      if (c >= 1) neighbours += means[i - 1], ++n;
+      if (c + 1 < cols) neighbours += means[i + 1], ++n;
+      if (r >= 1) neighbours += means[i - cols], ++n;
+      if (r + 1 < rows) neighbours += means[i + cols], ++n;
+      out.r[i] = static_cast<float>(std::clamp(means[i] - neighbours / n, -residualLimit, residualLimit));
+    }
+  return out;
+}
+
+// ---------------------------------------------------------------- keyed code
+
+// Slot in the low six bits, 0x40 when the chip is -1, of cells 0...count-1.
+std::vector<std::uint8_t> codeTable(std::size_t count, std::uint32_t markKey) {
+  std::vector<std::uint8_t> table(count);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    WatermarkLayout::Mulberry32 rng((static_cast<std::uint32_t>(i) * golden) ^ markKey);
+    const double u1 = rng.next();
+    const double u2 = rng.next();
+    table[i] = static_cast<std::uint8_t>(static_cast<int>(u1 * wordBits) | (u2 < 0.5 ? 0x40 : 0));
+  }
+  return table;
+}
+
+// Where the attacked grid sits in the issued one: whole cells cut on the
+// left and top, and the issued column count.
+struct Offset {
+  int cutCols = 0, cutRows = 0, issuedCols = 0;
+  bool operator==(const Offset&) const = default;
+};
+
+struct Correlation {
+  std::array<double, wordBits> sums{};
+  std::array<double, wordBits> energy{};
+  double score() const {
+    double s = 0.0;
+    for (int k = 0; k < wordBits; ++k)
+      if (energy[static_cast<std::size_t>(k)] > 0.0)
+        s +=
+            sums[static_cast<std::size_t>(k)] * sums[static_cast<std::size_t>(k)] / energy[static_cast<std::size_t>(k)];
+    return s;
+  }
+  /// Per bit (slot order): the correlation over its noise, a z-value under no mark.
+  std::array<double, wordBits> confidence() const {
+    std::array<double, wordBits> z{};
+    for (std::size_t k = 0; k < wordBits; ++k) z[k] = energy[k] > 0.0 ? sums[k] / std::sqrt(energy[k]) : 0.0;
+    return z;
+  }
+  std::uint64_t word() const {
+    std::uint64_t w = 0;
+    for (int s = 0; s < wordBits; ++s)
+      if (sums[static_cast<std::size_t>(s)] > 0) w |= std::uint64_t{1} << (wordBits - 1 - s);
+    return w;
+  }
+};
+
+Correlation correlate(const CellResiduals& res, const std::vector<std::uint8_t>& table, const Offset& o, int rowStep) {
+  Correlation c;
+  const std::size_t cols = static_cast<std::size_t>(res.cols);
+  for (int r = 0; r < res.rows; r += rowStep) {
+    const float* row = res.r.data() + static_cast<std::size_t>(r) * cols;
+    const std::uint8_t* code = table.data() +
+                               static_cast<std::size_t>(r + o.cutRows) * static_cast<std::size_t>(o.issuedCols) +
+                               static_cast<std::size_t>(o.cutCols);
+    for (std::size_t x = 0; x < cols; ++x) {
+      const std::size_t slot = code[x] & 0x3F;
+      const float v = row[x];
+      // The chip as a sign flip: it is random, so a branch would be mispredicted every other cell.
+      const float signed_ =
+          std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) ^ (std::uint32_t{code[x] & 0x40u} << 25));
+      c.sums[slot] += signed_;
+      c.energy[slot] += v * v;
+    }
+  }
+  return c;
+}
+
+struct Candidate {
+  Grid grid;
+  Offset offset;
+  double score = 0.0;
+  std::uint64_t word = 0;
+  std::array<double, wordBits> confidence{};
+};
+
+// The word with its weakest bits flipped, cheapest subsets first; the first
+// that unpacks wins.
+std::optional<MarkPayload> decodeWithFlips(const Candidate& c, std::int64_t today) {
+  std::array<int, wordBits> order{};
+  for (int k = 0; k < wordBits; ++k) order[static_cast<std::size_t>(k)] = k;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return std::abs(c.confidence[static_cast<std::size_t>(a)]) < std::abs(c.confidence[static_cast<std::size_t>(b)]);
+  });
+  std::vector<std::pair<double, unsigned>> subsets;
+  for (unsigned mask = 1; mask < (1u << flipBits); ++mask) {
+    double cost = 0.0;
+    for (int k = 0; k < flipBits; ++k)
+      if (mask & (1u << k))
+        cost += std::abs(c.confidence[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])]);
+    subsets.push_back({cost, mask});
+  }
+  std::stable_sort(subsets.begin(), subsets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [cost, mask] : subsets) {
+    std::uint64_t word = c.word;
+    for (int k = 0; k < flipBits; ++k)
+      if (mask & (1u << k)) word ^= std::uint64_t{1} << (wordBits - 1 - order[static_cast<std::size_t>(k)]);
+    if (auto payload = MarkPayload::fromBits(word, today)) return payload;
+  }
+  return std::nullopt;
+}
+
+// The largest cell index any offset of the grid reads.
+std::size_t indexBound(const Plane& plane, const Grid& grid) {
+  const double cols = std::floor((plane.width - grid.originX) / grid.periodX + 1e-9);
+  const double rows = std::floor((plane.height - grid.originY) / grid.periodY + 1e-9);
+  const int rx = cropReach, ry = cropReach;
+  if (cols < 2 || rows < 2) return 0;
+  return static_cast<std::size_t>((rows + ry) * (cols + 2 * rx + 1));
+}
+
+// Scores every offset the crop reach allows on one grid; returns its best
+// few, scored on all cells. The code of cell i is table[i], whatever the
+// issued column count.
+std::vector<Candidate> scoreGrid(const Plane& plane, const Grid& grid, const std::vector<std::uint8_t>& table) {
+  const CellResiduals res = residualsOf(plane, grid);
+  if (res.cols < 2) return {};
+  const int reachX = cropReach, reachY = cropReach;
+  const std::size_t cells = static_cast<std::size_t>(res.cols) * static_cast<std::size_t>(res.rows);
+  const auto stepFor = [&](std::size_t budget) { return static_cast<int>(std::max<std::size_t>(1, cells / budget)); };
+  const auto best = [](std::vector<Candidate>& list, int count) {
+    const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(count), list.size());
+    std::partial_sort(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(keep), list.end(),
+                      [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    list.resize(keep);
+  };
+  std::vector<Candidate> list;
+  const int quickStep = stepFor(quickCells);
+  for (int cutCols = 0; cutCols <= reachX; ++cutCols)
+    for (int cutRight = 0; cutRight <= reachX; ++cutRight)
+      for (int cutRows = 0; cutRows <= reachY; ++cutRows) {
+        const Offset o{cutCols, cutRows, res.cols + cutCols + cutRight};
+        list.push_back({grid, o, correlate(res, table, o, quickStep).score(), 0});
+      }
+  best(list, offsetsAfterQuick);
+  const int middleStep = stepFor(middleCells);
+  if (middleStep > 1) {
+    for (Candidate& c : list) c.score = correlate(res, table, c.offset, middleStep).score();
+    best(list, offsetsPerGrid);
+  }
+  for (Candidate& c : list) {
+    const Correlation full = correlate(res, table, c.offset, 1);
+    c.score = full.score();
+    c.word = full.word();
+    c.confidence = full.confidence();
+  }
+  best(list, offsetsPerGrid);
+  return list;
+}
+
+// ---------------------------------------------------------------- hypotheses
+
+struct ScaleGuess {
+  double scaleX, scaleY;
+  double strength;
+};
+
+// Cell scales suggested by the profiles: each peak as the cell frequency, or
+// (above the sampling limit) as its alias; a scale both axes agree on first.
+std::vector<ScaleGuess> scaleGuesses(const std::vector<Peak>& xs, const std::vector<Peak>& ys) {
+  const auto readings = [](const std::vector<Peak>& peaks) {
+    std::vector<std::pair<double, double>> out; // scale, strength
+    for (const Peak& p : peaks) {
+      for (const double f : {p.frequency, 1.0 - p.frequency}) {
+        const double s = 1.0 / (4.0 * f);
+        if (s >= minScale && s <= maxScale) out.push_back({s, p.strength});
+      }
+    }
+    return out;
+  };
+  const auto rx = readings(xs), ry = readings(ys);
+  std::vector<ScaleGuess> guesses;
+  for (const auto& [sx, wx] : rx)
+    for (const auto& [sy, wy] : ry)
+      if (std::abs(sx / sy - 1.0) < 0.01) guesses.push_back({sx, sy, wx + wy});
+  // An axis alone (a page too short in one direction, or a peak hidden by content).
+  for (const auto& [s, w] : rx) guesses.push_back({s, s, w * 0.5});
+  for (const auto& [s, w] : ry) guesses.push_back({s, s, w * 0.5});
+  std::stable_sort(guesses.begin(), guesses.end(),
+                   [](const ScaleGuess& a, const ScaleGuess& b) { return a.strength > b.strength; });
+  std::vector<ScaleGuess> distinct;
+  for (const ScaleGuess& g : guesses) {
+    if (std::any_of(distinct.begin(), distinct.end(),
+                    [&](const ScaleGuess& d) { return std::abs(d.scaleX / g.scaleX - 1.0) < 0.003; }))
+      continue;
+    distinct.push_back(g);
+    if (static_cast<int>(distinct.size()) == scalesTried) break;
+  }
+  return distinct;
+}
+
+std::vector<Grid> gridHypotheses(const std::vector<double>& columns, const std::vector<double>& rows) {
+  std::vector<Grid> grids;
+  const auto add = [&](const Grid& g) {
+    if (std::find(grids.begin(), grids.end(), g) == grids.end()) grids.push_back(g);
+  };
+  // The issued scale: a crop moves the grid by whole pixels. The profile's
+  // phase there is pulled towards 0 by JPEG's 8 x 8 blocks, so every origin
+  // is tried.
+  for (int oy = 0; oy < 4; ++oy)
+    for (int ox = 0; ox < 4; ++ox) add({4.0, 4.0, static_cast<double>(ox), static_cast<double>(oy)});
+  for (const ScaleGuess& s : scaleGuesses(spectralPeaks(columns), spectralPeaks(rows))) {
+    if (std::abs(s.scaleX - 1.0) < 0.002 && std::abs(s.scaleY - 1.0) < 0.002) continue;
+    const double px = 4.0 * s.scaleX, py = 4.0 * s.scaleY;
+    add({px, py, gridOrigin(columns, px), gridOrigin(rows, py)});
+  }
+  return grids;
+}
+
+// ---------------------------------------------------------------- rotation
+
+// The turns (degrees) that line the cell edges up best, best first: column
+// edge differences of a central window projected along each direction, the
+// magnitude at the cell frequency as sharpness. Nothing when no turn stands
+// out of the others.
+std::vector<double> estimateRotation(const Plane& p) {
+  const int side = std::min({p.width, p.height, rotationWindow});
+  if (side < 64) return {};
+  const int x0 = (p.width - side) / 2, y0 = (p.height - side) / 2;
+  std::vector<float> dx(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+  for (int y = 0; y < side; ++y) {
+    const float* row = p.row(y0 + y) + x0;
+    for (int x = 0; x + 1 < side; ++x)
+      dx[static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x)] =
+          std::min(std::abs(row[x + 1] - row[x]), differenceClip);
+  }
+  const double half = side / 2.0;
+  const int bins = static_cast<int>(std::ceil(side * 1.5)) + 2;
+  std::vector<double> profile(static_cast<std::size_t>(bins));
+  const auto sharpness = [&](double degrees) {
+    const double t = degrees * std::numbers::pi / 180.0, c = std::cos(t), sn = std::sin(t);
+    std::fill(profile.begin(), profile.end(), 0.0);
+    for (int y = 0; y < side; y += 2) { // every other row is plenty for a direction
+      const double base = (y - half) * sn + bins / 2.0;
+      const float* row = dx.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(side);
+      for (int x = 0; x + 1 < side; ++x) {
+        const int bin = static_cast<int>(base + (x - half) * c);
+        profile[static_cast<std::size_t>(bin)] += row[x];
+      }
+    }
+    // Only the stretch the window covers at every angle.
+    const std::vector<double> core(profile.begin() + bins / 2 - side / 3, profile.begin() + bins / 2 + side / 3);
+    // At the cell frequency of an image turned but not rescaled; content
+    // (text lines, tiled watermarks) makes other peaks that also sharpen
+    // when turned, often stronger ones.
+    return bandStrength(core, 0.25 * (1 - rotationScaleTolerance), 0.25 * (1 + rotationScaleTolerance));
+  };
+  // Upright is left out: JPEG's 8 x 8 blocks, laid down after the turn, line
+  // up there whatever the mark does. The best turn must stand out of the
+  // sharpness of all the turns tried.
+  // The cell edges sharpen over a few tenths of a degree around the right
+  // turn; content makes narrow spikes. A sum over neighbouring angles keeps
+  // the first and flattens the second.
+  const auto smoothedCurve = [&](double from, double to, double step, int radius) {
+    std::vector<std::pair<double, double>> curve; // angle, sharpness
+    for (double a = from; a <= to + 1e-9; a += step)
+      if (std::abs(a) >= minRotation) curve.push_back({a, sharpness(a)});
+    std::vector<std::pair<double, double>> smooth(curve.size());
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+      double sum = 0.0;
+      int n = 0;
+      for (int d = -radius; d <= radius; ++d) {
+        const std::ptrdiff_t j = static_cast<std::ptrdiff_t>(i) + d;
+        if (j >= 0 && j < static_cast<std::ptrdiff_t>(curve.size())) sum += curve[static_cast<std::size_t>(j)].second, ++n;
+      }
+      smooth[i] = {curve[i].first, sum / n};
+    }
+    return smooth;
+  };
+  const auto byStrength = [](const auto& a, const auto& b) { return a.second > b.second; };
+  // A little past the largest turn, so that a turn of exactly that much has neighbours too.
+  const double reach = maxRotation + 3 * coarseRotationStep;
+  std::vector<std::pair<double, double>> coarse = smoothedCurve(-reach, reach, coarseRotationStep, 1);
+  if (coarse.empty()) return {};
+  std::vector<std::pair<double, double>> sorted = coarse;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end(),
+                   [](const auto& a, const auto& b) { return a.second < b.second; });
+  const double median = sorted[sorted.size() / 2].second;
+  std::stable_sort(coarse.begin(), coarse.end(), byStrength);
+  std::vector<double> turns;
+  for (const auto& entry : coarse) {
+    const double angle = entry.first, strength = entry.second; // (clang 14 lambdas cannot capture bindings)
+    if (static_cast<int>(turns.size()) == turnsTried || strength <= 0.0 || strength < median * rotationGain) break;
+    if (std::any_of(turns.begin(), turns.end(), [&](double t) { return std::abs(t - angle) < turnsApart; })) continue;
+    const auto fine = smoothedCurve(angle - coarseRotationStep, angle + coarseRotationStep, fineRotationStep, 5);
+    turns.push_back(std::max_element(fine.begin(), fine.end(), [](const auto& a, const auto& b) {
+                      return a.second < b.second;
+                    })->first);
+  }
+  return turns;
+}
+
+// The plane turned back by `degrees` about its centre (bilinear; outside is white).
+Plane unrotated(const Plane& p, double degrees) {
+  Plane out;
+  out.width = p.width;
+  out.height = p.height;
+  out.v.assign(p.v.size(), 255.0f);
+  const double t = degrees * std::numbers::pi / 180.0, c = std::cos(t), sn = std::sin(t);
+  const double cx = p.width / 2.0, cy = p.height / 2.0;
+  for (int y = 0; y < p.height; ++y) {
+    float* dst = out.v.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width);
+    const double oy = y + 0.5 - cy;
+    for (int x = 0; x < p.width; ++x) {
+      const double ox = x + 0.5 - cx;
+      const double ax = cx + c * ox - sn * oy - 0.5, ay = cy + sn * ox + c * oy - 0.5;
+      const int ix = static_cast<int>(std::floor(ax)), iy = static_cast<int>(std::floor(ay));
+      if (ix < 0 || iy < 0 || ix + 1 >= p.width || iy + 1 >= p.height) continue;
+      const float fx = static_cast<float>(ax - ix), fy = static_cast<float>(ay - iy);
+      const float* a = p.row(iy) + ix;
+      const float* b = p.row(iy + 1) + ix;
+      dst[x] = (a[0] * (1 - fx) + a[1] * fx) * (1 - fy) + (b[0] * (1 - fx) + b[1] * fx) * fy;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- one plane
+
+// Every grid hypothesis of the plane scored, best first; empty when memory runs out.
+std::vector<Candidate> scorePlane(const Plane& plane, std::uint32_t markKey, std::stop_token stopToken,
+                                  int& gridCount) {
+  std::vector<double> columns, rows;
+  edgeProfiles(plane, columns, rows);
+  const std::vector<Grid> grids = gridHypotheses(columns, rows);
+  gridCount += static_cast<int>(grids.size());
+  std::size_t bound = 0;
+  for (const Grid& g : grids) bound = std::max(bound, indexBound(plane, g));
+  const std::vector<std::uint8_t> table = codeTable(bound, markKey);
+
+  // Grids are independent: score them on a few threads, each result in its own slot.
+  std::vector<std::vector<Candidate>> results(grids.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < grids.size();) {
+      if (stopToken.stop_requested() || failed) return;
+      try {
+        results[i] = scoreGrid(plane, grids[i], table);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+    }
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  {
+    std::vector<std::jthread> pool;
+    try {
+      for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      // fewer threads: the calling thread does the rest
+    }
+    work();
+  }
+  if (stopToken.stop_requested()) throw Cancelled();
+  if (failed) throw std::bad_alloc();
+
+  std::vector<Candidate> all;
+  for (auto& r : results) all.insert(all.end(), r.begin(), r.end());
+  std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  return all;
+}
+
+// Decodes the best hypotheses that clear the threshold; records the best score.
+bool decodeBest(const std::vector<Candidate>& all, std::int64_t today, Outcome& outcome) {
+  if (!all.empty() && all.front().score > outcome.bestScore) {
+    outcome.bestScore = all.front().score;
+    outcome.scale = all.front().grid.periodX / 4.0;
+  }
+  int decoded = 0;
+  for (const Candidate& c : all) {
+    if (c.score < decodeThreshold || decoded == decodeLimit) break;
+    auto payload = MarkPayload::fromBits(c.word, today);
+    if (!payload && decoded < flippedHypotheses) payload = decodeWithFlips(c, today);
+    ++decoded;
+    ++outcome.decoded;
+    if (payload) {
+      outcome.payload = payload;
+      outcome.scale = c.grid.periodX / 4.0;
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToken, std::uint32_t markKey) {
+  Outcome outcome;
+  if (image.isEmpty() || image.width() < 8 || image.height() < 8 || image.width() > searchedPixels / 8) return outcome;
+  if (stopToken.stop_requested()) throw Cancelled();
+  try {
+    const Plane plane = lumaPlane(image);
+    if (decodeBest(scorePlane(plane, markKey, stopToken, outcome.grids), today, outcome)) return outcome;
+    // A picture turned by a degree or two (a scan, a photo straightened by hand) about its centre.
+    for (const double degrees : estimateRotation(plane)) {
+      if (stopToken.stop_requested()) throw Cancelled();
+      outcome.rotation = degrees;
+      if (decodeBest(scorePlane(unrotated(plane, degrees), markKey, stopToken, outcome.grids), today, outcome)) break;
+    }
+  } catch (const std::bad_alloc&) {
+    // what was found so far stands
+  } catch (const std::length_error&) {
+  }
+  return outcome;
+}
+
+} // namespace quorvenda::MarkSearch
