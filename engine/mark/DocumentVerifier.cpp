@@ -82,6 +82,7 @@ VerificationResult verifyPDF(std::span<const std::uint8_t> data, std::int64_t to
   const Pdf::Document document = Pdf::open(data);
   const int n = document.pageCount();
   Findings findings;
+  int searched = 0;
   for (int i = 0; i < n; ++i) {
     if (stopToken.stop_requested()) throw Cancelled();
     if (progress) progress(i, n);
@@ -98,6 +99,8 @@ VerificationResult verifyPDF(std::span<const std::uint8_t> data, std::int64_t to
       findings.record(*payload, i);
       continue;
     }
+    if (searched == maxSearchedPages) continue;
+    ++searched;
     // The page image itself when there is one: its pixels are what was marked,
     // without the render's resampling.
     if (const auto payload = searchMark(embedded ? *embedded : bitmap, today, stopToken, stage))

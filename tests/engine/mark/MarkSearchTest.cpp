@@ -313,6 +313,15 @@ TEST(MarkSearchInVerifier, UnmarkedPdfPagesAreSearchedOnceEach) {
   EXPECT_EQ(log.stages, (std::vector<Stage>{Stage::searching, Stage::reading, Stage::searching, Stage::reading}));
 }
 
+TEST(MarkSearchInVerifier, ALongUnmarkedPdfSearchesOnlyItsFirstPages) {
+  const int pages = DocumentVerifier::maxSearchedPages + 3;
+  const Bytes pdf = testing::makePdf(std::vector<testing::PdfPageLayout>(std::size_t(pages), testing::pageOfSize(120, 90)));
+  StageLog log;
+  const VerificationResult result = DocumentVerifier::verify(pdf, DocumentKind::pdf, kToday, {}, {}, log.callback());
+  EXPECT_EQ(result, VerificationResult::notFound(pages));
+  EXPECT_EQ(std::count(log.stages.begin(), log.stages.end(), Stage::searching), DocumentVerifier::maxSearchedPages);
+}
+
 TEST(MarkSearchInVerifier, CancelledDuringASearch) {
   std::stop_source stop;
   const Bytes screenshot = testing::encodeJPEG(scaledBy(markedPage(), 0.75), 90);

@@ -57,6 +57,11 @@ namespace DocumentVerifier {
 
 inline constexpr std::int64_t maxFileSize = 200 * 1024 * 1024;
 inline constexpr NotFoundReason notFoundReason = NotFoundReason::noMark;
+/// Pages of one PDF that may be searched after the plain read finds nothing:
+/// a search costs up to about half a second a page, and a long document of
+/// unmarked pages must not take minutes. A copy that was rescaled or cropped
+/// as a whole shows its mark on the first page searched.
+inline constexpr int maxSearchedPages = 8;
 
 /// What verify is doing, for a caller that shows it: reading marks where
 /// the road put them, or searching a page or image whose mark has been
