@@ -58,21 +58,7 @@ struct Sample {
 
 // ---------------------------------------------------------------- attacks
 
-Bitmap scaled(const Bitmap& image, int width, int height) {
-  Bitmap out = *Bitmap::create(width, height, AlphaKind::opaque);
-  Bitmap source = image;
-  cairo_surface_t* src = cairo_image_surface_create_for_data(
-      const_cast<std::uint8_t*>(source.data()), CAIRO_FORMAT_RGB24, image.width(), image.height(), image.stride());
-  testing::paint(out, [&](cairo_t* cr) {
-    cairo_scale(cr, static_cast<double>(width) / image.width(), static_cast<double>(height) / image.height());
-    cairo_set_source_surface(cr, src, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_paint(cr);
-  });
-  cairo_surface_destroy(src);
-  return out;
-}
+Bitmap scaled(const Bitmap& image, int width, int height) { return testing::resized(image, width, height); }
 
 Bitmap scaledBy(const Bitmap& image, double s) {
   return scaled(image, std::max(8, static_cast<int>(std::lround(image.width() * s))),

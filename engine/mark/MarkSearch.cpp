@@ -163,17 +163,16 @@ struct Peak {
   double strength = 0.0;  // magnitude over the median magnitude of the band
 };
 
-// The strongest local maxima of the windowed, zero-padded spectrum of a
-// profile in the band where cell periods can lie.
-std::vector<Peak> spectralPeaks(const std::vector<double>& profile) {
+// The spectrum of a profile less its mean, under a Hann window, zero-padded
+// to `pad` times the next power of two of its length.
+std::vector<std::complex<double>> windowedSpectrum(const std::vector<double>& profile, std::size_t pad) {
   const std::size_t n = profile.size();
-  if (n < 16) return {};
   double mean = 0.0;
   for (double v : profile) mean += v;
   mean /= static_cast<double>(n);
   std::size_t m = 1;
   while (m < n) m <<= 1;
-  m *= 8;
+  m *= pad;
   std::vector<std::complex<double>> a(m);
   for (std::size_t i = 0; i < n; ++i) {
     const double hann =
@@ -181,6 +180,16 @@ std::vector<Peak> spectralPeaks(const std::vector<double>& profile) {
     a[i] = (profile[i] - mean) * hann;
   }
   fft(a);
+  return a;
+}
+
+// The strongest local maxima of the windowed, zero-padded spectrum of a
+// profile in the band where cell periods can lie.
+std::vector<Peak> spectralPeaks(const std::vector<double>& profile) {
+  const std::size_t n = profile.size();
+  if (n < 16) return {};
+  std::vector<std::complex<double>> a = windowedSpectrum(profile, 8);
+  const std::size_t m = a.size();
   const std::size_t lo = static_cast<std::size_t>(std::floor(static_cast<double>(m) / (4.0 * maxScale)));
   const std::size_t hi = m / 2;
   std::vector<double> mag(hi + 1);
@@ -217,19 +226,8 @@ std::vector<Peak> spectralPeaks(const std::vector<double>& profile) {
 double bandStrength(const std::vector<double>& profile, double lo, double hi) {
   const std::size_t n = profile.size();
   if (n < 16) return 0.0;
-  double mean = 0.0;
-  for (double v : profile) mean += v;
-  mean /= static_cast<double>(n);
-  std::size_t m = 1;
-  while (m < n) m <<= 1;
-  m *= 4;
-  std::vector<std::complex<double>> a(m);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double hann =
-        0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
-    a[i] = (profile[i] - mean) * hann;
-  }
-  fft(a);
+  std::vector<std::complex<double>> a = windowedSpectrum(profile, 4);
+  const std::size_t m = a.size();
   const std::size_t first = static_cast<std::size_t>(std::floor(static_cast<double>(m) / (4.0 * maxScale)));
   std::vector<double> band;
   double peak = 0.0;

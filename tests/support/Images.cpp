@@ -266,6 +266,21 @@ void paint(Bitmap& bitmap, const std::function<void(cairo_t*)>& draw) {
   if (bitmap.alphaKind() == AlphaKind::opaque) makeOpaque(bitmap);
 }
 
+Bitmap resized(const Bitmap& image, int width, int height) {
+  Bitmap out = *Bitmap::create(width, height, AlphaKind::opaque);
+  cairo_surface_t* source = cairo_image_surface_create_for_data(
+      const_cast<std::uint8_t*>(image.data()), CAIRO_FORMAT_RGB24, image.width(), image.height(), image.stride());
+  paint(out, [&](cairo_t* cr) {
+    cairo_scale(cr, static_cast<double>(width) / image.width(), static_cast<double>(height) / image.height());
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+  });
+  cairo_surface_destroy(source);
+  return out;
+}
+
 Bitmap overWhite(const Bitmap& bitmap) {
   Bitmap result = uniformBitmap(bitmap.width(), bitmap.height(), 0xFF, 0xFF, 0xFF);
   Surface source = surfaceOver(bitmap);

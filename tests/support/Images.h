@@ -39,6 +39,9 @@ Bitmap documentPage(int width, int height, std::uint32_t seed);
 /// Draws on the bitmap in place with Cairo (ARGB32 for premultiplied bitmaps,
 /// RGB24 for opaque ones, whose alpha bytes are restored to 0xFF afterwards).
 void paint(Bitmap& bitmap, const std::function<void(cairo_t*)>& draw);
+/// An opaque bitmap resampled to width x height with Cairo's GOOD filter, the
+/// edges padded: what a viewer or a messenger does to a picture.
+Bitmap resized(const Bitmap& image, int width, int height);
 
 /// The bitmap laid on opaque white with Cairo's OVER operator.
 Bitmap overWhite(const Bitmap& bitmap);

@@ -32,20 +32,7 @@ using testing::RawPdf;
 constexpr std::int64_t kToday = 1000;
 const MarkPayload kPayload(ProtectionMode::legible, 420, 0x0BADC0F);
 
-Bitmap resized(const Bitmap& image, int width, int height) {
-  Bitmap out = *Bitmap::create(width, height, AlphaKind::opaque);
-  cairo_surface_t* source = cairo_image_surface_create_for_data(
-      const_cast<std::uint8_t*>(image.data()), CAIRO_FORMAT_RGB24, image.width(), image.height(), image.stride());
-  testing::paint(out, [&](cairo_t* cr) {
-    cairo_scale(cr, static_cast<double>(width) / image.width(), static_cast<double>(height) / image.height());
-    cairo_set_source_surface(cr, source, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_paint(cr);
-  });
-  cairo_surface_destroy(source);
-  return out;
-}
+using testing::resized;
 
 Bitmap scaledBy(const Bitmap& image, double factor) {
   return resized(image, static_cast<int>(std::lround(image.width() * factor)),
