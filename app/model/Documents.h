@@ -59,6 +59,8 @@ struct ResultItem {
   /// Said on a result that has data but is not as asked (its invisible mark does not fit).
   std::optional<QString> warning;
   std::optional<QUrl> savedURL;
+  /// The name the user knows it by: the saved file's once saved (a save may rename it), else the output's.
+  QString shownName() const { return savedURL ? savedURL->fileName() : outputName; }
   bool operator==(const ResultItem&) const = default;
 };
 

@@ -73,7 +73,7 @@ void OutputSaver::save(const QUuid& resultID) {
   const ResultItem* result = results_->find(resultID);
   if (!result || !result->data)
     return;
-  emit saveRequested(resultID.toString(QUuid::WithoutBraces), result->outputName, localized("save.title"),
+  emit saveRequested(resultID.toString(QUuid::WithoutBraces), result->shownName(), localized("save.title"),
                      localized("save.prompt"), QString::fromUtf8(OutputTypes::mimeType(result->outputType)));
 }
 
@@ -92,7 +92,7 @@ void OutputSaver::saveResult(const QUuid& resultID, const QUrl& location) {
   // A dialog may answer with a place that is not a file here (a portal's document, a
   // network address): say so rather than write nothing in silence.
   if (!location.isLocalFile()) {
-    setSaveError(notLocalError(location.fileName().isEmpty() ? result->outputName : location.fileName()));
+    setSaveError(notLocalError(location.fileName().isEmpty() ? result->shownName() : location.fileName()));
     return;
   }
   runWrite([id = result->id, data = *result->data, location] {

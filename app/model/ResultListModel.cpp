@@ -17,7 +17,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
   case IdRole: return result.id.toString(QUuid::WithoutBraces);
   case SourceNameRole: return result.sourceName;
-  case OutputNameRole: return result.outputName;
+  case OutputNameRole: return result.shownName();
   case MimeTypeRole: return QString::fromUtf8(OutputTypes::mimeType(result.outputType));
   case SizeRole: return result.data ? QVariant(static_cast<qlonglong>(result.data->size())) : QVariant();
   case ErrorRole: return result.error ? QVariant(*result.error) : QVariant();
@@ -73,7 +73,7 @@ void ResultListModel::markSaved(const QUuid& id, const QUrl& location) {
     const bool wasSaved = hasSavedResults();
     results_[row].savedURL = location;
     const QModelIndex at = index(static_cast<int>(row));
-    emit dataChanged(at, at, {SavedURLRole, SavedFolderRole});
+    emit dataChanged(at, at, {OutputNameRole, SavedURLRole, SavedFolderRole});
     if (!wasSaved)
       emit savedChanged();
     return;

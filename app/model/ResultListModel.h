@@ -24,7 +24,7 @@ public:
   enum Role {
     IdRole = Qt::UserRole + 1,
     SourceNameRole,
-    OutputNameRole,
+    OutputNameRole, ///< the saved file's name once saved under another
     MimeTypeRole,
     SizeRole,
     ErrorRole,

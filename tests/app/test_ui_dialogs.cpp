@@ -123,6 +123,31 @@ private slots:
     dialog->reject();
   }
 
+  void aResultSavedUnderAnotherNameGoesByThatName() {
+    WindowFixture w({1180, 780}); // tall enough for the results list
+    QVERIFY(w.shown());
+    QVERIFY(processed(w));
+    QTemporaryDir other;
+
+    QVERIFY(w.click("saveButton"));
+    QFileDialog* dialog = dialogOf(w);
+    QVERIFY(dialog);
+    typeAndEnter(dialog, other.filePath("mine.pdf"));
+    QTRY_COMPARE(w.shownItems("revealButton").size(), 1);
+
+    // The row is now the saved file: its name, its folder, and what the buttons act on.
+    QCOMPARE(w.shownItems("resultRow_mine.pdf").size(), 1);
+    QVERIFY(w.shownItems("resultRow_deed-watermarked.pdf").isEmpty());
+    QCOMPARE(w.text("resultDetail"), localized("results.savedIn", {{"folder", QDir(other.path()).dirName()}}));
+    QVERIFY(w.click("revealButton"));
+    QCOMPARE(w.revealed.value(0), QList<QUrl>{QUrl::fromLocalFile(other.filePath("mine.pdf"))});
+    QVERIFY(w.click("saveButton"));
+    dialog = dialogOf(w);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->selectedFiles().value(0).section(u'/', -1), QStringLiteral("mine.pdf"));
+    dialog->reject();
+  }
+
   void aSaveThatCannotBeWrittenSaysWhy() {
     WindowFixture w({1180, 780}); // tall enough for the results list
     QVERIFY(w.shown());
