@@ -326,14 +326,18 @@ void AppModel::movePage(int delta) {
 
 // ----- processing -----
 
+// A run takes the documents as they are when it starts: one still being analysed would
+// be left out, so the run waits until every document is read or has failed.
 bool AppModel::canProcess() const {
-  return run_->phase() != Phase::Processing && !documents_->readyDocuments().isEmpty() &&
+  return run_->phase() != Phase::Processing && !documents_->isAnalysing() && !documents_->readyDocuments().isEmpty() &&
          !settings_->watermarkText().isEmpty();
 }
 
 std::optional<QString> AppModel::processHint() const {
   if (run_->phase() == Phase::Processing)
     return std::nullopt;
+  if (documents_->isAnalysing())
+    return localized("process.hint.analysing");
   if (documents_->readyDocuments().isEmpty())
     return localized("process.hint.noFile");
   if (settings_->watermarkText().isEmpty())

@@ -3,6 +3,8 @@
 
 #include "model/Localization.h"
 
+#include <algorithm>
+
 namespace quorvenda {
 
 int DocumentListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
@@ -60,6 +62,11 @@ QList<DocumentItem> DocumentListModel::readyDocuments() const {
     if (item.isReady())
       ready << item;
   return ready;
+}
+
+bool DocumentListModel::isAnalysing() const {
+  return std::any_of(documents_.begin(), documents_.end(),
+                     [](const DocumentItem& item) { return !item.pageCount && !item.error; });
 }
 
 void DocumentListModel::append(const QList<DocumentItem>& documents) {

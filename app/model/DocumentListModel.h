@@ -52,6 +52,8 @@ public:
   const QList<DocumentItem>& documents() const { return documents_; }
   const DocumentItem* find(const QUuid& id) const;
   QList<DocumentItem> readyDocuments() const;
+  /// Some document is still being analysed (its pages not counted yet, nor failed).
+  bool isAnalysing() const;
 
   void append(const QList<DocumentItem>& documents);
   /// Removes the document; its former row, or -1 when there was none.

@@ -86,6 +86,10 @@
         <source>Document %1 of %4 – page %2 of %3</source>
         <translation>Document %1 sur %4 – page %2 sur %3</translation>
     </message>
+    <message id="process.hint.analysing">
+        <source>Wait until every document has been read.</source>
+        <translation>Patientez jusqu’à ce que chaque document soit lu.</translation>
+    </message>
     <message id="process.hint.noFile">
         <source>Add at least one readable document.</source>
         <translation>Ajoutez au moins un document lisible.</translation>

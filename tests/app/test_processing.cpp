@@ -154,6 +154,30 @@ private slots:
     QVERIFY(f.model->run()->results()->results().isEmpty());
   }
 
+  // A run started while a document is still being analysed would leave it out without a word.
+  void theRunWaitsUntilEveryDocumentIsRead() {
+    ModelFixture f;
+    QVERIFY(f.importAndWait({f.file("ready.pdf")}));
+    auto gate = f.fake.gate("count");
+    f.model->importFiles({f.file("late.pdf", "wait=count pages=3")});
+    QTRY_VERIFY(gate->entered());
+    QVERIFY(!f.model->canProcess());
+    QCOMPARE(f.model->processHint(), localized("process.hint.analysing"));
+    f.model->process(); // Apply or its shortcut: nothing starts
+    QCOMPARE(f.model->run()->phase(), Phase::Editing);
+
+    QSignalSpy inputs(f.model.get(), &AppModel::inputsChanged);
+    gate->open();
+    QVERIFY(f.settled());
+    QVERIFY(!inputs.isEmpty()); // the button follows
+    QVERIFY(f.model->canProcess());
+    QVERIFY(f.processAndWait());
+    QStringList sources;
+    for (const ResultItem& result : f.model->run()->results()->results())
+      sources << result.sourceName;
+    QCOMPARE(sources, (QStringList{"ready.pdf", "late.pdf"}));
+  }
+
   void aHistoryThatCannotBeWrittenKeepsTheResults() {
     ModelFixture f;
     QFile blocker(f.historyDir.filePath("Quorvenda"));
