@@ -253,9 +253,10 @@ void ProcessingRun::recordHistory(const std::shared_ptr<Run>& run) {
       qCWarning(lcHistory) << "recording the history failed:" << write.reason.c_str();
     if (write.notice.damaged)
       qCWarning(lcHistory) << "the history file was damaged; it was kept as" << write.notice.keptAs.c_str();
-    std::vector<RegistryEntry> history = store.load();
-    postToMain(guard, [guard, run, write, history = std::move(history)]() mutable {
-      guard->verification_->setHistory(std::move(history));
+    HistoryNotice loaded;
+    std::vector<RegistryEntry> history = store.load(loaded);
+    postToMain(guard, [guard, run, write, loaded, history = std::move(history)]() mutable {
+      guard->verification_->setHistory(std::move(history), loaded);
       if (run == guard->last_ && guard->phase_ == Phase::Done)
         guard->setHistoryError(historyWarning(write));
       emit guard->finished();

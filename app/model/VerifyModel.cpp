@@ -87,8 +87,9 @@ CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Prog
 } // namespace
 
 VerifyModel::VerifyModel(EngineServices engine, RegistryStore store, QObject* parent)
-    : QObject(parent), engine_(std::move(engine)), store_(std::move(store)), history_(store_.load()),
-      requestID_(QUuid::createUuid()) {}
+    : QObject(parent), engine_(std::move(engine)), store_(std::move(store)), requestID_(QUuid::createUuid()) {
+  loadHistory();
+}
 
 VerifyModel::~VerifyModel() {
   if (task_)
@@ -122,11 +123,24 @@ void VerifyModel::setImporterPresented(bool presented) {
   emit isImporterPresentedChanged();
 }
 
-void VerifyModel::setHistory(std::vector<RegistryEntry> history) {
+void VerifyModel::setHistory(std::vector<RegistryEntry> history, const HistoryNotice& notice) {
+  std::optional<QString> said;
+  if (notice.restoredFromBackup)
+    said = localized("history.fromBackup", {{QStringLiteral("path"), QFile::decodeName(store_.backupURL().c_str())}});
+  else if (notice.damaged)
+    said = localized("history.unreadable", {{QStringLiteral("path"), QFile::decodeName(store_.url.c_str())}});
+  if (assignIfChanged(historyNotice_, std::move(said)))
+    emit historyNoticeChanged();
   if (!assignIfChanged(history_, std::move(history)))
     return;
   emit historyChanged();
   emit currentMatchChanged();
+}
+
+void VerifyModel::loadHistory() {
+  HistoryNotice notice;
+  std::vector<RegistryEntry> history = store_.load(notice);
+  setHistory(std::move(history), notice);
 }
 
 void VerifyModel::setHistoryError(std::optional<QString> error) {
@@ -212,7 +226,7 @@ void VerifyModel::clearHistory() {
     qCWarning(lcHistory) << "clearing the history failed with an unknown exception";
     setHistoryError(localized("history.clearFailed"));
   }
-  setHistory(store_.load());
+  loadHistory();
 }
 
 std::optional<RegistryMatch> VerifyModel::historyMatch(const MarkPayload& payload) const {

@@ -60,6 +60,8 @@ class VerifyModel : public QObject {
   Q_PROPERTY(QVariantList history READ historyList NOTIFY historyChanged)
   Q_PROPERTY(QVariantMap currentMatch READ currentMatch NOTIFY currentMatchChanged)
   Q_PROPERTY(QString historyError READ historyErrorText NOTIFY historyErrorChanged)
+  /// What the last load of the history found wrong with its file (damaged, read from the backup).
+  Q_PROPERTY(QString historyNotice READ historyNoticeText NOTIFY historyNoticeChanged)
 
 public:
   struct Idle {
@@ -103,7 +105,9 @@ public:
   bool isImporterPresented() const { return isImporterPresented_; }
   void setImporterPresented(bool presented);
   const std::vector<RegistryEntry>& history() const { return history_; }
-  void setHistory(std::vector<RegistryEntry> history);
+  /// The history as just loaded, with what the load said about its file.
+  void setHistory(std::vector<RegistryEntry> history, const HistoryNotice& notice = {});
+  std::optional<QString> historyNotice() const { return historyNotice_; }
   std::optional<QString> historyError() const { return historyError_; }
   const RegistryStore& store() const { return store_; }
 
@@ -143,6 +147,7 @@ public:
   QVariantList historyList() const;
   QVariantMap currentMatch() const;
   QString historyErrorText() const { return historyError_.value_or(QString()); }
+  QString historyNoticeText() const { return historyNotice_.value_or(QString()); }
 
 signals:
   void stateChanged();
@@ -153,6 +158,7 @@ signals:
   void historyChanged();
   void currentMatchChanged();
   void historyErrorChanged();
+  void historyNoticeChanged();
   /// A verification's outcome came back to the main thread, whether it still applied or not.
   void requestFinished();
 
@@ -161,6 +167,7 @@ private:
   void setState(State state);
   void setNote(std::optional<QString> note);
   void setHistoryError(std::optional<QString> error);
+  void loadHistory();
   const MarkPayload* foundPayload() const;
 
   EngineServices engine_;
@@ -171,6 +178,7 @@ private:
   bool isImporterPresented_ = false;
   std::vector<RegistryEntry> history_;
   std::optional<QString> historyError_;
+  std::optional<QString> historyNotice_;
   std::shared_ptr<std::stop_source> task_;
   QUuid requestID_;
 };

@@ -47,6 +47,14 @@
         <source>The documents are ready. The history file was damaged; it was kept as %1.</source>
         <translation>The documents are ready. The history file was damaged; it was kept as %1.</translation>
     </message>
+    <message id="history.unreadable">
+        <source>The history file %1 is damaged and cannot be read; it will be kept aside when documents are next recorded.</source>
+        <translation>The history file %1 is damaged and cannot be read; it will be kept aside when documents are next recorded.</translation>
+    </message>
+    <message id="history.fromBackup">
+        <source>The history file is missing or damaged; this history was read from its backup copy %1.</source>
+        <translation>The history file is missing or damaged; this history was read from its backup copy %1.</translation>
+    </message>
     <message id="history.locked">
         <source>The documents are ready, but the history is locked by another program; it was not updated.</source>
         <translation>The documents are ready, but the history is locked by another program; it was not updated.</translation>

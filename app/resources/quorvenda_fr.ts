@@ -47,6 +47,14 @@
         <source>The documents are ready. The history file was damaged; it was kept as %1.</source>
         <translation>Les documents sont prêts. Le fichier d’historique était endommagé ; il a été conservé sous %1.</translation>
     </message>
+    <message id="history.unreadable">
+        <source>The history file %1 is damaged and cannot be read; it will be kept aside when documents are next recorded.</source>
+        <translation>Le fichier d’historique %1 est endommagé et illisible ; il sera conservé à côté au prochain enregistrement.</translation>
+    </message>
+    <message id="history.fromBackup">
+        <source>The history file is missing or damaged; this history was read from its backup copy %1.</source>
+        <translation>Le fichier d’historique est absent ou endommagé ; cet historique a été lu depuis sa copie de secours %1.</translation>
+    </message>
     <message id="history.locked">
         <source>The documents are ready, but the history is locked by another program; it was not updated.</source>
         <translation>Les documents sont prêts, mais l’historique est verrouillé par un autre programme ; il n’a pas été mis à jour.</translation>

@@ -42,6 +42,15 @@ ColumnLayout {
         wrapMode: Text.WordWrap
     }
     Label {
+        objectName: "historyNotice"
+        Layout.fillWidth: true
+        visible: section.verification.historyNotice !== ""
+        text: section.verification.historyNotice
+        color: Theme.orange
+        font.pixelSize: Theme.callout
+        wrapMode: Text.WordWrap
+    }
+    Label {
         objectName: "historyError"
         Layout.fillWidth: true
         visible: section.verification.historyError !== ""

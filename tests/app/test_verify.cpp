@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <fstream>
+
 #include <sys/stat.h>
 
 using namespace quorvenda;
@@ -192,6 +194,47 @@ private slots:
     VerifyModel stuck(f.fake.services(), RegistryStore{dir.filePath("registry.v1.json").toStdString()});
     stuck.clearHistory();
     QCOMPARE(stuck.historyError(), localized("history.clearFailed"));
+  }
+
+  // The verify screen says when the history it shows is not the file's own: damaged, or its backup.
+  void aDamagedHistoryIsSaidOnTheVerifyScreen_data() {
+    QTest::addColumn<bool>("damageFile");
+    QTest::addColumn<bool>("keepBackup");
+    QTest::addColumn<QString>("noticeKey"); // empty: no notice
+    QTest::addColumn<int>("entries");
+    QTest::newRow("sound file") << false << true << "" << 1;
+    QTest::newRow("damaged file, sound backup") << true << true << "history.fromBackup" << 1;
+    QTest::newRow("damaged file, no backup") << true << false << "history.unreadable" << 0;
+    QTest::newRow("missing file, sound backup") << false << false << "history.fromBackup" << 1;
+  }
+  void aDamagedHistoryIsSaidOnTheVerifyScreen() {
+    QFETCH(bool, damageFile);
+    QFETCH(bool, keepBackup);
+    QFETCH(QString, noticeKey);
+    QFETCH(int, entries);
+    ModelFixture f;
+    QVERIFY(f.importAndWait({f.file("scan.pdf")}));
+    QVERIFY(f.processAndWait()); // writes the file and its backup
+    const RegistryStore store{f.historyFile()};
+    if (!keepBackup)
+      std::filesystem::remove(damageFile ? store.backupURL() : f.historyFile());
+    if (damageFile)
+      std::ofstream(f.historyFile()) << "{not json";
+
+    f.model = std::make_unique<AppModel>(f.fake.services(), store); // as at the next start
+    VerifyModel& v = *f.model->verification();
+    QCOMPARE(static_cast<int>(v.history().size()), entries);
+    const QString path = QString::fromStdString(
+        (noticeKey == "history.fromBackup" ? store.backupURL() : f.historyFile()).string());
+    QCOMPARE(v.historyNoticeText(),
+             noticeKey.isEmpty() ? QString() : localized(noticeKey.toUtf8().constData(), {{"path", path}}));
+
+    // A record sets the damaged file aside and rewrites both copies: the notice goes.
+    f.model->settings()->setBaseText("For my bank only");
+    QVERIFY(f.importAndWait({f.file("next.pdf")}));
+    QVERIFY(f.processAndWait());
+    QTRY_COMPARE(v.historyNoticeText(), QString());
+    QCOMPARE(static_cast<int>(v.history().size()), entries + 1);
   }
 
   void theHistoryLivesUnderXdgDataHome() {
