@@ -422,18 +422,20 @@ private:
       composeTile(t, xa, xb);
     }
 
+    // The row's letter spans, merged: the mask is zero outside them.
+    std::sort(spans_.begin(), spans_.end());
+    merged_.clear();
+    merged_.push_back(spans_[0]);
+    for (std::size_t k = 1; k < spans_.size(); ++k) {
+      if (spans_[k].first <= merged_.back().second + 1)
+        merged_.back().second = std::max(merged_.back().second, spans_[k].second);
+      else
+        merged_.push_back(spans_[k]);
+    }
+
     if (paint_.specks) speckRow(y);
 
-    std::sort(spans_.begin(), spans_.end());
-    int start = spans_[0].first, end = spans_[0].second;
-    for (std::size_t k = 1; k <= spans_.size(); ++k) {
-      if (k < spans_.size() && spans_[k].first <= end + 1) {
-        end = std::max(end, spans_[k].second);
-        continue;
-      }
-      finishSpan(y, start, end, ring);
-      if (k < spans_.size()) start = spans_[k].first, end = spans_[k].second;
-    }
+    for (const auto& [start, end] : merged_) finishSpan(y, start, end, ring);
   }
 
   void speckRow(int y) {
@@ -444,12 +446,17 @@ private:
     for (auto it = begin; it != end; ++it) {
       const GlyphPaths::Speck& s = *it;
       if (y > s.y1) continue;
-      // Most specks fall outside the letters.
-      float inside = 0;
-      for (int x = s.x0; x <= s.x1; ++x) inside = maxOf(inside, mask_[static_cast<std::size_t>(x)]);
-      if (inside == 0) continue;
-      for (int x = s.x0; x <= s.x1; ++x)
-        if (mask_[static_cast<std::size_t>(x)] > 0) speck_[static_cast<std::size_t>(x)] = std::max(speck_[static_cast<std::size_t>(x)], GlyphPaths::speckValue(s, paint_.speckRadius, x, y));
+      // Most specks fall outside the letters: only the parts of a speck over
+      // the row's spans can meet the mask.
+      const auto over = std::lower_bound(merged_.begin(), merged_.end(), s.x0,
+                                         [](const std::pair<int, int>& span, int x) { return span.second < x; });
+      for (auto span = over; span != merged_.end() && span->first <= s.x1; ++span) {
+        const int xa = std::max(s.x0, span->first), xb = std::min(s.x1, span->second);
+        for (int x = xa; x <= xb; ++x)
+          if (mask_[static_cast<std::size_t>(x)] > 0)
+            speck_[static_cast<std::size_t>(x)] =
+                std::max(speck_[static_cast<std::size_t>(x)], GlyphPaths::speckValue(s, paint_.speckRadius, x, y));
+      }
     }
   }
 
@@ -552,7 +559,7 @@ private:
   std::vector<float> fillT_, strokeT_, oc_[3], oa_, mask_;
   std::vector<std::uint8_t> speck_;
   std::vector<Active> active_;
-  std::vector<std::pair<int, int>> spans_;
+  std::vector<std::pair<int, int>> spans_, merged_;
 };
 
 struct Flags {
