@@ -16,6 +16,13 @@
 #include <unordered_map>
 #include <thread>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUORVENDA_X86 1
+#else
+#define QUORVENDA_X86 0
+#endif
+
 namespace quorvenda::WatermarkRenderer {
 
 namespace {
@@ -230,6 +237,54 @@ struct Chunk {
   std::vector<std::uint32_t> above, below;
 };
 
+#if QUORVENDA_X86
+/// Samples a letter eight pixels at a time from xa, as the scalar loop does
+/// (the same operations in the same order on each pixel, so the same bits);
+/// returns the first pixel it left, with u and v stepped up to it.
+__attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int xb, float& u, float& v, float du,
+                                                float dv, float scale, float edge, float* fills, float* strokes) {
+  const __m256i lastU = _mm256_set1_epi32(f.width - 2), lastV = _mm256_set1_epi32(f.height - 2);
+  const __m256i zeroI = _mm256_setzero_si256(), width = _mm256_set1_epi32(f.width);
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), half = _mm256_set1_ps(0.5f);
+  const __m256 scaleV = _mm256_set1_ps(scale), edgeV = _mm256_set1_ps(edge);
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  const float* distance = f.distance.data();
+  const int* first = f.first.data();
+  const int* last = f.last.data();
+  int x = xa;
+  alignas(32) float us[8], vs[8];
+  for (; x + 7 <= xb; x += 8) {
+    for (int k = 0; k < 8; ++k, u += du, v += dv) us[k] = u, vs[k] = v;
+    const __m256 uv = _mm256_load_ps(us), vv = _mm256_load_ps(vs);
+    const __m256i iu = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(uv), zeroI), lastU);
+    const __m256i iv = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(vv), zeroI), lastV);
+    const __m256i lo = _mm256_i32gather_epi32(first, iv, 4), hi = _mm256_i32gather_epi32(last, iv, 4);
+    // Lanes outside [first, last] of their texel row keep what they had.
+    const __m256i skip = _mm256_or_si256(_mm256_cmpgt_epi32(lo, iu), _mm256_cmpgt_epi32(iu, hi));
+    if (_mm256_movemask_epi8(skip) == -1) continue;
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, width), iu);
+    const __m256i below = _mm256_add_epi32(at, width);
+    const __m256 p00 = _mm256_i32gather_ps(distance, at, 4);
+    const __m256 p10 = _mm256_i32gather_ps(distance + 1, at, 4);
+    const __m256 p01 = _mm256_i32gather_ps(distance, below, 4);
+    const __m256 p11 = _mm256_i32gather_ps(distance + 1, below, 4);
+    const __m256 fu = _mm256_sub_ps(uv, _mm256_cvtepi32_ps(iu));
+    const __m256 fv = _mm256_sub_ps(vv, _mm256_cvtepi32_ps(iv));
+    const __m256 top = _mm256_add_ps(p00, _mm256_mul_ps(_mm256_sub_ps(p10, p00), fu));
+    const __m256 bottom = _mm256_add_ps(p01, _mm256_mul_ps(_mm256_sub_ps(p11, p01), fu));
+    const __m256 d = _mm256_mul_ps(_mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), fv)), scaleV);
+    // max(a, b) and min(a, b) as maxOf and minOf: a > b ? a : b, a < b ? a : b.
+    const __m256 fill = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(half, d), zero), one);
+    const __m256 stroke = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(edgeV, _mm256_and_ps(d, magnitude)), zero), one);
+    const __m256 oldFill = _mm256_loadu_ps(fills + x), oldStroke = _mm256_loadu_ps(strokes + x);
+    const __m256 keep = _mm256_castsi256_ps(skip);
+    _mm256_storeu_ps(fills + x, _mm256_blendv_ps(_mm256_max_ps(oldFill, fill), oldFill, keep));
+    _mm256_storeu_ps(strokes + x, _mm256_blendv_ps(_mm256_max_ps(oldStroke, stroke), oldStroke, keep));
+  }
+  return x;
+}
+#endif
+
 class Painter {
 public:
   Painter(Bitmap& page, const Plan& plan, const Paint& paint, const std::vector<GlyphPaths::Speck>& specks,
@@ -349,7 +404,13 @@ private:
     auto v = static_cast<float>(l.vx * xa + (l.vy * y + l.v0));
     const auto du = static_cast<float>(l.ux), dv = static_cast<float>(l.vx);
     const float scale = t.scale, edge = t.halfStroke + 0.5f;
-    for (int x = xa; x <= xb; ++x, u += du, v += dv) {
+    int x = xa;
+#if QUORVENDA_X86
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+      x = sampleEight(f, xa, xb, u, v, du, dv, scale, edge, fillT_.data(), strokeT_.data());
+#endif
+    for (; x <= xb; ++x, u += du, v += dv) {
       int iu = static_cast<int>(u), iv = static_cast<int>(v);
       iu = iu < 0 ? 0 : iu > lastU ? lastU : iu;
       iv = iv < 0 ? 0 : iv > lastV ? lastV : iv;
