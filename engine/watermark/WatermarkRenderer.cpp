@@ -22,6 +22,12 @@
 #else
 #define QUORVENDA_X86 0
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define QUORVENDA_SSE2 1
+#else
+#define QUORVENDA_SSE2 0
+#endif
 
 namespace quorvenda::WatermarkRenderer {
 
@@ -551,6 +557,72 @@ private:
     for (int x = xa; x <= xb; ++x) {
       const float a = overlayAlpha[x], m = mask[x];
       if (a == 0 && m == 0) continue;
+#if QUORVENDA_SSE2
+      // One pixel's four channels (blue, green, red, alpha) per register:
+      // each lane does what the scalar code below does to its channel.
+      const __m128i zeroI = _mm_setzero_si128();
+      const auto widen = [&](std::uint32_t q) {
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(q)), zeroI), zeroI);
+      };
+      const __m128 oneV = _mm_set1_ps(1.f);
+      __m128 pv = _mm_cvtepi32_ps(widen(row[x]));
+      if (ring && m > 0) {
+        const double clipX = x >= fullX0 && x <= fullX1
+                                 ? 1.0
+                                 : std::clamp(std::min(x + 1.0, dx + width) - std::max(double(x), dx), 0.0, 1.0);
+        const auto mm = static_cast<float>(m * clipX * clipY);
+        if (mm > 0) {
+          const int xs0 = std::clamp(x + ox, 0, width - 1), xs1 = std::clamp(x + ox + 1, 0, width - 1);
+          const std::uint32_t q00 = source0[xs0], q10 = source0[xs1], q01 = source1[xs0], q11 = source1[xs1];
+          // Bilinear in fixed point, two channels per word (weights sum to 256).
+          const std::uint32_t rb = (q00 & 0xFF00FFu) * w00 + (q10 & 0xFF00FFu) * w10 + (q01 & 0xFF00FFu) * w01 +
+                                   (q11 & 0xFF00FFu) * w11 + 0x800080u;
+          const std::uint32_t ag = ((q00 >> 8) & 0xFF00FFu) * w00 + ((q10 >> 8) & 0xFF00FFu) * w10 +
+                                   ((q01 >> 8) & 0xFF00FFu) * w01 + ((q11 >> 8) & 0xFF00FFu) * w11 + 0x800080u;
+          const std::uint32_t moved = ((rb >> 8) & 0xFFu) | (((ag >> 8) & 0xFFu) << 8) | (((rb >> 24) & 0xFFu) << 16) |
+                                      (((ag >> 24) & 0xFFu) << 24);
+          const __m128 mmV = _mm_set1_ps(mm);
+          pv = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(widen(moved)), mmV), _mm_mul_ps(pv, _mm_sub_ps(oneV, mmV)));
+        }
+      }
+      if (a > 0) {
+        // Grain on the letters and halo only (source-atop over the tiles).
+        const std::uint32_t column = columnOf[x];
+        if (grainRowOf_[column] != grainRow) {
+          // Each cell's two draws, worked out once per row of cells.
+          grainRowOf_[column] = grainRow;
+          const GrainCell g = grainCellAt(paint_.grainState, paint_.columns, column, grainRow, paint_.grainDark,
+                                          paint_.grainLight);
+          grainAlpha_[column] = static_cast<float>(g.v / 255.0);
+          grainColour_[column] = g.dark ? 0.f : static_cast<float>(g.v); // black, or white, at alpha v
+        }
+        const float grainAlpha = grainAlpha_[column], grainColour = grainColour_[column];
+        // Alpha: 255 * a + 0 * (1 - grainAlpha), which is 255 * a exactly.
+        const __m128 colourV = _mm_setr_ps(grainColour, grainColour, grainColour, 255.f);
+        const __m128 rgbV = _mm_setr_ps(blue[x], green[x], red[x], 0.f);
+        const __m128 aV = _mm_set1_ps(a);
+        const __m128 top = _mm_add_ps(_mm_mul_ps(colourV, aV), _mm_mul_ps(rgbV, _mm_set1_ps(1 - grainAlpha)));
+        pv = _mm_add_ps(top, _mm_mul_ps(pv, _mm_sub_ps(oneV, aV)));
+      }
+      if (specks && speck[x] > 0) {
+        const float sa = (float(speck[x]) / 255) * m;
+        const __m128 saV = _mm_set1_ps(sa);
+        pv = _mm_add_ps(_mm_mul_ps(_mm_setr_ps(speckGrey, speckGrey, speckGrey, 255.f), saV),
+                        _mm_mul_ps(pv, _mm_sub_ps(oneV, saV)));
+        speck[x] = 0;
+      }
+      // toByte on every lane: truncation of the clamped value plus one half.
+      const __m128 clamped =
+          _mm_min_ps(_mm_max_ps(_mm_add_ps(pv, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.f));
+      const __m128i words = _mm_cvttps_epi32(clamped);
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, zeroI), zeroI);
+      const auto packed = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+      const std::uint32_t alpha = opaque ? 255u : packed >> 24;
+      // Premultiplied colour never exceeds its alpha.
+      const auto limited = static_cast<std::uint32_t>(
+          _mm_cvtsi128_si32(_mm_min_epu8(bytes, _mm_set1_epi8(static_cast<char>(static_cast<std::uint8_t>(alpha))))));
+      row[x] = (limited & 0xFFFFFFu) | (alpha << 24);
+#else
       const std::uint32_t pixel = row[x];
       float p[4] = {float(Pixels::blue(pixel)), float(Pixels::green(pixel)), float(Pixels::red(pixel)),
                     float(Pixels::alpha(pixel))};
@@ -601,6 +673,7 @@ private:
       // Premultiplied colour never exceeds its alpha.
       const auto channel = [&](float v) { return std::min(toByte(v), alpha); };
       row[x] = Pixels::argb(alpha, channel(p[2]), channel(p[1]), channel(p[0]));
+#endif
       red[x] = green[x] = blue[x] = overlayAlpha[x] = mask[x] = 0;
     }
   }
