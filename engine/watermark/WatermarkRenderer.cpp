@@ -354,6 +354,11 @@ public:
     oa_.assign(w, 0.f);
     mask_.assign(w, 0.f);
     speck_.assign(w, 0);
+    occupied_.assign(w / 16 + 1, 0);
+    const auto byTop = [](const GlyphPaths::Speck& s, int row) { return s.y0 < row; };
+    speckFrom_ = static_cast<std::size_t>(
+        std::lower_bound(specks_.begin(), specks_.end(), c.y0 - speckHeight_, byTop) - specks_.begin());
+    speckTo_ = speckFrom_;
     std::optional<Ring> ring;
     if (paint_.shift) {
       ring.emplace(reach_, width_);
@@ -506,25 +511,28 @@ private:
   }
 
   void speckRow(int y) {
-    // Specks come sorted by their top row: those on row y start at most speckHeight_ rows above it.
-    const auto byTop = [](const GlyphPaths::Speck& s, int row) { return s.y0 < row; };
-    const auto begin = std::lower_bound(specks_.begin(), specks_.end(), y - speckHeight_, byTop);
-    const auto end = std::lower_bound(begin, specks_.end(), y + 1, byTop);
-    for (auto it = begin; it != end; ++it) {
-      const GlyphPaths::Speck& s = *it;
+    // Specks come sorted by their top row: those on row y start at most
+    // speckHeight_ rows above it. Rows come in order, so the window only moves down.
+    while (speckFrom_ < specks_.size() && specks_[speckFrom_].y0 < y - speckHeight_) ++speckFrom_;
+    speckTo_ = std::max(speckTo_, speckFrom_);
+    while (speckTo_ < specks_.size() && specks_[speckTo_].y0 < y + 1) ++speckTo_;
+    // The blocks of 16 pixels the row's letter spans touch: the mask is zero
+    // outside them, and most specks fall outside the letters.
+    for (const auto& [start, end] : merged_)
+      std::fill(occupied_.begin() + (start >> 4), occupied_.begin() + (end >> 4) + 1, std::uint8_t{1});
+    for (std::size_t k = speckFrom_; k < speckTo_; ++k) {
+      const GlyphPaths::Speck& s = specks_[k];
       if (y > s.y1) continue;
-      // Most specks fall outside the letters: only the parts of a speck over
-      // the row's spans can meet the mask.
-      const auto over = std::lower_bound(merged_.begin(), merged_.end(), s.x0,
-                                         [](const std::pair<int, int>& span, int x) { return span.second < x; });
-      for (auto span = over; span != merged_.end() && span->first <= s.x1; ++span) {
-        const int xa = std::max(s.x0, span->first), xb = std::min(s.x1, span->second);
-        for (int x = xa; x <= xb; ++x)
-          if (mask_[static_cast<std::size_t>(x)] > 0)
-            speck_[static_cast<std::size_t>(x)] =
-                std::max(speck_[static_cast<std::size_t>(x)], GlyphPaths::speckValue(s, paint_.speckRadius, x, y));
-      }
+      bool near = false;
+      for (int b = s.x0 >> 4; b <= s.x1 >> 4; ++b) near = near || occupied_[static_cast<std::size_t>(b)] != 0;
+      if (!near) continue;
+      for (int x = s.x0; x <= s.x1; ++x)
+        if (mask_[static_cast<std::size_t>(x)] > 0)
+          speck_[static_cast<std::size_t>(x)] =
+              std::max(speck_[static_cast<std::size_t>(x)], GlyphPaths::speckValue(s, paint_.speckRadius, x, y));
     }
+    for (const auto& [start, end] : merged_)
+      std::fill(occupied_.begin() + (start >> 4), occupied_.begin() + (end >> 4) + 1, std::uint8_t{0});
   }
 
   static std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(minOf(maxOf(v + 0.5f, 0.f), 255.f)); }
@@ -691,7 +699,8 @@ private:
 
   // One row's work, zero outside the row's spans between rows.
   std::vector<float> fillT_, strokeT_, oc_[3], oa_, mask_;
-  std::vector<std::uint8_t> speck_;
+  std::vector<std::uint8_t> speck_, occupied_;
+  std::size_t speckFrom_ = 0, speckTo_ = 0; // the specks that may reach the row
   std::vector<Active> active_;
   std::vector<std::pair<int, int>> spans_, merged_;
 };
