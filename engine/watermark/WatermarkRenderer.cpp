@@ -16,6 +16,19 @@
 #include <unordered_map>
 #include <thread>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUORVENDA_X86 1
+#else
+#define QUORVENDA_X86 0
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define QUORVENDA_SSE2 1
+#else
+#define QUORVENDA_SSE2 0
+#endif
+
 namespace quorvenda::WatermarkRenderer {
 
 namespace {
@@ -230,6 +243,54 @@ struct Chunk {
   std::vector<std::uint32_t> above, below;
 };
 
+#if QUORVENDA_X86
+/// Samples a letter eight pixels at a time from xa, as the scalar loop does
+/// (the same operations in the same order on each pixel, so the same bits);
+/// returns the first pixel it left, with u and v stepped up to it.
+__attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int xb, float& u, float& v, float du,
+                                                float dv, float scale, float edge, float* fills, float* strokes) {
+  const __m256i lastU = _mm256_set1_epi32(f.width - 2), lastV = _mm256_set1_epi32(f.height - 2);
+  const __m256i zeroI = _mm256_setzero_si256(), width = _mm256_set1_epi32(f.width);
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), half = _mm256_set1_ps(0.5f);
+  const __m256 scaleV = _mm256_set1_ps(scale), edgeV = _mm256_set1_ps(edge);
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  const float* distance = f.distance.data();
+  const int* first = f.first.data();
+  const int* last = f.last.data();
+  int x = xa;
+  alignas(32) float us[8], vs[8];
+  for (; x + 7 <= xb; x += 8) {
+    for (int k = 0; k < 8; ++k, u += du, v += dv) us[k] = u, vs[k] = v;
+    const __m256 uv = _mm256_load_ps(us), vv = _mm256_load_ps(vs);
+    const __m256i iu = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(uv), zeroI), lastU);
+    const __m256i iv = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(vv), zeroI), lastV);
+    const __m256i lo = _mm256_i32gather_epi32(first, iv, 4), hi = _mm256_i32gather_epi32(last, iv, 4);
+    // Lanes outside [first, last] of their texel row keep what they had.
+    const __m256i skip = _mm256_or_si256(_mm256_cmpgt_epi32(lo, iu), _mm256_cmpgt_epi32(iu, hi));
+    if (_mm256_movemask_epi8(skip) == -1) continue;
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, width), iu);
+    const __m256i below = _mm256_add_epi32(at, width);
+    const __m256 p00 = _mm256_i32gather_ps(distance, at, 4);
+    const __m256 p10 = _mm256_i32gather_ps(distance + 1, at, 4);
+    const __m256 p01 = _mm256_i32gather_ps(distance, below, 4);
+    const __m256 p11 = _mm256_i32gather_ps(distance + 1, below, 4);
+    const __m256 fu = _mm256_sub_ps(uv, _mm256_cvtepi32_ps(iu));
+    const __m256 fv = _mm256_sub_ps(vv, _mm256_cvtepi32_ps(iv));
+    const __m256 top = _mm256_add_ps(p00, _mm256_mul_ps(_mm256_sub_ps(p10, p00), fu));
+    const __m256 bottom = _mm256_add_ps(p01, _mm256_mul_ps(_mm256_sub_ps(p11, p01), fu));
+    const __m256 d = _mm256_mul_ps(_mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), fv)), scaleV);
+    // max(a, b) and min(a, b) as maxOf and minOf: a > b ? a : b, a < b ? a : b.
+    const __m256 fill = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(half, d), zero), one);
+    const __m256 stroke = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(edgeV, _mm256_and_ps(d, magnitude)), zero), one);
+    const __m256 oldFill = _mm256_loadu_ps(fills + x), oldStroke = _mm256_loadu_ps(strokes + x);
+    const __m256 keep = _mm256_castsi256_ps(skip);
+    _mm256_storeu_ps(fills + x, _mm256_blendv_ps(_mm256_max_ps(oldFill, fill), oldFill, keep));
+    _mm256_storeu_ps(strokes + x, _mm256_blendv_ps(_mm256_max_ps(oldStroke, stroke), oldStroke, keep));
+  }
+  return x;
+}
+#endif
+
 class Painter {
 public:
   Painter(Bitmap& page, const Plan& plan, const Paint& paint, const std::vector<GlyphPaths::Speck>& specks,
@@ -293,6 +354,11 @@ public:
     oa_.assign(w, 0.f);
     mask_.assign(w, 0.f);
     speck_.assign(w, 0);
+    occupied_.assign(w / 16 + 1, 0);
+    const auto byTop = [](const GlyphPaths::Speck& s, int row) { return s.y0 < row; };
+    speckFrom_ = static_cast<std::size_t>(
+        std::lower_bound(specks_.begin(), specks_.end(), c.y0 - speckHeight_, byTop) - specks_.begin());
+    speckTo_ = speckFrom_;
     std::optional<Ring> ring;
     if (paint_.shift) {
       ring.emplace(reach_, width_);
@@ -349,7 +415,13 @@ private:
     auto v = static_cast<float>(l.vx * xa + (l.vy * y + l.v0));
     const auto du = static_cast<float>(l.ux), dv = static_cast<float>(l.vx);
     const float scale = t.scale, edge = t.halfStroke + 0.5f;
-    for (int x = xa; x <= xb; ++x, u += du, v += dv) {
+    int x = xa;
+#if QUORVENDA_X86
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+      x = sampleEight(f, xa, xb, u, v, du, dv, scale, edge, fillT_.data(), strokeT_.data());
+#endif
+    for (; x <= xb; ++x, u += du, v += dv) {
       int iu = static_cast<int>(u), iv = static_cast<int>(v);
       iu = iu < 0 ? 0 : iu > lastU ? lastU : iu;
       iv = iv < 0 ? 0 : iv > lastV ? lastV : iv;
@@ -422,35 +494,45 @@ private:
       composeTile(t, xa, xb);
     }
 
+    // The row's letter spans, merged: the mask is zero outside them.
+    std::sort(spans_.begin(), spans_.end());
+    merged_.clear();
+    merged_.push_back(spans_[0]);
+    for (std::size_t k = 1; k < spans_.size(); ++k) {
+      if (spans_[k].first <= merged_.back().second + 1)
+        merged_.back().second = std::max(merged_.back().second, spans_[k].second);
+      else
+        merged_.push_back(spans_[k]);
+    }
+
     if (paint_.specks) speckRow(y);
 
-    std::sort(spans_.begin(), spans_.end());
-    int start = spans_[0].first, end = spans_[0].second;
-    for (std::size_t k = 1; k <= spans_.size(); ++k) {
-      if (k < spans_.size() && spans_[k].first <= end + 1) {
-        end = std::max(end, spans_[k].second);
-        continue;
-      }
-      finishSpan(y, start, end, ring);
-      if (k < spans_.size()) start = spans_[k].first, end = spans_[k].second;
-    }
+    for (const auto& [start, end] : merged_) finishSpan(y, start, end, ring);
   }
 
   void speckRow(int y) {
-    // Specks come sorted by their top row: those on row y start at most speckHeight_ rows above it.
-    const auto byTop = [](const GlyphPaths::Speck& s, int row) { return s.y0 < row; };
-    const auto begin = std::lower_bound(specks_.begin(), specks_.end(), y - speckHeight_, byTop);
-    const auto end = std::lower_bound(begin, specks_.end(), y + 1, byTop);
-    for (auto it = begin; it != end; ++it) {
-      const GlyphPaths::Speck& s = *it;
+    // Specks come sorted by their top row: those on row y start at most
+    // speckHeight_ rows above it. Rows come in order, so the window only moves down.
+    while (speckFrom_ < specks_.size() && specks_[speckFrom_].y0 < y - speckHeight_) ++speckFrom_;
+    speckTo_ = std::max(speckTo_, speckFrom_);
+    while (speckTo_ < specks_.size() && specks_[speckTo_].y0 < y + 1) ++speckTo_;
+    // The blocks of 16 pixels the row's letter spans touch: the mask is zero
+    // outside them, and most specks fall outside the letters.
+    for (const auto& [start, end] : merged_)
+      std::fill(occupied_.begin() + (start >> 4), occupied_.begin() + (end >> 4) + 1, std::uint8_t{1});
+    for (std::size_t k = speckFrom_; k < speckTo_; ++k) {
+      const GlyphPaths::Speck& s = specks_[k];
       if (y > s.y1) continue;
-      // Most specks fall outside the letters.
-      float inside = 0;
-      for (int x = s.x0; x <= s.x1; ++x) inside = maxOf(inside, mask_[static_cast<std::size_t>(x)]);
-      if (inside == 0) continue;
+      bool near = false;
+      for (int b = s.x0 >> 4; b <= s.x1 >> 4; ++b) near = near || occupied_[static_cast<std::size_t>(b)] != 0;
+      if (!near) continue;
       for (int x = s.x0; x <= s.x1; ++x)
-        if (mask_[static_cast<std::size_t>(x)] > 0) speck_[static_cast<std::size_t>(x)] = std::max(speck_[static_cast<std::size_t>(x)], GlyphPaths::speckValue(s, paint_.speckRadius, x, y));
+        if (mask_[static_cast<std::size_t>(x)] > 0)
+          speck_[static_cast<std::size_t>(x)] =
+              std::max(speck_[static_cast<std::size_t>(x)], GlyphPaths::speckValue(s, paint_.speckRadius, x, y));
     }
+    for (const auto& [start, end] : merged_)
+      std::fill(occupied_.begin() + (start >> 4), occupied_.begin() + (end >> 4) + 1, std::uint8_t{0});
   }
 
   static std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(minOf(maxOf(v + 0.5f, 0.f), 255.f)); }
@@ -483,6 +565,72 @@ private:
     for (int x = xa; x <= xb; ++x) {
       const float a = overlayAlpha[x], m = mask[x];
       if (a == 0 && m == 0) continue;
+#if QUORVENDA_SSE2
+      // One pixel's four channels (blue, green, red, alpha) per register:
+      // each lane does what the scalar code below does to its channel.
+      const __m128i zeroI = _mm_setzero_si128();
+      const auto widen = [&](std::uint32_t q) {
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(q)), zeroI), zeroI);
+      };
+      const __m128 oneV = _mm_set1_ps(1.f);
+      __m128 pv = _mm_cvtepi32_ps(widen(row[x]));
+      if (ring && m > 0) {
+        const double clipX = x >= fullX0 && x <= fullX1
+                                 ? 1.0
+                                 : std::clamp(std::min(x + 1.0, dx + width) - std::max(double(x), dx), 0.0, 1.0);
+        const auto mm = static_cast<float>(m * clipX * clipY);
+        if (mm > 0) {
+          const int xs0 = std::clamp(x + ox, 0, width - 1), xs1 = std::clamp(x + ox + 1, 0, width - 1);
+          const std::uint32_t q00 = source0[xs0], q10 = source0[xs1], q01 = source1[xs0], q11 = source1[xs1];
+          // Bilinear in fixed point, two channels per word (weights sum to 256).
+          const std::uint32_t rb = (q00 & 0xFF00FFu) * w00 + (q10 & 0xFF00FFu) * w10 + (q01 & 0xFF00FFu) * w01 +
+                                   (q11 & 0xFF00FFu) * w11 + 0x800080u;
+          const std::uint32_t ag = ((q00 >> 8) & 0xFF00FFu) * w00 + ((q10 >> 8) & 0xFF00FFu) * w10 +
+                                   ((q01 >> 8) & 0xFF00FFu) * w01 + ((q11 >> 8) & 0xFF00FFu) * w11 + 0x800080u;
+          const std::uint32_t moved = ((rb >> 8) & 0xFFu) | (((ag >> 8) & 0xFFu) << 8) | (((rb >> 24) & 0xFFu) << 16) |
+                                      (((ag >> 24) & 0xFFu) << 24);
+          const __m128 mmV = _mm_set1_ps(mm);
+          pv = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(widen(moved)), mmV), _mm_mul_ps(pv, _mm_sub_ps(oneV, mmV)));
+        }
+      }
+      if (a > 0) {
+        // Grain on the letters and halo only (source-atop over the tiles).
+        const std::uint32_t column = columnOf[x];
+        if (grainRowOf_[column] != grainRow) {
+          // Each cell's two draws, worked out once per row of cells.
+          grainRowOf_[column] = grainRow;
+          const GrainCell g = grainCellAt(paint_.grainState, paint_.columns, column, grainRow, paint_.grainDark,
+                                          paint_.grainLight);
+          grainAlpha_[column] = static_cast<float>(g.v / 255.0);
+          grainColour_[column] = g.dark ? 0.f : static_cast<float>(g.v); // black, or white, at alpha v
+        }
+        const float grainAlpha = grainAlpha_[column], grainColour = grainColour_[column];
+        // Alpha: 255 * a + 0 * (1 - grainAlpha), which is 255 * a exactly.
+        const __m128 colourV = _mm_setr_ps(grainColour, grainColour, grainColour, 255.f);
+        const __m128 rgbV = _mm_setr_ps(blue[x], green[x], red[x], 0.f);
+        const __m128 aV = _mm_set1_ps(a);
+        const __m128 top = _mm_add_ps(_mm_mul_ps(colourV, aV), _mm_mul_ps(rgbV, _mm_set1_ps(1 - grainAlpha)));
+        pv = _mm_add_ps(top, _mm_mul_ps(pv, _mm_sub_ps(oneV, aV)));
+      }
+      if (specks && speck[x] > 0) {
+        const float sa = (float(speck[x]) / 255) * m;
+        const __m128 saV = _mm_set1_ps(sa);
+        pv = _mm_add_ps(_mm_mul_ps(_mm_setr_ps(speckGrey, speckGrey, speckGrey, 255.f), saV),
+                        _mm_mul_ps(pv, _mm_sub_ps(oneV, saV)));
+        speck[x] = 0;
+      }
+      // toByte on every lane: truncation of the clamped value plus one half.
+      const __m128 clamped =
+          _mm_min_ps(_mm_max_ps(_mm_add_ps(pv, _mm_set1_ps(0.5f)), _mm_setzero_ps()), _mm_set1_ps(255.f));
+      const __m128i words = _mm_cvttps_epi32(clamped);
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, zeroI), zeroI);
+      const auto packed = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+      const std::uint32_t alpha = opaque ? 255u : packed >> 24;
+      // Premultiplied colour never exceeds its alpha.
+      const auto limited = static_cast<std::uint32_t>(
+          _mm_cvtsi128_si32(_mm_min_epu8(bytes, _mm_set1_epi8(static_cast<char>(static_cast<std::uint8_t>(alpha))))));
+      row[x] = (limited & 0xFFFFFFu) | (alpha << 24);
+#else
       const std::uint32_t pixel = row[x];
       float p[4] = {float(Pixels::blue(pixel)), float(Pixels::green(pixel)), float(Pixels::red(pixel)),
                     float(Pixels::alpha(pixel))};
@@ -533,6 +681,7 @@ private:
       // Premultiplied colour never exceeds its alpha.
       const auto channel = [&](float v) { return std::min(toByte(v), alpha); };
       row[x] = Pixels::argb(alpha, channel(p[2]), channel(p[1]), channel(p[0]));
+#endif
       red[x] = green[x] = blue[x] = overlayAlpha[x] = mask[x] = 0;
     }
   }
@@ -550,9 +699,10 @@ private:
 
   // One row's work, zero outside the row's spans between rows.
   std::vector<float> fillT_, strokeT_, oc_[3], oa_, mask_;
-  std::vector<std::uint8_t> speck_;
+  std::vector<std::uint8_t> speck_, occupied_;
+  std::size_t speckFrom_ = 0, speckTo_ = 0; // the specks that may reach the row
   std::vector<Active> active_;
-  std::vector<std::pair<int, int>> spans_;
+  std::vector<std::pair<int, int>> spans_, merged_;
 };
 
 struct Flags {

@@ -655,6 +655,41 @@ TEST(WatermarkRendererBands, BytesDoNotDependOnThreadsOrBandHeight) {
       }
 }
 
+// The painter's vector paths (AVX2 sampling, SSE2 blending) must give the
+// bytes of its plain scalar arithmetic: these hashes were taken from the
+// scalar painter, over pages whose spans end at every offset of a vector.
+TEST(WatermarkRendererBands, BytesStayThoseOfTheScalarArithmetic) {
+  struct Case {
+    ProtectionMode mode;
+    bool translucent, keepAlpha;
+    const char* colour;
+    std::uint64_t hash;
+  } const cases[] = {
+      {ProtectionMode::reinforced, false, false, "#b91c1c", 8199557156481953757u},
+      {ProtectionMode::reinforced, false, false, "#ffffff", 16816533428460879785u},
+      {ProtectionMode::reinforced, true, false, "#b91c1c", 5084983566872957899u},
+      {ProtectionMode::reinforced, true, true, "#b91c1c", 10405060666723442474u},
+      {ProtectionMode::reinforced, true, true, "#ffffff", 6079380543860676288u},
+      {ProtectionMode::legible, false, false, "#1f2937", 10417647486623854880u},
+      {ProtectionMode::legible, true, false, "#ffffff", 6965087451932909084u},
+      {ProtectionMode::legible, true, true, "#1f2937", 2097355847519884020u},
+  };
+  const Bitmap opaque = testing::documentPage(301, 420);
+  const Bitmap translucent = translucentPage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(ProtectionModes::rawValue(c.mode)) + (c.translucent ? " translucent" : " opaque") +
+                 (c.keepAlpha ? " keeping alpha " : " ") + c.colour);
+    const Bitmap out = WatermarkRenderer::composite(c.translucent ? translucent : opaque,
+                                                    optionsWith("Band test Ωψ", c.mode, c.colour, 0.5, 0.15), seed,
+                                                    c.keepAlpha, {1, 64});
+    std::uint64_t hash = 0xcbf29ce484222325u; // FNV-1a over the rows' pixels
+    for (int y = 0; y < out.height(); ++y)
+      for (int x = 0; x < out.width(); ++x)
+        for (int k = 0; k < 4; ++k) hash = (hash ^ ((out.row(y)[x] >> (8 * k)) & 0xFFu)) * 0x100000001b3u;
+    EXPECT_EQ(hash, c.hash);
+  }
+}
+
 TEST(WatermarkRendererBands, ThePageHandedOverIsPaintedInPlaceLikeACopy) {
   for (ProtectionMode mode : ProtectionModes::allCases) {
     SCOPED_TRACE(ProtectionModes::rawValue(mode));
