@@ -82,24 +82,7 @@ Bitmap messenger(const Bitmap& image) {
   return jpeg(small, 70);
 }
 
-Bitmap rotated(const Bitmap& image, double degrees) {
-  Bitmap out = *Bitmap::create(image.width(), image.height(), AlphaKind::opaque);
-  Bitmap source = image;
-  cairo_surface_t* src = cairo_image_surface_create_for_data(
-      const_cast<std::uint8_t*>(source.data()), CAIRO_FORMAT_RGB24, image.width(), image.height(), image.stride());
-  testing::paint(out, [&](cairo_t* cr) {
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_translate(cr, image.width() / 2.0, image.height() / 2.0);
-    cairo_rotate(cr, degrees * M_PI / 180.0);
-    cairo_translate(cr, -image.width() / 2.0, -image.height() / 2.0);
-    cairo_set_source_surface(cr, src, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-  });
-  cairo_surface_destroy(src);
-  return out;
-}
+using testing::rotated;
 
 // The output PDF's page rendered by MuPDF at a viewer's resolution.
 Bitmap mupdfRender(const Sample& s, double dpi) {

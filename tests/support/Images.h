@@ -42,6 +42,9 @@ void paint(Bitmap& bitmap, const std::function<void(cairo_t*)>& draw);
 /// An opaque bitmap resampled to width x height with Cairo's GOOD filter, the
 /// edges padded: what a viewer or a messenger does to a picture.
 Bitmap resized(const Bitmap& image, int width, int height);
+/// An opaque bitmap turned by degrees about its centre on a canvas of the
+/// same size, the corners white: what an image editor's "rotate" does.
+Bitmap rotated(const Bitmap& image, double degrees);
 
 /// The bitmap laid on opaque white with Cairo's OVER operator.
 Bitmap overWhite(const Bitmap& bitmap);

@@ -39,24 +39,7 @@ Bitmap scaledBy(const Bitmap& image, double factor) {
                  static_cast<int>(std::lround(image.height() * factor)));
 }
 
-/// Turned about the centre, corners filled with white, as an image editor does.
-Bitmap rotated(const Bitmap& image, double degrees) {
-  Bitmap out = *Bitmap::create(image.width(), image.height(), AlphaKind::opaque);
-  cairo_surface_t* source = cairo_image_surface_create_for_data(
-      const_cast<std::uint8_t*>(image.data()), CAIRO_FORMAT_RGB24, image.width(), image.height(), image.stride());
-  testing::paint(out, [&](cairo_t* cr) {
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_translate(cr, image.width() / 2.0, image.height() / 2.0);
-    cairo_rotate(cr, degrees * M_PI / 180.0);
-    cairo_translate(cr, -image.width() / 2.0, -image.height() / 2.0);
-    cairo_set_source_surface(cr, source, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-  });
-  cairo_surface_destroy(source);
-  return out;
-}
+using testing::rotated;
 
 Bitmap cropped(const Bitmap& image, int left, int top, int right, int bottom) {
   const int width = image.width() - left - right, height = image.height() - top - bottom;
