@@ -5,7 +5,8 @@
 //
 // Marked outputs: pages of a PDF and photos through the roads, in each mode.
 // Attacks are made here at run time with the engine's own codecs, Cairo and
-// MuPDF, plus pdftoppm when it is installed. Every read is checked against
+// MuPDF, plus pdftoppm and ghostscript when they are installed (an attack
+// whose tool is missing is left out of the counts). Every read is checked against
 // the issued payload: a wrong payload counts as a failure and is reported.
 //
 //   build/<dir>/bench/robustness_bench [--quick | --times]
@@ -29,6 +30,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +39,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -123,6 +126,111 @@ std::optional<Bitmap> popplerRender(const Sample& s, int dpi) {
   }
 }
 
+// Every colour channel through a map (the images here are opaque).
+template <typename F> Bitmap mapped(const Bitmap& image, F f) {
+  Bitmap out = *Bitmap::create(image.width(), image.height(), AlphaKind::opaque);
+  for (int y = 0; y < image.height(); ++y) {
+    const std::uint32_t* in = image.row(y);
+    std::uint32_t* o = out.mutableRow(y);
+    for (int x = 0; x < image.width(); ++x)
+      o[x] = Pixels::argb(255, f(Pixels::red(in[x])), f(Pixels::green(in[x])), f(Pixels::blue(in[x])));
+  }
+  return out;
+}
+
+std::uint8_t clamped(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+Bitmap lookedUp(const Bitmap& image, const std::function<double(double)>& f) {
+  std::array<std::uint8_t, 256> table{};
+  for (int v = 0; v < 256; ++v) table[static_cast<std::size_t>(v)] = clamped(f(v));
+  return mapped(image, [&](std::uint8_t v) { return table[v]; });
+}
+
+Bitmap grayscale(const Bitmap& image) {
+  Bitmap out = *Bitmap::create(image.width(), image.height(), AlphaKind::opaque);
+  for (int y = 0; y < image.height(); ++y) {
+    const std::uint32_t* in = image.row(y);
+    std::uint32_t* o = out.mutableRow(y);
+    for (int x = 0; x < image.width(); ++x) {
+      const std::uint8_t l = clamped(0.299 * Pixels::red(in[x]) + 0.587 * Pixels::green(in[x]) +
+                                     0.114 * Pixels::blue(in[x]));
+      o[x] = Pixels::argb(255, l, l, l);
+    }
+  }
+  return out;
+}
+
+// A separable binomial blur (taps 1 2 1, or 1 4 6 4 1), edges repeated.
+Bitmap blurred(const Bitmap& image, const std::vector<int>& taps) {
+  const int w = image.width(), h = image.height(), r = static_cast<int>(taps.size()) / 2;
+  int sum = 0;
+  for (int t : taps) sum += t;
+  const auto pass = [&](const Bitmap& in, bool horizontal) {
+    Bitmap out = *Bitmap::create(w, h, AlphaKind::opaque);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        int acc[3] = {0, 0, 0};
+        for (int k = -r; k <= r; ++k) {
+          const int sx = horizontal ? std::clamp(x + k, 0, w - 1) : x;
+          const int sy = horizontal ? y : std::clamp(y + k, 0, h - 1);
+          const std::uint32_t p = in.pixel(sx, sy);
+          const int t = taps[static_cast<std::size_t>(k + r)];
+          acc[0] += t * Pixels::red(p), acc[1] += t * Pixels::green(p), acc[2] += t * Pixels::blue(p);
+        }
+        out.mutableRow(y)[x] = Pixels::argb(255, static_cast<std::uint8_t>((acc[0] + sum / 2) / sum),
+                                            static_cast<std::uint8_t>((acc[1] + sum / 2) / sum),
+                                            static_cast<std::uint8_t>((acc[2] + sum / 2) / sum));
+      }
+    return out;
+  };
+  return pass(pass(image, true), false);
+}
+
+// Gaussian noise of the given deviation on every channel, the same draws each run.
+Bitmap noisy(const Bitmap& image, double sigma) {
+  std::mt19937 random(12345);
+  std::normal_distribution<double> draw(0.0, sigma);
+  Bitmap out = *Bitmap::create(image.width(), image.height(), AlphaKind::opaque);
+  for (int y = 0; y < image.height(); ++y) {
+    const std::uint32_t* in = image.row(y);
+    std::uint32_t* o = out.mutableRow(y);
+    for (int x = 0; x < image.width(); ++x) {
+      const double r = Pixels::red(in[x]) + draw(random), g = Pixels::green(in[x]) + draw(random),
+                   b = Pixels::blue(in[x]) + draw(random);
+      o[x] = Pixels::argb(255, clamped(r), clamped(g), clamped(b));
+    }
+  }
+  return out;
+}
+
+bool haveGhostscript() {
+  static const bool have = std::system("command -v gs >/dev/null 2>&1") == 0;
+  return have;
+}
+
+// The output PDF's page re-written by ghostscript's pdfwrite with a preset
+// (/ebook, /screen), then rendered by MuPDF at the scale the PDF road renders.
+std::optional<Bitmap> ghostscriptRewrite(const Sample& s, const std::string& preset) {
+  if (!haveGhostscript()) return std::nullopt;
+  const std::string pdfPath = tempDir() + "/gs-in.pdf", outPath = tempDir() + "/gs-out.pdf";
+  std::ofstream(pdfPath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(s.pdf.data()), static_cast<std::streamsize>(s.pdf.size()));
+  const std::string page = std::to_string(s.pageIndex + 1);
+  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dPDFSETTINGS=" + preset +
+                              " -dFirstPage=" + page + " -dLastPage=" + page + " -sOutputFile=" + outPath + " " +
+                              pdfPath + " >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  std::ifstream in(outPath, std::ios::binary);
+  const Bytes rewritten((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    const Pdf::Document document = Pdf::open(rewritten);
+    const Pdf::Page first = document.page(0);
+    return Pdf::render(first, Pdf::outputScale(Pdf::pageSize(first)));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 struct Attack {
   std::string name;
   std::string group;
@@ -173,6 +281,31 @@ std::vector<Attack> attacks(bool quick) {
       [](const Sample& s) { return jpeg(scaledBy(s.marked, 0.9), 75); });
   add("crop 8 + JPEG q80", "crop 8 left+top then q80",
       [](const Sample& s) { return jpeg(cropped(s.marked, 8, 8, 0, 0), 80); });
+  for (int q : {90, 70, 50, 30, 20})
+    add("JPEG 4:4:4 q90...q20", "JPEG 4:4:4 q" + std::to_string(q),
+        [q](const Sample& s) { return jpeg(s.marked, q, testing::ChromaSubsampling::none); });
+  add("grayscale", "grayscale", [](const Sample& s) { return grayscale(s.marked); });
+  add("blur", "blur 3x3 binomial", [](const Sample& s) { return blurred(s.marked, {1, 2, 1}); });
+  if (!quick) add("blur", "blur 5x5 binomial", [](const Sample& s) { return blurred(s.marked, {1, 4, 6, 4, 1}); });
+  for (double sigma : {3.0, 6.0}) {
+    if (quick && sigma != 6.0) continue;
+    add("noise", "noise sigma " + std::to_string(static_cast<int>(sigma)),
+        [sigma](const Sample& s) { return noisy(s.marked, sigma); });
+  }
+  for (double c : {0.8, 1.2})
+    add("contrast", "contrast x" + std::to_string(c).substr(0, 3), [c](const Sample& s) {
+      return lookedUp(s.marked, [c](double v) { return 128.0 + (v - 128.0) * c; });
+    });
+  for (double g : {0.8, 1.25})
+    add("gamma", "gamma " + std::to_string(g).substr(0, 4), [g](const Sample& s) {
+      return lookedUp(s.marked, [g](double v) { return 255.0 * std::pow(v / 255.0, g); });
+    });
+  for (const char* preset : {"/ebook", "/screen"})
+    add(
+        "ghostscript /ebook, /screen", std::string("ghostscript ") + preset,
+        [preset](const Sample& s) { return ghostscriptRewrite(s, preset); }, true);
+  add("brightness x1.03", "brightness x1.03",
+      [](const Sample& s) { return lookedUp(s.marked, [](double v) { return v * 1.03; }); });
   for (double deg : {0.5, 1.0, -1.5, 2.0}) {
     if (quick && deg != 1.0) continue;
     add("rotation 0.5-2 degrees", "rotate " + std::to_string(deg).substr(0, 4),
@@ -364,7 +497,8 @@ int main(int argc, char** argv) {
   const std::vector<Sample> all = samples(quick);
   const std::vector<Attack> list = attacks(quick);
 
-  std::printf("Marked samples: %zu (%s)\n\n", all.size(), havePdftoppm() ? "pdftoppm found" : "no pdftoppm");
+  std::printf("Marked samples: %zu (%s, %s)\n\n", all.size(), havePdftoppm() ? "pdftoppm found" : "no pdftoppm",
+              haveGhostscript() ? "gs found" : "no gs");
   std::printf("%-28s %-12s %-12s %-12s %-12s %-8s %s\n", "attack", "pages plain", "pages search", "photos plain",
               "photos search", "ms", "lowest score found");
   std::map<std::string, Tally> groups;
