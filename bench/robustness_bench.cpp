@@ -555,7 +555,10 @@ int main(int argc, char** argv) {
                 ratio(g.photosSearch, g.photosTotal).c_str());
   }
 
-  if (only) return wrongTotal == 0 ? 0 : 1;
+  if (only) {
+    std::filesystem::remove_all(tempDir());
+    return wrongTotal == 0 ? 0 : 1;
+  }
 
   // Search time on a whole search (nothing to find): the worst case of a page and a photo.
   {
