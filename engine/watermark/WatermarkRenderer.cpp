@@ -243,6 +243,72 @@ struct Chunk {
   std::vector<std::uint32_t> above, below;
 };
 
+struct ComposeColours {
+  float halo, strokeAlpha, fillAlpha, red, green, blue;
+};
+struct ComposeRows {
+  float *fills, *strokes, *red, *green, *blue, *alpha, *mask;
+};
+
+/// One tile's halo, then its fill, over [xa, xb] of the overlay rows. Without
+/// branches, so that the compiler runs it several pixels at a time (element-wise:
+/// each pixel gets the same operations in the same order as alone); where neither
+/// coverage is set, every line leaves its value exactly as it was.
+__attribute__((always_inline)) inline void composeSpan(const ComposeColours& c, const ComposeRows& r, int xa, int xb) {
+  const float halo = c.halo, strokeAlpha = c.strokeAlpha, fillAlpha = c.fillAlpha;
+  const float fillRed = c.red, fillGreen = c.green, fillBlue = c.blue;
+  float* __restrict const fills = r.fills;
+  float* __restrict const strokes = r.strokes;
+  float* __restrict const red = r.red;
+  float* __restrict const green = r.green;
+  float* __restrict const blue = r.blue;
+  float* __restrict const alpha = r.alpha;
+  float* __restrict const mask = r.mask;
+  for (int x = xa; x <= xb; ++x) {
+    const float fill = fills[x], stroke = strokes[x];
+    fills[x] = strokes[x] = 0;
+    const float sa = strokeAlpha * stroke, fa = fillAlpha * fill;
+    const float underRed = halo * sa + red[x] * (1 - sa);
+    red[x] = fillRed * fa + underRed * (1 - fa);
+    const float underGreen = halo * sa + green[x] * (1 - sa);
+    green[x] = fillGreen * fa + underGreen * (1 - fa);
+    const float underBlue = halo * sa + blue[x] * (1 - sa);
+    blue[x] = fillBlue * fa + underBlue * (1 - fa);
+    const float under = sa + alpha[x] * (1 - sa);
+    alpha[x] = fa + under * (1 - fa);
+    mask[x] = maxOf(mask[x], fill);
+  }
+}
+
+#if QUORVENDA_X86
+/// The same loop, eight pixels per register: the same operations in the same
+/// order on each pixel (no FMA; maxps(a, b) is a > b ? a : b), so the same bits.
+__attribute__((target("avx2"), noinline)) void composeSpanWide(const ComposeColours& c, const ComposeRows& r, int xa,
+                                                              int xb) {
+  const __m256 halo = _mm256_set1_ps(c.halo), strokeAlpha = _mm256_set1_ps(c.strokeAlpha),
+               fillAlpha = _mm256_set1_ps(c.fillAlpha), one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
+  const __m256 fillColour[3] = {_mm256_set1_ps(c.red), _mm256_set1_ps(c.green), _mm256_set1_ps(c.blue)};
+  float* const channels[3] = {r.red, r.green, r.blue};
+  int x = xa;
+  for (; x + 7 <= xb; x += 8) {
+    const __m256 fill = _mm256_loadu_ps(r.fills + x), stroke = _mm256_loadu_ps(r.strokes + x);
+    _mm256_storeu_ps(r.fills + x, zero);
+    _mm256_storeu_ps(r.strokes + x, zero);
+    const __m256 sa = _mm256_mul_ps(strokeAlpha, stroke), fa = _mm256_mul_ps(fillAlpha, fill);
+    const __m256 keepUnder = _mm256_sub_ps(one, sa), keepOver = _mm256_sub_ps(one, fa);
+    const __m256 haloPart = _mm256_mul_ps(halo, sa);
+    for (int k = 0; k < 3; ++k) {
+      const __m256 under = _mm256_add_ps(haloPart, _mm256_mul_ps(_mm256_loadu_ps(channels[k] + x), keepUnder));
+      _mm256_storeu_ps(channels[k] + x, _mm256_add_ps(_mm256_mul_ps(fillColour[k], fa), _mm256_mul_ps(under, keepOver)));
+    }
+    const __m256 under = _mm256_add_ps(sa, _mm256_mul_ps(_mm256_loadu_ps(r.alpha + x), keepUnder));
+    _mm256_storeu_ps(r.alpha + x, _mm256_add_ps(fa, _mm256_mul_ps(under, keepOver)));
+    _mm256_storeu_ps(r.mask + x, _mm256_max_ps(_mm256_loadu_ps(r.mask + x), fill));
+  }
+  composeSpan(c, r, x, xb);
+}
+#endif
+
 #if QUORVENDA_X86
 /// Samples a letter eight pixels at a time from xa, as the scalar loop does
 /// (the same operations in the same order on each pixel, so the same bits);
@@ -436,31 +502,17 @@ private:
 
   // The tile's halo, then its fill, over what the tiles before it painted.
   void composeTile(const PlanTile& t, int xa, int xb) {
-    // Without branches, so that it runs four pixels at a time: where neither
-    // coverage is set, every line below leaves its value exactly as it was.
-    const float halo = paint_.halo, strokeAlpha = t.strokeAlpha, fillAlpha = t.fillAlpha;
-    const float fillRed = paint_.fill[0], fillGreen = paint_.fill[1], fillBlue = paint_.fill[2];
-    float* const fills = fillT_.data();
-    float* const strokes = strokeT_.data();
-    float* const red = oc_[0].data();
-    float* const green = oc_[1].data();
-    float* const blue = oc_[2].data();
-    float* const alpha = oa_.data();
-    float* const mask = mask_.data();
-    for (int x = xa; x <= xb; ++x) {
-      const float fill = fills[x], stroke = strokes[x];
-      fills[x] = strokes[x] = 0;
-      const float sa = strokeAlpha * stroke, fa = fillAlpha * fill;
-      const float underRed = halo * sa + red[x] * (1 - sa);
-      red[x] = fillRed * fa + underRed * (1 - fa);
-      const float underGreen = halo * sa + green[x] * (1 - sa);
-      green[x] = fillGreen * fa + underGreen * (1 - fa);
-      const float underBlue = halo * sa + blue[x] * (1 - sa);
-      blue[x] = fillBlue * fa + underBlue * (1 - fa);
-      const float under = sa + alpha[x] * (1 - sa);
-      alpha[x] = fa + under * (1 - fa);
-      mask[x] = maxOf(mask[x], fill);
+    const ComposeColours c{paint_.halo, t.strokeAlpha, t.fillAlpha, paint_.fill[0], paint_.fill[1], paint_.fill[2]};
+    const ComposeRows r{fillT_.data(), strokeT_.data(), oc_[0].data(), oc_[1].data(), oc_[2].data(), oa_.data(),
+                        mask_.data()};
+#if QUORVENDA_X86
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+      composeSpanWide(c, r, xa, xb);
+      return;
     }
+#endif
+    composeSpan(c, r, xa, xb);
   }
 
   void paintRow(int y, const Ring* ring) {
