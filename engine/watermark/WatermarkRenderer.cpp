@@ -614,6 +614,37 @@ private:
     }
     const std::uint32_t grainRow =
         static_cast<std::uint32_t>(std::floor((y + 0.5) / paint_.cell)); // the grid hangs from the top edge
+    // The share of pixel x that the moved page covers, times the letter mask m.
+    const auto movedShare = [&](int x, float m) {
+      const double clipX = x >= fullX0 && x <= fullX1
+                               ? 1.0
+                               : std::clamp(std::min(x + 1.0, dx + width) - std::max(double(x), dx), 0.0, 1.0);
+      return static_cast<float>(m * clipX * clipY);
+    };
+    // The moved page at x, packed as a pixel: bilinear in fixed point, two
+    // channels per word (weights sum to 256).
+    const auto movedPixel = [&](int x) {
+      const int xs0 = std::clamp(x + ox, 0, width - 1), xs1 = std::clamp(x + ox + 1, 0, width - 1);
+      const std::uint32_t q00 = source0[xs0], q10 = source0[xs1], q01 = source1[xs0], q11 = source1[xs1];
+      const std::uint32_t rb = (q00 & 0xFF00FFu) * w00 + (q10 & 0xFF00FFu) * w10 + (q01 & 0xFF00FFu) * w01 +
+                               (q11 & 0xFF00FFu) * w11 + 0x800080u;
+      const std::uint32_t ag = ((q00 >> 8) & 0xFF00FFu) * w00 + ((q10 >> 8) & 0xFF00FFu) * w10 +
+                               ((q01 >> 8) & 0xFF00FFu) * w01 + ((q11 >> 8) & 0xFF00FFu) * w11 + 0x800080u;
+      return ((rb >> 8) & 0xFFu) | (((ag >> 8) & 0xFFu) << 8) | (((rb >> 24) & 0xFFu) << 16) |
+             (((ag >> 24) & 0xFFu) << 24);
+    };
+    // The grain cell column of x, its alpha and colour worked out once per row of cells.
+    const auto grainColumn = [&](int x) {
+      const std::uint32_t column = columnOf[x];
+      if (grainRowOf_[column] != grainRow) {
+        grainRowOf_[column] = grainRow;
+        const GrainCell g =
+            grainCellAt(paint_.grainState, paint_.columns, column, grainRow, paint_.grainDark, paint_.grainLight);
+        grainAlpha_[column] = static_cast<float>(g.v / 255.0);
+        grainColour_[column] = g.dark ? 0.f : static_cast<float>(g.v); // black, or white, at alpha v
+      }
+      return column;
+    };
     for (int x = xa; x <= xb; ++x) {
       const float a = overlayAlpha[x], m = mask[x];
       if (a == 0 && m == 0) continue;
@@ -627,35 +658,16 @@ private:
       const __m128 oneV = _mm_set1_ps(1.f);
       __m128 pv = _mm_cvtepi32_ps(widen(row[x]));
       if (ring && m > 0) {
-        const double clipX = x >= fullX0 && x <= fullX1
-                                 ? 1.0
-                                 : std::clamp(std::min(x + 1.0, dx + width) - std::max(double(x), dx), 0.0, 1.0);
-        const auto mm = static_cast<float>(m * clipX * clipY);
+        const float mm = movedShare(x, m);
         if (mm > 0) {
-          const int xs0 = std::clamp(x + ox, 0, width - 1), xs1 = std::clamp(x + ox + 1, 0, width - 1);
-          const std::uint32_t q00 = source0[xs0], q10 = source0[xs1], q01 = source1[xs0], q11 = source1[xs1];
-          // Bilinear in fixed point, two channels per word (weights sum to 256).
-          const std::uint32_t rb = (q00 & 0xFF00FFu) * w00 + (q10 & 0xFF00FFu) * w10 + (q01 & 0xFF00FFu) * w01 +
-                                   (q11 & 0xFF00FFu) * w11 + 0x800080u;
-          const std::uint32_t ag = ((q00 >> 8) & 0xFF00FFu) * w00 + ((q10 >> 8) & 0xFF00FFu) * w10 +
-                                   ((q01 >> 8) & 0xFF00FFu) * w01 + ((q11 >> 8) & 0xFF00FFu) * w11 + 0x800080u;
-          const std::uint32_t moved = ((rb >> 8) & 0xFFu) | (((ag >> 8) & 0xFFu) << 8) | (((rb >> 24) & 0xFFu) << 16) |
-                                      (((ag >> 24) & 0xFFu) << 24);
+          const std::uint32_t moved = movedPixel(x);
           const __m128 mmV = _mm_set1_ps(mm);
           pv = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(widen(moved)), mmV), _mm_mul_ps(pv, _mm_sub_ps(oneV, mmV)));
         }
       }
       if (a > 0) {
         // Grain on the letters and halo only (source-atop over the tiles).
-        const std::uint32_t column = columnOf[x];
-        if (grainRowOf_[column] != grainRow) {
-          // Each cell's two draws, worked out once per row of cells.
-          grainRowOf_[column] = grainRow;
-          const GrainCell g = grainCellAt(paint_.grainState, paint_.columns, column, grainRow, paint_.grainDark,
-                                          paint_.grainLight);
-          grainAlpha_[column] = static_cast<float>(g.v / 255.0);
-          grainColour_[column] = g.dark ? 0.f : static_cast<float>(g.v); // black, or white, at alpha v
-        }
+        const std::uint32_t column = grainColumn(x);
         const float grainAlpha = grainAlpha_[column], grainColour = grainColour_[column];
         // Alpha: 255 * a + 0 * (1 - grainAlpha), which is 255 * a exactly.
         const __m128 colourV = _mm_setr_ps(grainColour, grainColour, grainColour, 255.f);
@@ -687,34 +699,17 @@ private:
       float p[4] = {float(Pixels::blue(pixel)), float(Pixels::green(pixel)), float(Pixels::red(pixel)),
                     float(Pixels::alpha(pixel))};
       if (ring && m > 0) {
-        const double clipX = x >= fullX0 && x <= fullX1
-                                 ? 1.0
-                                 : std::clamp(std::min(x + 1.0, dx + width) - std::max(double(x), dx), 0.0, 1.0);
-        const auto mm = static_cast<float>(m * clipX * clipY);
+        const float mm = movedShare(x, m);
         if (mm > 0) {
-          const int xs0 = std::clamp(x + ox, 0, width - 1), xs1 = std::clamp(x + ox + 1, 0, width - 1);
-          const std::uint32_t q00 = source0[xs0], q10 = source0[xs1], q01 = source1[xs0], q11 = source1[xs1];
-          // Bilinear in fixed point, two channels per word (weights sum to 256).
-          const std::uint32_t rb = (q00 & 0xFF00FFu) * w00 + (q10 & 0xFF00FFu) * w10 + (q01 & 0xFF00FFu) * w01 +
-                                   (q11 & 0xFF00FFu) * w11 + 0x800080u;
-          const std::uint32_t ag = ((q00 >> 8) & 0xFF00FFu) * w00 + ((q10 >> 8) & 0xFF00FFu) * w10 +
-                                   ((q01 >> 8) & 0xFF00FFu) * w01 + ((q11 >> 8) & 0xFF00FFu) * w11 + 0x800080u;
-          const float moved[4] = {float((rb >> 8) & 0xFF), float((ag >> 8) & 0xFF), float((rb >> 24) & 0xFF),
-                                  float((ag >> 24) & 0xFF)};
+          const std::uint32_t q = movedPixel(x);
+          const float moved[4] = {float(Pixels::blue(q)), float(Pixels::green(q)), float(Pixels::red(q)),
+                                  float(Pixels::alpha(q))};
           for (int k = 0; k < 4; ++k) p[k] = moved[k] * mm + p[k] * (1 - mm);
         }
       }
       if (a > 0) {
         // Grain on the letters and halo only (source-atop over the tiles).
-        const std::uint32_t column = columnOf[x];
-        if (grainRowOf_[column] != grainRow) {
-          // Each cell's two draws, worked out once per row of cells.
-          grainRowOf_[column] = grainRow;
-          const GrainCell g = grainCellAt(paint_.grainState, paint_.columns, column, grainRow, paint_.grainDark,
-                                          paint_.grainLight);
-          grainAlpha_[column] = static_cast<float>(g.v / 255.0);
-          grainColour_[column] = g.dark ? 0.f : static_cast<float>(g.v); // black, or white, at alpha v
-        }
+        const std::uint32_t column = grainColumn(x);
         const float grainAlpha = grainAlpha_[column], grainColour = grainColour_[column];
         const float rgb[3] = {blue[x], green[x], red[x]};
         for (int k = 0; k < 3; ++k) {
