@@ -576,6 +576,9 @@ TEST_F(CliTest, FoldersThatCannotBeEnteredSayWhy) {
     result.err = slurp(errPath());
     return result;
   };
+  // A build inside a folder only its owner may enter (a mktemp -d clone) cannot run as "nobody".
+  if (root && runAsUser({"--version"}).status != 0)
+    GTEST_SKIP() << "user nobody cannot run " << QV_CLI_PATH << " from this folder";
   const CliRun parent = runAsUser({"watermark", "--text", "x", "--no-history", "--output-dir", "locked/out",
                                    "photo.jpg"});
   EXPECT_EQ(parent.status, 2) << parent.err;
