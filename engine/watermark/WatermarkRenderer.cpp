@@ -357,6 +357,126 @@ __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int
 }
 #endif
 
+#if QUORVENDA_X86
+/// What the final blend of one row needs, for eight pixels at a time.
+struct BlendRow {
+  std::uint32_t* row;
+  const std::uint32_t *source0, *source1; // the moved page's rows; null without the shifted copy
+  int ox;
+  std::uint32_t w00, w10, w01, w11;
+  double clipY;
+  float *red, *green, *blue, *alpha, *mask;
+  std::uint8_t* speck; // null without speckles
+  float speckGrey;
+  bool opaque;
+};
+
+/// Sum of the four pixels' channels at shift and shift + 16, each times its
+/// weight, plus one half, as 16-bit halves of 32-bit lanes; divided by 256.
+__attribute__((target("avx2"), always_inline)) inline __m256i weighHalves(__m256i q00, __m256i q10, __m256i q01,
+                                                                         __m256i q11, __m256i w00, __m256i w10,
+                                                                         __m256i w01, __m256i w11, int shift) {
+  const __m256i halves = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i p00 = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(q00, shift), halves), w00);
+  const __m256i p10 = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(q10, shift), halves), w10);
+  const __m256i p01 = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(q01, shift), halves), w01);
+  const __m256i p11 = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(q11, shift), halves), w11);
+  const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(p00, p10), p01), p11),
+                                       _mm256_set1_epi32(0x00800080));
+  return _mm256_srli_epi16(sum, 8);
+}
+
+/// The final blend of pixels x to x + 7, channels in separate registers: each
+/// lane does what the one-pixel code does to its pixel and channel, in the
+/// same order (no FMA; maxps/minps as the one-pixel code's), where a stage
+/// does not apply the lane keeps its value, so the bytes are the same. The
+/// caller guarantees that the moved page covers the eight pixels whole and
+/// that the copy's source pixels need no clamping; ga and gc are the grain's
+/// alpha and colour at each pixel.
+__attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int x, const float* ga,
+                                                         const float* gc) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), full = _mm256_set1_ps(255.f);
+  const __m256 a = _mm256_loadu_ps(r.alpha + x), m = _mm256_loadu_ps(r.mask + x);
+  const __m256 untouched = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_EQ_OQ), _mm256_cmp_ps(m, zero, _CMP_EQ_OQ));
+  if (_mm256_movemask_ps(untouched) == 0xFF) return;
+  const __m256i original = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.row + x));
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  // Byte k of each pixel: blue, green, red, alpha.
+  __m256 p[4];
+  p[0] = _mm256_cvtepi32_ps(_mm256_and_si256(original, byteMask));
+  p[1] = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(original, 8), byteMask));
+  p[2] = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(original, 16), byteMask));
+  p[3] = _mm256_cvtepi32_ps(_mm256_srli_epi32(original, 24));
+  if (r.source0) {
+    // The share the moved page covers: m * 1 * clipY in double, then float.
+    const __m256d clipY = _mm256_set1_pd(r.clipY);
+    const __m128 low = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(m)), clipY));
+    const __m128 high = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(m, 1)), clipY));
+    const __m256 mm = _mm256_set_m128(high, low);
+    const __m256 moves = _mm256_and_ps(_mm256_cmp_ps(m, zero, _CMP_GT_OQ), _mm256_cmp_ps(mm, zero, _CMP_GT_OQ));
+    if (_mm256_movemask_ps(moves) != 0) {
+      // Bilinear in fixed point, two channels per 32-bit lane as 16-bit
+      // halves: each half's sum stays below 65536, as in the one-pixel code.
+      const std::uint32_t* s0 = r.source0 + x + r.ox;
+      const std::uint32_t* s1 = r.source1 + x + r.ox;
+      const __m256i q00 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s0));
+      const __m256i q10 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s0 + 1));
+      const __m256i q01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1));
+      const __m256i q11 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + 1));
+      const __m256i w00 = _mm256_set1_epi16(static_cast<short>(r.w00)), w10 = _mm256_set1_epi16(static_cast<short>(r.w10));
+      const __m256i w01 = _mm256_set1_epi16(static_cast<short>(r.w01)), w11 = _mm256_set1_epi16(static_cast<short>(r.w11));
+      const __m256i rb = weighHalves(q00, q10, q01, q11, w00, w10, w01, w11, 0);
+      const __m256i ag = weighHalves(q00, q10, q01, q11, w00, w10, w01, w11, 8);
+      const __m256 moved[4] = {_mm256_cvtepi32_ps(_mm256_and_si256(rb, byteMask)),
+                               _mm256_cvtepi32_ps(_mm256_and_si256(ag, byteMask)),
+                               _mm256_cvtepi32_ps(_mm256_srli_epi32(rb, 16)),
+                               _mm256_cvtepi32_ps(_mm256_srli_epi32(ag, 16))};
+      const __m256 keep = _mm256_sub_ps(one, mm);
+      for (int k = 0; k < 4; ++k)
+        p[k] = _mm256_blendv_ps(p[k], _mm256_add_ps(_mm256_mul_ps(moved[k], mm), _mm256_mul_ps(p[k], keep)), moves);
+    }
+  }
+  const __m256 grains = _mm256_cmp_ps(a, zero, _CMP_GT_OQ);
+  if (_mm256_movemask_ps(grains) != 0) {
+    // Grain on the letters and halo only (source-atop over the tiles); the
+    // alpha lane's 255 * a + 0 * (1 - grain alpha) is 255 * a exactly.
+    const __m256 colour = _mm256_loadu_ps(gc);
+    const __m256 keepOverlay = _mm256_sub_ps(one, _mm256_loadu_ps(ga)), keepPage = _mm256_sub_ps(one, a);
+    const __m256 overlay[3] = {_mm256_loadu_ps(r.blue + x), _mm256_loadu_ps(r.green + x), _mm256_loadu_ps(r.red + x)};
+    for (int k = 0; k < 3; ++k) {
+      const __m256 top = _mm256_add_ps(_mm256_mul_ps(colour, a), _mm256_mul_ps(overlay[k], keepOverlay));
+      p[k] = _mm256_blendv_ps(p[k], _mm256_add_ps(top, _mm256_mul_ps(p[k], keepPage)), grains);
+    }
+    p[3] = _mm256_blendv_ps(p[3], _mm256_add_ps(_mm256_mul_ps(full, a), _mm256_mul_ps(p[3], keepPage)), grains);
+  }
+  if (r.speck) {
+    const __m256 value =
+        _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.speck + x))));
+    const __m256 specked = _mm256_cmp_ps(value, zero, _CMP_GT_OQ);
+    if (_mm256_movemask_ps(specked) != 0) {
+      const __m256 sa = _mm256_mul_ps(_mm256_div_ps(value, full), m), keep = _mm256_sub_ps(one, sa);
+      const __m256 grey = _mm256_set1_ps(r.speckGrey);
+      for (int k = 0; k < 3; ++k)
+        p[k] = _mm256_blendv_ps(p[k], _mm256_add_ps(_mm256_mul_ps(grey, sa), _mm256_mul_ps(p[k], keep)), specked);
+      p[3] = _mm256_blendv_ps(p[3], _mm256_add_ps(_mm256_mul_ps(full, sa), _mm256_mul_ps(p[3], keep)), specked);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(r.speck + x), _mm_setzero_si128());
+    }
+  }
+  // toByte on every lane: truncation of the clamped value plus one half.
+  __m256i c[4];
+  for (int k = 0; k < 4; ++k)
+    c[k] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(p[k], _mm256_set1_ps(0.5f)), zero), full));
+  const __m256i alpha = r.opaque ? byteMask : c[3];
+  // Premultiplied colour never exceeds its alpha.
+  const __m256i packed = _mm256_or_si256(
+      _mm256_or_si256(_mm256_min_epi32(c[0], alpha), _mm256_slli_epi32(_mm256_min_epi32(c[1], alpha), 8)),
+      _mm256_or_si256(_mm256_slli_epi32(_mm256_min_epi32(c[2], alpha), 16), _mm256_slli_epi32(alpha, 24)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.row + x),
+                      _mm256_blendv_epi8(packed, original, _mm256_castps_si256(untouched)));
+  for (float* v : {r.red, r.green, r.blue, r.alpha, r.mask}) _mm256_storeu_ps(v + x, zero);
+}
+#endif
+
 class Painter {
 public:
   Painter(Bitmap& page, const Plan& plan, const Paint& paint, const std::vector<GlyphPaths::Speck>& specks,
@@ -645,9 +765,9 @@ private:
       }
       return column;
     };
-    for (int x = xa; x <= xb; ++x) {
+    const auto onePixel = [&](int x) {
       const float a = overlayAlpha[x], m = mask[x];
-      if (a == 0 && m == 0) continue;
+      if (a == 0 && m == 0) return;
 #if QUORVENDA_SSE2
       // One pixel's four channels (blue, green, red, alpha) per register:
       // each lane does what the scalar code below does to its channel.
@@ -730,7 +850,33 @@ private:
       row[x] = Pixels::argb(alpha, channel(p[2]), channel(p[1]), channel(p[0]));
 #endif
       red[x] = green[x] = blue[x] = overlayAlpha[x] = mask[x] = 0;
+    };
+    int x = xa;
+#if QUORVENDA_X86
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && xb - xa >= 7) {
+      // Eight at a time where the moved page covers the pixels whole and its
+      // source pixels need no clamping; one at a time elsewhere.
+      int wideFrom = xa, wideTo = xb;
+      if (ring) {
+        wideFrom = std::max({xa, fullX0, -ox});
+        wideTo = std::min({xb, fullX1, width - 2 - ox});
+      }
+      for (; x < wideFrom && x <= xb; ++x) onePixel(x);
+      const BlendRow blend{row,  source0, source1, ox, w00, w10, w01, w11, clipY, red, green, blue,
+                           overlayAlpha, mask, specks ? speck : nullptr, speckGrey, opaque};
+      alignas(32) float ga[8], gc[8];
+      for (; x + 7 <= wideTo; x += 8) {
+        for (int k = 0; k < 8; ++k) {
+          const std::uint32_t column = grainColumn(x + k);
+          ga[k] = grainAlpha_[column];
+          gc[k] = grainColour_[column];
+        }
+        blendEight(blend, x, ga, gc);
+      }
     }
+#endif
+    for (; x <= xb; ++x) onePixel(x);
   }
 
   Bitmap& page_;
