@@ -357,6 +357,31 @@ __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int
 }
 #endif
 
+/// The page's specks by columns of 64 pixels: a speck is listed in every
+/// column it reaches, each column's specks by top row.
+struct SpeckBins {
+  static constexpr int shift = 6;
+  std::vector<std::uint32_t> start; ///< column b's specks: [start[b], start[b + 1])
+  std::vector<GlyphPaths::Speck> specks;
+  int height = 0; ///< the largest y1 - y0
+
+  SpeckBins() = default;
+  SpeckBins(const std::vector<GlyphPaths::Speck>& byTop, int width) {
+    const std::size_t columns = (static_cast<std::size_t>(width) >> shift) + 1;
+    start.assign(columns + 1, 0);
+    for (const GlyphPaths::Speck& sp : byTop) {
+      height = std::max(height, sp.y1 - sp.y0);
+      for (int b = sp.x0 >> shift; b <= sp.x1 >> shift; ++b) ++start[static_cast<std::size_t>(b) + 1];
+    }
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    specks.resize(start.back());
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    for (const GlyphPaths::Speck& sp : byTop)
+      for (int b = sp.x0 >> shift; b <= sp.x1 >> shift; ++b) specks[next[static_cast<std::size_t>(b)]++] = sp;
+  }
+  std::size_t columns() const { return start.empty() ? 0 : start.size() - 1; }
+};
+
 #if QUORVENDA_X86
 /// What the final blend of one row needs, for eight pixels at a time.
 struct BlendRow {
@@ -479,8 +504,7 @@ __attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int
 
 class Painter {
 public:
-  Painter(Bitmap& page, const Plan& plan, const Paint& paint, const std::vector<GlyphPaths::Speck>& specks,
-          int bandRows)
+  Painter(Bitmap& page, const Plan& plan, const Paint& paint, const SpeckBins& specks, int bandRows)
       : page_(page), plan_(plan), paint_(paint), specks_(specks), width_(page.width()), height_(page.height()),
         bandRows_(bandRows) {
     bands_ = (height_ + bandRows_ - 1) / bandRows_;
@@ -490,7 +514,6 @@ public:
       for (int b = l.y0 / bandRows_; b <= l.y1 / bandRows_; ++b)
         bandLetters_[static_cast<std::size_t>(b)].push_back(static_cast<int>(k));
     }
-    for (const GlyphPaths::Speck& sp : specks_) speckHeight_ = std::max(speckHeight_, sp.y1 - sp.y0);
     reach_ = std::max(std::abs(paint_.oy), std::abs(paint_.oy + 1)) + 1;
     // The grain column of every pixel centre, and the pixels wholly inside the moved page.
     columnOf_.resize(static_cast<std::size_t>(width_));
@@ -540,10 +563,15 @@ public:
     oa_.assign(w, 0.f);
     mask_.assign(w, 0.f);
     speck_.assign(w, 0);
-    occupied_.assign(w / 16 + 1, 0);
+    // Each column's window of specks that may reach the row: specks on row y
+    // start at most specks_.height rows above it.
     const auto byTop = [](const GlyphPaths::Speck& s, int row) { return s.y0 < row; };
-    speckFrom_ = static_cast<std::size_t>(
-        std::lower_bound(specks_.begin(), specks_.end(), c.y0 - speckHeight_, byTop) - specks_.begin());
+    speckFrom_.resize(specks_.columns());
+    for (std::size_t b = 0; b < specks_.columns(); ++b)
+      speckFrom_[b] = static_cast<std::uint32_t>(
+          std::lower_bound(specks_.specks.begin() + specks_.start[b], specks_.specks.begin() + specks_.start[b + 1],
+                           c.y0 - specks_.height, byTop) -
+          specks_.specks.begin());
     speckTo_ = speckFrom_;
     std::optional<Ring> ring;
     if (paint_.shift) {
@@ -683,28 +711,32 @@ private:
   }
 
   void speckRow(int y) {
-    // Specks come sorted by their top row: those on row y start at most
-    // speckHeight_ rows above it. Rows come in order, so the window only moves down.
-    while (speckFrom_ < specks_.size() && specks_[speckFrom_].y0 < y - speckHeight_) ++speckFrom_;
-    speckTo_ = std::max(speckTo_, speckFrom_);
-    while (speckTo_ < specks_.size() && specks_[speckTo_].y0 < y + 1) ++speckTo_;
-    // The blocks of 16 pixels the row's letter spans touch: the mask is zero
-    // outside them, and most specks fall outside the letters.
+    // Only the columns the row's letter spans reach, and in them only the
+    // pixels of the spans: the mask is zero elsewhere. Rows come in order, so
+    // every window only moves down.
+    const GlyphPaths::Speck* all = specks_.specks.data();
     for (const auto& [start, end] : merged_)
-      std::fill(occupied_.begin() + (start >> 4), occupied_.begin() + (end >> 4) + 1, std::uint8_t{1});
-    for (std::size_t k = speckFrom_; k < speckTo_; ++k) {
-      const GlyphPaths::Speck& s = specks_[k];
-      if (y > s.y1) continue;
-      bool near = false;
-      for (int b = s.x0 >> 4; b <= s.x1 >> 4; ++b) near = near || occupied_[static_cast<std::size_t>(b)] != 0;
-      if (!near) continue;
-      for (int x = s.x0; x <= s.x1; ++x)
-        if (mask_[static_cast<std::size_t>(x)] > 0)
-          speck_[static_cast<std::size_t>(x)] =
-              std::max(speck_[static_cast<std::size_t>(x)], GlyphPaths::speckValue(s, paint_.speckRadius, x, y));
-    }
-    for (const auto& [start, end] : merged_)
-      std::fill(occupied_.begin() + (start >> 4), occupied_.begin() + (end >> 4) + 1, std::uint8_t{0});
+      for (int b = start >> SpeckBins::shift; b <= end >> SpeckBins::shift; ++b) {
+        const auto column = static_cast<std::size_t>(b);
+        std::uint32_t from = speckFrom_[column], to = speckTo_[column];
+        const std::uint32_t stop = specks_.start[column + 1];
+        while (from < stop && all[from].y0 < y - specks_.height) ++from;
+        to = std::max(to, from);
+        while (to < stop && all[to].y0 < y + 1) ++to;
+        speckFrom_[column] = from;
+        speckTo_[column] = to;
+        const int left = std::max(start, b << SpeckBins::shift);
+        const int right = std::min(end, (b << SpeckBins::shift) + (1 << SpeckBins::shift) - 1);
+        for (std::uint32_t k = from; k < to; ++k) {
+          const GlyphPaths::Speck& s = all[k];
+          if (y > s.y1) continue;
+          const int xa = std::max(s.x0, left), xb = std::min(s.x1, right);
+          for (int x = xa; x <= xb; ++x)
+            if (mask_[static_cast<std::size_t>(x)] > 0)
+              speck_[static_cast<std::size_t>(x)] =
+                  std::max(speck_[static_cast<std::size_t>(x)], GlyphPaths::speckValue(s, paint_.speckRadius, x, y));
+        }
+      }
   }
 
   static std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(minOf(maxOf(v + 0.5f, 0.f), 255.f)); }
@@ -882,18 +914,17 @@ private:
   Bitmap& page_;
   const Plan& plan_;
   const Paint& paint_;
-  const std::vector<GlyphPaths::Speck>& specks_;
+  const SpeckBins& specks_;
   int width_, height_, bandRows_, bands_ = 0, reach_ = 1;
   std::vector<std::uint32_t> columnOf_, grainRowOf_;
   std::vector<float> grainAlpha_, grainColour_;
   int fullX0_ = 0, fullX1_ = -1;
   std::vector<std::vector<int>> bandLetters_;
-  int speckHeight_ = 0;
 
   // One row's work, zero outside the row's spans between rows.
   std::vector<float> fillT_, strokeT_, oc_[3], oa_, mask_;
-  std::vector<std::uint8_t> speck_, occupied_;
-  std::size_t speckFrom_ = 0, speckTo_ = 0; // the specks that may reach the row
+  std::vector<std::uint8_t> speck_;
+  std::vector<std::uint32_t> speckFrom_, speckTo_; // per column, the specks that may reach the row
   std::vector<Active> active_;
   std::vector<std::pair<int, int>> spans_, merged_;
 };
@@ -942,18 +973,18 @@ void paintPage(Bitmap& page, const WatermarkOptions& options, std::uint32_t page
     paint.w01 = ((256 - wx) * wy + 128) >> 8;
     paint.w00 = 256 - paint.w11 - paint.w10 - paint.w01;
   }
-  std::vector<GlyphPaths::Speck> specks;
+  SpeckBins specks;
   paint.specks = reinforced && flags.specks;
   if (paint.specks) {
-    specks = GlyphPaths::specks(page.width(), page.height(), fx, plan->fontPx);
+    const std::vector<GlyphPaths::Speck> drawn = GlyphPaths::specks(page.width(), page.height(), fx, plan->fontPx);
     // By top row, in one counting pass (overlapping specks keep the larger
     // coverage, so their order within a row does not matter).
     std::vector<std::uint32_t> starts(static_cast<std::size_t>(page.height()) + 1, 0);
-    for (const GlyphPaths::Speck& sp : specks) ++starts[static_cast<std::size_t>(sp.y0) + 1];
+    for (const GlyphPaths::Speck& sp : drawn) ++starts[static_cast<std::size_t>(sp.y0) + 1];
     for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
-    std::vector<GlyphPaths::Speck> sorted(specks.size());
-    for (const GlyphPaths::Speck& sp : specks) sorted[starts[static_cast<std::size_t>(sp.y0)]++] = sp;
-    specks = std::move(sorted);
+    std::vector<GlyphPaths::Speck> sorted(drawn.size());
+    for (const GlyphPaths::Speck& sp : drawn) sorted[starts[static_cast<std::size_t>(sp.y0)]++] = sp;
+    specks = SpeckBins(sorted, page.width());
     paint.speckGrey = static_cast<float>(GlyphPaths::speckGrey(options.colorHex) * 255);
     paint.speckRadius = GlyphPaths::speckRadius(plan->fontPx);
   }
