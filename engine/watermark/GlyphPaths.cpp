@@ -367,9 +367,15 @@ long long speckleCount(int width, int height, double fontPx) {
 }
 
 std::vector<Speck> specks(int width, int height, WatermarkLayout::Mulberry32& fx, double fontPx) {
-  const long long count = speckleCount(width, height, fontPx);
   std::vector<Speck> out;
-  if (count < 1) return out;
+  specks(width, height, fx, fontPx, out);
+  return out;
+}
+
+void specks(int width, int height, WatermarkLayout::Mulberry32& fx, double fontPx, std::vector<Speck>& out) {
+  out.clear();
+  const long long count = speckleCount(width, height, fontPx);
+  if (count < 1) return;
   out.reserve(static_cast<std::size_t>(std::min(count, 1LL << 24)));
   const double r = speckRadius(fontPx);
   const double w = width, h = height;
@@ -386,7 +392,6 @@ std::vector<Speck> specks(int width, int height, WatermarkLayout::Mulberry32& fx
     if (s.x1 < s.x0 || s.y1 < s.y0) continue;
     out.push_back(s);
   }
-  return out;
 }
 
 std::vector<std::uint8_t> speckleCoverage(int width, int height, WatermarkLayout::Mulberry32& fx,

@@ -84,6 +84,8 @@ struct Speck {
 /// The page's specks in draw order, two numbers from fx each; specks whose
 /// bounds miss the page are left out (their draws are still made).
 std::vector<Speck> specks(int width, int height, WatermarkLayout::Mulberry32& fx, double fontPx);
+/// The same into out, whose storage is reused (a page's specks take about a megabyte).
+void specks(int width, int height, WatermarkLayout::Mulberry32& fx, double fontPx, std::vector<Speck>& out);
 
 /// Coverage of one speck at pixel (x, y) of its bounds: one soft pixel of edge.
 inline std::uint8_t speckValue(const Speck& s, double radius, int x, int y) {

@@ -365,19 +365,30 @@ struct SpeckBins {
   std::vector<GlyphPaths::Speck> specks;
   int height = 0; ///< the largest y1 - y0
 
-  SpeckBins() = default;
-  SpeckBins(const std::vector<GlyphPaths::Speck>& byTop, int width) {
+  /// From the specks in draw order; drawn and byTop are scratch, kept with
+  /// this object's storage for the next page.
+  void fill(int width, int pageHeight, std::vector<GlyphPaths::Speck>& drawn, std::vector<GlyphPaths::Speck>& byTop,
+            std::vector<std::uint32_t>& rows) {
+    // By top row, in one counting pass (overlapping specks keep the larger
+    // coverage, so their order within a row does not matter).
+    rows.assign(static_cast<std::size_t>(pageHeight) + 1, 0);
+    for (const GlyphPaths::Speck& sp : drawn) ++rows[static_cast<std::size_t>(sp.y0) + 1];
+    for (std::size_t k = 1; k < rows.size(); ++k) rows[k] += rows[k - 1];
+    byTop.resize(drawn.size());
+    for (const GlyphPaths::Speck& sp : drawn) byTop[rows[static_cast<std::size_t>(sp.y0)]++] = sp;
+    // Then by column, keeping that order.
     const std::size_t columns = (static_cast<std::size_t>(width) >> shift) + 1;
     start.assign(columns + 1, 0);
+    height = 0;
     for (const GlyphPaths::Speck& sp : byTop) {
       height = std::max(height, sp.y1 - sp.y0);
       for (int b = sp.x0 >> shift; b <= sp.x1 >> shift; ++b) ++start[static_cast<std::size_t>(b) + 1];
     }
     for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
     specks.resize(start.back());
-    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    rows.assign(start.begin(), start.end() - 1); // the next free place of each column
     for (const GlyphPaths::Speck& sp : byTop)
-      for (int b = sp.x0 >> shift; b <= sp.x1 >> shift; ++b) specks[next[static_cast<std::size_t>(b)]++] = sp;
+      for (int b = sp.x0 >> shift; b <= sp.x1 >> shift; ++b) specks[rows[static_cast<std::size_t>(b)]++] = sp;
   }
   std::size_t columns() const { return start.empty() ? 0 : start.size() - 1; }
 };
@@ -973,24 +984,24 @@ void paintPage(Bitmap& page, const WatermarkOptions& options, std::uint32_t page
     paint.w01 = ((256 - wx) * wy + 128) >> 8;
     paint.w00 = 256 - paint.w11 - paint.w10 - paint.w01;
   }
-  SpeckBins specks;
+  // Kept by the thread for its next page: fresh megabytes for every page
+  // would be mapped and faulted in again each time.
+  thread_local SpeckBins specks;
+  thread_local std::vector<GlyphPaths::Speck> drawn, byTop;
+  thread_local std::vector<std::uint32_t> counts;
+  specks.start.clear();
+  specks.specks.clear();
   paint.specks = reinforced && flags.specks;
   if (paint.specks) {
-    const std::vector<GlyphPaths::Speck> drawn = GlyphPaths::specks(page.width(), page.height(), fx, plan->fontPx);
-    // By top row, in one counting pass (overlapping specks keep the larger
-    // coverage, so their order within a row does not matter).
-    std::vector<std::uint32_t> starts(static_cast<std::size_t>(page.height()) + 1, 0);
-    for (const GlyphPaths::Speck& sp : drawn) ++starts[static_cast<std::size_t>(sp.y0) + 1];
-    for (std::size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
-    std::vector<GlyphPaths::Speck> sorted(drawn.size());
-    for (const GlyphPaths::Speck& sp : drawn) sorted[starts[static_cast<std::size_t>(sp.y0)]++] = sp;
-    specks = SpeckBins(sorted, page.width());
+    GlyphPaths::specks(page.width(), page.height(), fx, plan->fontPx, drawn);
+    specks.fill(page.width(), page.height(), drawn, byTop, counts);
     paint.speckGrey = static_cast<float>(GlyphPaths::speckGrey(options.colorHex) * 255);
     paint.speckRadius = GlyphPaths::speckRadius(plan->fontPx);
   }
 
   page.mutableData(); // detached once, before any thread writes
-  Painter painter(page, *plan, paint, specks, std::max(bands.rows, 1));
+  const SpeckBins& pageSpecks = specks; // this thread's, also for the band threads
+  Painter painter(page, *plan, paint, pageSpecks, std::max(bands.rows, 1));
   const int threads = std::clamp(bands.threads, 1, painter.bands());
   std::vector<Chunk> chunks;
   for (int k = 0; k < threads; ++k)
@@ -1006,7 +1017,7 @@ void paintPage(Bitmap& page, const WatermarkOptions& options, std::uint32_t page
   std::vector<std::thread> workers;
   const auto work = [&](std::size_t k) {
     try {
-      Painter own(page, *plan, paint, specks, std::max(bands.rows, 1));
+      Painter own(page, *plan, paint, pageSpecks, std::max(bands.rows, 1));
       own.run(chunks[k]);
     } catch (...) {
       failures[k] = std::current_exception();
