@@ -324,10 +324,17 @@ __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int
   const int* first = f.first.data();
   const int* last = f.last.data();
   int x = xa;
-  alignas(32) float us[8], vs[8];
   for (; x + 7 <= xb; x += 8) {
-    for (int k = 0; k < 8; ++k, u += du, v += dv) us[k] = u, vs[k] = v;
-    const __m256 uv = _mm256_load_ps(us), vv = _mm256_load_ps(vs);
+    // The serial steps, kept in registers: eight scalar stores read back as
+    // one vector would stall on store forwarding.
+    const float u0 = u, u1 = u0 + du, u2 = u1 + du, u3 = u2 + du, u4 = u3 + du, u5 = u4 + du, u6 = u5 + du,
+                u7 = u6 + du;
+    const float v0 = v, v1 = v0 + dv, v2 = v1 + dv, v3 = v2 + dv, v4 = v3 + dv, v5 = v4 + dv, v6 = v5 + dv,
+                v7 = v6 + dv;
+    u = u7 + du;
+    v = v7 + dv;
+    const __m256 uv = _mm256_setr_ps(u0, u1, u2, u3, u4, u5, u6, u7);
+    const __m256 vv = _mm256_setr_ps(v0, v1, v2, v3, v4, v5, v6, v7);
     const __m256i iu = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(uv), zeroI), lastU);
     const __m256i iv = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(vv), zeroI), lastV);
     const __m256i lo = _mm256_i32gather_epi32(first, iv, 4), hi = _mm256_i32gather_epi32(last, iv, 4);
