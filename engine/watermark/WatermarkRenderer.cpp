@@ -412,6 +412,10 @@ struct BlendRow {
   std::uint8_t* speck; // null without speckles
   float speckGrey;
   bool opaque;
+  // The grain cell column of each pixel, and each column's grain alpha and
+  // colour on this row (worked out beforehand for the columns blended).
+  const std::uint32_t* columnOf;
+  const float *grainAlpha, *grainColour;
 };
 
 /// Sum of the four pixels' channels at shift and shift + 16, each times its
@@ -436,8 +440,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i weighHalves(__m256
 /// caller guarantees that the moved page covers the eight pixels whole and
 /// that the copy's source pixels need no clamping; ga and gc are the grain's
 /// alpha and colour at each pixel.
-__attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int x, const float* ga,
-                                                         const float* gc) {
+__attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int x) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), full = _mm256_set1_ps(255.f);
   const __m256 a = _mm256_loadu_ps(r.alpha + x), m = _mm256_loadu_ps(r.mask + x);
   const __m256 untouched = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_EQ_OQ), _mm256_cmp_ps(m, zero, _CMP_EQ_OQ));
@@ -483,8 +486,10 @@ __attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int
   if (_mm256_movemask_ps(grains) != 0) {
     // Grain on the letters and halo only (source-atop over the tiles); the
     // alpha lane's 255 * a + 0 * (1 - grain alpha) is 255 * a exactly.
-    const __m256 colour = _mm256_loadu_ps(gc);
-    const __m256 keepOverlay = _mm256_sub_ps(one, _mm256_loadu_ps(ga)), keepPage = _mm256_sub_ps(one, a);
+    const __m256i columns = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.columnOf + x));
+    const __m256 colour = _mm256_i32gather_ps(r.grainColour, columns, 4);
+    const __m256 keepOverlay = _mm256_sub_ps(one, _mm256_i32gather_ps(r.grainAlpha, columns, 4));
+    const __m256 keepPage = _mm256_sub_ps(one, a);
     const __m256 overlay[3] = {_mm256_loadu_ps(r.blue + x), _mm256_loadu_ps(r.green + x), _mm256_loadu_ps(r.red + x)};
     for (int k = 0; k < 3; ++k) {
       const __m256 top = _mm256_add_ps(_mm256_mul_ps(colour, a), _mm256_mul_ps(overlay[k], keepOverlay));
@@ -757,6 +762,16 @@ private:
       }
   }
 
+  // Column's grain alpha and colour, worked out once per row of cells.
+  void grainColumnCell(std::uint32_t column, std::uint32_t grainRow) {
+    if (grainRowOf_[column] == grainRow) return;
+    grainRowOf_[column] = grainRow;
+    const GrainCell g =
+        grainCellAt(paint_.grainState, paint_.columns, column, grainRow, paint_.grainDark, paint_.grainLight);
+    grainAlpha_[column] = static_cast<float>(g.v / 255.0);
+    grainColour_[column] = g.dark ? 0.f : static_cast<float>(g.v); // black, or white, at alpha v
+  }
+
   static std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(minOf(maxOf(v + 0.5f, 0.f), 255.f)); }
 
   void finishSpan(int y, int xa, int xb, const Ring* ring) {
@@ -806,13 +821,7 @@ private:
     // The grain cell column of x, its alpha and colour worked out once per row of cells.
     const auto grainColumn = [&](int x) {
       const std::uint32_t column = columnOf[x];
-      if (grainRowOf_[column] != grainRow) {
-        grainRowOf_[column] = grainRow;
-        const GrainCell g =
-            grainCellAt(paint_.grainState, paint_.columns, column, grainRow, paint_.grainDark, paint_.grainLight);
-        grainAlpha_[column] = static_cast<float>(g.v / 255.0);
-        grainColour_[column] = g.dark ? 0.f : static_cast<float>(g.v); // black, or white, at alpha v
-      }
+      grainColumnCell(column, grainRow);
       return column;
     };
     const auto onePixel = [&](int x) {
@@ -913,17 +922,15 @@ private:
         wideTo = std::min({xb, fullX1, width - 2 - ox});
       }
       for (; x < wideFrom && x <= xb; ++x) onePixel(x);
-      const BlendRow blend{row,  source0, source1, ox, w00, w10, w01, w11, clipY, red, green, blue,
-                           overlayAlpha, mask, specks ? speck : nullptr, speckGrey, opaque};
-      alignas(32) float ga[8], gc[8];
-      for (; x + 7 <= wideTo; x += 8) {
-        for (int k = 0; k < 8; ++k) {
-          const std::uint32_t column = grainColumn(x + k);
-          ga[k] = grainAlpha_[column];
-          gc[k] = grainColour_[column];
-        }
-        blendEight(blend, x, ga, gc);
-      }
+      const int groupsEnd = x + (std::max(wideTo - x + 1, 0) / 8) * 8; // the first pixel after the groups
+      if (groupsEnd > x)
+        for (std::uint32_t column = columnOf[x]; column <= columnOf[groupsEnd - 1]; ++column)
+          grainColumnCell(column, grainRow);
+      const BlendRow blend{row,          source0,   source1, ox,   w00,    w10,   w01,
+                           w11,          clipY,     red,     green, blue, overlayAlpha, mask,
+                           specks ? speck : nullptr, speckGrey, opaque, columnOf, grainAlpha_.data(),
+                           grainColour_.data()};
+      for (; x < groupsEnd; x += 8) blendEight(blend, x);
     }
 #endif
     for (; x <= xb; ++x) onePixel(x);
