@@ -525,6 +525,54 @@ __attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int
 }
 #endif
 
+#if QUORVENDA_X86
+__attribute__((target("avx2"), always_inline)) inline __m256i mulberryMix(__m256i t) {
+  t = _mm256_mullo_epi32(_mm256_xor_si256(t, _mm256_srli_epi32(t, 15)), _mm256_or_si256(t, _mm256_set1_epi32(1)));
+  t = _mm256_xor_si256(
+      t, _mm256_add_epi32(t, _mm256_mullo_epi32(_mm256_xor_si256(t, _mm256_srli_epi32(t, 7)),
+                                                _mm256_or_si256(t, _mm256_set1_epi32(61)))));
+  return _mm256_xor_si256(t, _mm256_srli_epi32(t, 14));
+}
+
+// Four of eight 32-bit draws (the low or high half) as the generator's doubles.
+__attribute__((target("avx2"), always_inline)) inline __m256d drawsAsDoubles(__m128i t) {
+  const __m256d asSigned = _mm256_cvtepi32_pd(_mm_xor_si128(t, _mm_set1_epi32(INT_MIN)));
+  return _mm256_mul_pd(_mm256_add_pd(asSigned, _mm256_set1_pd(2147483648.0)), _mm256_set1_pd(1.0 / 4294967296.0));
+}
+
+// The grain of four cells from their two draws, as grainCellAt and the
+// painter work it out: alpha v / 255 and colour (0 for black, else v).
+__attribute__((target("avx2"), always_inline)) inline void grainFour(__m256d r1, __m256d r2, double dark, double light,
+                                                                    float* alpha, float* colour) {
+  const __m256d isDark = _mm256_cmp_pd(r1, _mm256_set1_pd(0.5), _CMP_LT_OQ);
+  const __m256d level = _mm256_blendv_pd(_mm256_set1_pd(light), _mm256_set1_pd(dark), isDark);
+  const __m256d x = _mm256_mul_pd(_mm256_mul_pd(r2, level), _mm256_set1_pd(255));
+  const __m256d t = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(x)); // 0 <= x < 2^31
+  const __m256d up = _mm256_cmp_pd(_mm256_sub_pd(x, t), _mm256_set1_pd(0.5), _CMP_GE_OQ);
+  const __m256d v = _mm256_blendv_pd(t, _mm256_add_pd(t, _mm256_set1_pd(1)), up);
+  _mm_storeu_ps(alpha, _mm256_cvtpd_ps(_mm256_div_pd(v, _mm256_set1_pd(255.0))));
+  _mm_storeu_ps(colour, _mm256_cvtpd_ps(_mm256_blendv_pd(v, _mm256_setzero_pd(), isDark)));
+}
+
+/// The grain of eight neighbouring cells, the first of which takes draws
+/// firstDraw and firstDraw + 1 (mod 2^32) of the generator in state: the
+/// same integer and double operations as one cell at a time.
+__attribute__((target("avx2"), noinline)) void grainEight(std::uint32_t state, std::uint32_t firstDraw, double dark,
+                                                         double light, float* alpha, float* colour) {
+  const __m256i step = _mm256_set1_epi32(0x6D2B79F5);
+  const __m256i n = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(firstDraw)),
+                                     _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14));
+  // drawAt(state, n) is the generator in state + n * step, stepped once.
+  const __m256i a1 = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(state)), _mm256_mullo_epi32(n, step)), step);
+  const __m256i a2 = _mm256_add_epi32(a1, step);
+  const __m256i t1 = mulberryMix(a1), t2 = mulberryMix(a2);
+  grainFour(drawsAsDoubles(_mm256_castsi256_si128(t1)), drawsAsDoubles(_mm256_castsi256_si128(t2)), dark, light, alpha,
+            colour);
+  grainFour(drawsAsDoubles(_mm256_extracti128_si256(t1, 1)), drawsAsDoubles(_mm256_extracti128_si256(t2, 1)), dark,
+            light, alpha + 4, colour + 4);
+}
+#endif
+
 class Painter {
 public:
   Painter(Bitmap& page, const Plan& plan, const Paint& paint, const SpeckBins& specks, int bandRows)
@@ -762,6 +810,25 @@ private:
       }
   }
 
+#if QUORVENDA_X86
+  // Columns [first, last]'s grain on their row of cells, eight at a time
+  // where any of them is not worked out yet (working one out again gives
+  // the same values).
+  __attribute__((target("avx2"))) void grainColumns(std::uint32_t first, std::uint32_t last, std::uint32_t grainRow) {
+    std::uint32_t column = first;
+    const auto rowDraws = static_cast<std::uint32_t>(2 * (std::uint64_t{grainRow} * paint_.columns));
+    for (; column + 7 <= last; column += 8) {
+      bool known = true;
+      for (std::uint32_t k = column; k < column + 8; ++k) known = known && grainRowOf_[k] == grainRow;
+      if (known) continue;
+      grainEight(paint_.grainState, rowDraws + 2 * column, paint_.grainDark, paint_.grainLight,
+                 grainAlpha_.data() + column, grainColour_.data() + column);
+      std::fill(grainRowOf_.begin() + column, grainRowOf_.begin() + column + 8, grainRow);
+    }
+    for (; column <= last; ++column) grainColumnCell(column, grainRow);
+  }
+#endif
+
   // Column's grain alpha and colour, worked out once per row of cells.
   void grainColumnCell(std::uint32_t column, std::uint32_t grainRow) {
     if (grainRowOf_[column] == grainRow) return;
@@ -923,9 +990,7 @@ private:
       }
       for (; x < wideFrom && x <= xb; ++x) onePixel(x);
       const int groupsEnd = x + (std::max(wideTo - x + 1, 0) / 8) * 8; // the first pixel after the groups
-      if (groupsEnd > x)
-        for (std::uint32_t column = columnOf[x]; column <= columnOf[groupsEnd - 1]; ++column)
-          grainColumnCell(column, grainRow);
+      if (groupsEnd > x) grainColumns(columnOf[x], columnOf[groupsEnd - 1], grainRow);
       const BlendRow blend{row,          source0,   source1, ox,   w00,    w10,   w01,
                            w11,          clipY,     red,     green, blue, overlayAlpha, mask,
                            specks ? speck : nullptr, speckGrey, opaque, columnOf, grainAlpha_.data(),
