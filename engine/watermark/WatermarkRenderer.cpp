@@ -5,6 +5,7 @@
 #include "watermark/GlyphField.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cmath>
@@ -37,6 +38,15 @@ using GlyphFields::GlyphField;
 using WatermarkLayout::Mulberry32;
 
 bool finite(double v) { return std::isfinite(v); }
+
+std::atomic<bool> wideLoopsAllowed{true};
+
+#if QUORVENDA_X86
+bool wideLoops() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available && wideLoopsAllowed.load(std::memory_order_relaxed);
+}
+#endif
 
 bool fitsSurface(int width, int height) {
   return width >= 1 && height >= 1 && width <= maxSurfaceSide && height <= maxSurfaceSide;
@@ -573,6 +583,40 @@ __attribute__((target("avx2"), noinline)) void grainEight(std::uint32_t state, s
 }
 #endif
 
+#if QUORVENDA_X86
+/// speck[x] = max(speck[x], speckValue(s, radius, x, y)) for x in [xa, xb]
+/// where mask[x] > 0, four pixels at a time: speckValue's double operations
+/// on each lane (no FMA; minpd(1, c) is std::min(c, 1.0)). Reads and writes
+/// up to three pixels past xb, whose values stay.
+__attribute__((target("avx2"), noinline)) void speckSegment(const GlyphPaths::Speck& s, double radius, int y, int xa,
+                                                           int xb, const float* mask, std::uint8_t* speck) {
+  const double outer = radius + 0.5;
+  const double dy = (y + 0.5) - s.cy;
+  const __m256d outerV = _mm256_set1_pd(outer), outerSquared = _mm256_set1_pd(outer * outer);
+  const __m256d dySquared = _mm256_set1_pd(dy * dy), cx = _mm256_set1_pd(s.cx), half = _mm256_set1_pd(0.5);
+  const __m256d one = _mm256_set1_pd(1.0), full = _mm256_set1_pd(255.0), zero = _mm256_setzero_pd();
+  for (int x = xa; x <= xb; x += 4) {
+    const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3));
+    const __m256d dx = _mm256_sub_pd(_mm256_add_pd(_mm256_cvtepi32_pd(lanes), half), cx);
+    const __m256d squared = _mm256_add_pd(_mm256_mul_pd(dx, dx), dySquared);
+    const __m256d c = _mm256_sub_pd(outerV, _mm256_sqrt_pd(squared));
+    const __m256d none = _mm256_or_pd(_mm256_cmp_pd(squared, outerSquared, _CMP_GE_OQ), _mm256_cmp_pd(c, zero, _CMP_LT_OQ));
+    const __m128i value =
+        _mm256_cvttpd_epi32(_mm256_blendv_pd(_mm256_mul_pd(_mm256_min_pd(one, c), full), zero, none));
+    // Lanes inside [xa, xb] under the letters take the larger value.
+    const __m128i inside = _mm_cmpgt_epi32(_mm_set1_epi32(xb + 1), lanes);
+    const __m128i lettered = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(mask + x), _mm_setzero_ps()));
+    std::int32_t word;
+    std::memcpy(&word, speck + x, 4);
+    const __m128i current = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
+    const __m128i next = _mm_blendv_epi8(current, _mm_max_epi32(current, value), _mm_and_si128(inside, lettered));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(next, next), next);
+    word = _mm_cvtsi128_si32(bytes);
+    std::memcpy(speck + x, &word, 4);
+  }
+}
+#endif
+
 class Painter {
 public:
   Painter(Bitmap& page, const Plan& plan, const Paint& paint, const SpeckBins& specks, int bandRows)
@@ -626,14 +670,15 @@ public:
   void run(const Chunk& c) {
     if (!hasLetters(c)) return;
     const std::size_t w = static_cast<std::size_t>(width_);
-    fillT_.assign(w, 0.f);
+    // Eight floats past the row for the vector loops' last group.
+    fillT_.assign(w + 8, 0.f);
     strokeT_.assign(w, 0.f);
     oc_[0].assign(w, 0.f);
     oc_[1].assign(w, 0.f);
     oc_[2].assign(w, 0.f);
     oa_.assign(w, 0.f);
-    mask_.assign(w, 0.f);
-    speck_.assign(w, 0);
+    mask_.assign(w + 8, 0.f);
+    speck_.assign(w + 8, 0);
     // Each column's window of specks that may reach the row: specks on row y
     // start at most specks_.height rows above it.
     const auto byTop = [](const GlyphPaths::Speck& s, int row) { return s.y0 < row; };
@@ -702,7 +747,7 @@ private:
     const float scale = t.scale, edge = t.halfStroke + 0.5f;
     int x = xa;
 #if QUORVENDA_X86
-    static const bool wide = __builtin_cpu_supports("avx2");
+    const bool wide = wideLoops();
     if (wide)
       x = sampleEight(f, xa, xb, u, v, du, dv, scale, edge, fillT_.data(), strokeT_.data());
 #endif
@@ -725,7 +770,7 @@ private:
     const ComposeRows r{fillT_.data(), strokeT_.data(), oc_[0].data(), oc_[1].data(), oc_[2].data(), oa_.data(),
                         mask_.data()};
 #if QUORVENDA_X86
-    static const bool wide = __builtin_cpu_supports("avx2");
+    const bool wide = wideLoops();
     if (wide) {
       composeSpanWide(c, r, xa, xb);
       return;
@@ -802,6 +847,13 @@ private:
           const GlyphPaths::Speck& s = all[k];
           if (y > s.y1) continue;
           const int xa = std::max(s.x0, left), xb = std::min(s.x1, right);
+#if QUORVENDA_X86
+          const bool wide = wideLoops();
+          if (wide) {
+            if (xa <= xb) speckSegment(s, paint_.speckRadius, y, xa, xb, mask_.data(), speck_.data());
+            continue;
+          }
+#endif
           for (int x = xa; x <= xb; ++x)
             if (mask_[static_cast<std::size_t>(x)] > 0)
               speck_[static_cast<std::size_t>(x)] =
@@ -979,7 +1031,7 @@ private:
     };
     int x = xa;
 #if QUORVENDA_X86
-    static const bool wide = __builtin_cpu_supports("avx2");
+    const bool wide = wideLoops();
     if (wide && xb - xa >= 7) {
       // Eight at a time where the moved page covers the pixels whole and its
       // source pixels need no clamping; one at a time elsewhere.
@@ -1161,6 +1213,8 @@ Mulberry32 afterGrain(std::uint32_t pageSeed, const GrainGrid& grid) {
   fx.a += static_cast<std::uint32_t>(2 * grid.columns * grid.rows) * 0x6D2B79F5u;
   return fx;
 }
+
+void setWideLoops(bool allowed) { wideLoopsAllowed.store(allowed, std::memory_order_relaxed); }
 
 int bandThreadsFor(int width, int height, int maxThreads) {
   const double pixels = double(width) * double(height);

@@ -37,6 +37,11 @@ struct Bands {
   bool operator==(const Bands&) const = default;
 };
 
+/// Whether the painter runs its AVX2 loops where the processor has them (the
+/// default). They give the bytes of the one-pixel code; tests turn them off
+/// to compare. Not to be changed while a page is painted.
+void setWideLoops(bool allowed);
+
 /// Threads for a page of this size: one below about four megapixels, where
 /// starting threads costs more than it saves, up to maxThreads above.
 int bandThreadsFor(int width, int height, int maxThreads);

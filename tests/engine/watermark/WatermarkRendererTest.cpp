@@ -690,6 +690,52 @@ TEST(WatermarkRendererBands, BytesStayThoseOfTheScalarArithmetic) {
   }
 }
 
+// The AVX2 loops (letter sampling, tile composition, grain cells, speckles,
+// the final blend with the shifted copy) against the one-pixel code, on pages
+// and letter sizes that put spans, specks and the moved page's edges at every
+// offset of a vector: the same bytes.
+TEST(WatermarkRendererBands, WideLoopsGiveTheBytesOfTheOnePixelCode) {
+  struct Case {
+    int width, height;
+    ProtectionMode mode;
+    bool translucent, keepAlpha;
+    const char* colour;
+    double fontScale;
+    int threads;
+  } const cases[] = {
+      {301, 420, ProtectionMode::reinforced, false, false, "#b91c1c", 0.15, 1},
+      {1000, 707, ProtectionMode::reinforced, false, false, "#1f2937", 0.045, 1}, // small letters and specks
+      {640, 900, ProtectionMode::reinforced, false, false, "#ffffff", 0.3, 3},    // large specks, band threads
+      {257, 33, ProtectionMode::reinforced, true, true, "#1f2937", 0.5, 1},
+      {64, 48, ProtectionMode::reinforced, true, false, "#ffffff", 0.15, 1},
+      {9, 1200, ProtectionMode::reinforced, false, false, "#b91c1c", 0.08, 2}, // narrower than some groups
+      {777, 555, ProtectionMode::legible, false, false, "#1f2937", 0.08, 1},
+      {333, 444, ProtectionMode::legible, true, true, "#ffffff", 0.2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " " +
+                 std::string(ProtectionModes::rawValue(c.mode)) + (c.translucent ? " translucent " : " opaque ") +
+                 c.colour + " font scale " + std::to_string(c.fontScale));
+    Bitmap page = testing::documentPage(c.width, c.height);
+    if (c.translucent)
+      for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+          const std::uint32_t p = page.row(y)[x];
+          const auto a = static_cast<std::uint32_t>((x * 7 + y * 3) % 256);
+          page.mutableRow(y)[x] = Pixels::argb(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(Pixels::red(p) * a / 255),
+                                               static_cast<std::uint8_t>(Pixels::green(p) * a / 255),
+                                               static_cast<std::uint8_t>(Pixels::blue(p) * a / 255));
+        }
+    if (c.translucent) page.setAlphaKind(AlphaKind::premultiplied);
+    const WatermarkOptions options = optionsWith("Wide Ωψ 0123 ДЖ", c.mode, c.colour, 0.5, c.fontScale);
+    const Bitmap wide = WatermarkRenderer::composite(page, options, seed, c.keepAlpha, {c.threads, 64});
+    WatermarkRenderer::setWideLoops(false);
+    const Bitmap narrow = WatermarkRenderer::composite(page, options, seed, c.keepAlpha, {c.threads, 64});
+    WatermarkRenderer::setWideLoops(true);
+    EXPECT_EQ(firstDifference(wide, narrow), "");
+  }
+}
+
 TEST(WatermarkRendererBands, ThePageHandedOverIsPaintedInPlaceLikeACopy) {
   for (ProtectionMode mode : ProtectionModes::allCases) {
     SCOPED_TRACE(ProtectionModes::rawValue(mode));
