@@ -226,8 +226,10 @@ GlyphField build(const Path& outline, double texel, double reach) {
     rowFirst[static_cast<std::size_t>(j)] = a;
     rowLast[static_cast<std::size_t>(j)] = b;
   }
-  field.first.assign(static_cast<std::size_t>(field.height), field.width);
-  field.last.assign(static_cast<std::size_t>(field.height), -1);
+  // Eight more rows than the field, all empty, so that eight neighbouring
+  // rows can be read from any row of the field at once.
+  field.first.assign(static_cast<std::size_t>(field.height) + 8, field.width);
+  field.last.assign(static_cast<std::size_t>(field.height) + 8, -1);
   for (int j = 0; j + 1 < field.height; ++j) {
     const std::size_t k = static_cast<std::size_t>(j);
     // The sample's left corner is one column left of the first near texel.

@@ -32,7 +32,8 @@ struct GlyphField {
   std::vector<float> distance; ///< width * height, rows first
   /// For a bilinear sample between texel rows j and j + 1: texel columns
   /// below first[j] or above last[j] are all at least reach - texel outside
-  /// the letter (they can show neither fill nor halo).
+  /// the letter (they can show neither fill nor halo). Followed by eight
+  /// rows without any near texel.
   std::vector<int> first, last;
 
   std::size_t byteCount() const { return distance.size() * sizeof(float) + (first.size() + last.size()) * sizeof(int); }

@@ -347,7 +347,20 @@ __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int
     const __m256 vv = _mm256_setr_ps(v0, v1, v2, v3, v4, v5, v6, v7);
     const __m256i iu = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(uv), zeroI), lastU);
     const __m256i iv = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(vv), zeroI), lastV);
-    const __m256i lo = _mm256_i32gather_epi32(first, iv, 4), hi = _mm256_i32gather_epi32(last, iv, 4);
+    // The rows' extents: iv only grows or only shrinks along the row, so
+    // when its eight lanes lie within eight rows a permutation of those rows
+    // replaces two gathers.
+    const int ivA = _mm256_cvtsi256_si32(iv), ivB = _mm256_extract_epi32(iv, 7);
+    const int ivLow = std::min(ivA, ivB);
+    __m256i lo, hi;
+    if (std::max(ivA, ivB) - ivLow < 8) {
+      const __m256i rows = _mm256_sub_epi32(iv, _mm256_set1_epi32(ivLow));
+      lo = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + ivLow)), rows);
+      hi = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + ivLow)), rows);
+    } else {
+      lo = _mm256_i32gather_epi32(first, iv, 4);
+      hi = _mm256_i32gather_epi32(last, iv, 4);
+    }
     // Lanes outside [first, last] of their texel row keep what they had.
     const __m256i skip = _mm256_or_si256(_mm256_cmpgt_epi32(lo, iu), _mm256_cmpgt_epi32(iu, hi));
     if (_mm256_movemask_epi8(skip) == -1) continue;

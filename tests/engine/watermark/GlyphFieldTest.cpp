@@ -147,7 +147,7 @@ TEST(GlyphField, DistancesAreSignedClampedAndLeaveNoInkNearTheFieldsEdge) {
     EXPECT_GE(field.distance[std::size_t(field.height - 1) * std::size_t(field.width) + std::size_t(i)], reach - 1e-6);
   }
   // Rows far from the rectangle's edges show nothing, and say so.
-  for (std::size_t j = 0; j + 1 < field.first.size(); ++j)
+  for (std::size_t j = 0; j + 1 < static_cast<std::size_t>(field.height); ++j)
     for (int i = 0; i < field.width - 1; ++i) {
       if (i >= field.first[j] && i <= field.last[j]) continue;
       for (int dj : {0, 1})
