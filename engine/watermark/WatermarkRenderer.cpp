@@ -692,6 +692,14 @@ public:
     oa_.assign(w, 0.f);
     mask_.assign(w + 8, 0.f);
     speck_.assign(w + 8, 0);
+    // The shifted copy reads rows y + oy and y + oy + 1 as they were before
+    // painting. Rows not painted yet still are: when both lie below y the
+    // rows are painted downwards, when both lie above it upwards, and only
+    // otherwise does a ring keep the original rows. The bytes do not depend
+    // on the order: every pixel is worked out from the original page alone.
+    const int oy = paint_.oy;
+    upward_ = paint_.shift && oy <= -2;
+    const bool ringed = paint_.shift && (oy == -1 || oy == 0);
     // Each column's window of specks that may reach the row: specks on row y
     // start at most specks_.height rows above it.
     const auto byTop = [](const GlyphPaths::Speck& s, int row) { return s.y0 < row; };
@@ -699,18 +707,32 @@ public:
     for (std::size_t b = 0; b < specks_.columns(); ++b)
       speckFrom_[b] = static_cast<std::uint32_t>(
           std::lower_bound(specks_.specks.begin() + specks_.start[b], specks_.specks.begin() + specks_.start[b + 1],
-                           c.y0 - specks_.height, byTop) -
+                           upward_ ? c.y1 : c.y0 - specks_.height, byTop) -
           specks_.specks.begin());
     speckTo_ = speckFrom_;
-    std::optional<Ring> ring;
-    if (paint_.shift) {
-      ring.emplace(reach_, width_);
-      for (int r = std::max(c.y0 - reach_, 0); r <= std::min(c.y0 + reach_, height_ - 1); ++r)
-        ring->put(r, original(c, r));
+    if (!paint_.shift) {
+      for (int y = c.y0; y < c.y1; ++y) paintRow(y, nullptr, nullptr);
+      return;
     }
-    for (int y = c.y0; y < c.y1; ++y) {
-      if (ring && y > c.y0 && y + reach_ < height_) ring->put(y + reach_, original(c, y + reach_));
-      paintRow(y, ring ? &*ring : nullptr);
+    const auto source = [&](int y, int r) -> const std::uint32_t* {
+      r = std::clamp(r, 0, height_ - 1);
+      if (r != y) return original(c, r);
+      // Clamped onto the row being painted (an edge row): a copy of it.
+      selfRow_.assign(page_.row(y), page_.row(y) + width_);
+      return selfRow_.data();
+    };
+    if (ringed) {
+      Ring ring(reach_, width_);
+      for (int r = std::max(c.y0 - reach_, 0); r <= std::min(c.y0 + reach_, height_ - 1); ++r)
+        ring.put(r, original(c, r));
+      for (int y = c.y0; y < c.y1; ++y) {
+        if (y > c.y0 && y + reach_ < height_) ring.put(y + reach_, original(c, y + reach_));
+        paintRow(y, ring.row(std::clamp(y + oy, 0, height_ - 1)), ring.row(std::clamp(y + oy + 1, 0, height_ - 1)));
+      }
+    } else if (upward_) {
+      for (int y = c.y1 - 1; y >= c.y0; --y) paintRow(y, source(y, y + oy), source(y, y + oy + 1));
+    } else {
+      for (int y = c.y0; y < c.y1; ++y) paintRow(y, source(y, y + oy), source(y, y + oy + 1));
     }
   }
 
@@ -792,7 +814,7 @@ private:
     composeSpan(c, r, xa, xb);
   }
 
-  void paintRow(int y, const Ring* ring) {
+  void paintRow(int y, const std::uint32_t* source0, const std::uint32_t* source1) {
     const int band = y / bandRows_;
     active_.clear();
     spans_.clear();
@@ -836,22 +858,29 @@ private:
 
     if (paint_.specks) speckRow(y);
 
-    for (const auto& [start, end] : merged_) finishSpan(y, start, end, ring);
+    for (const auto& [start, end] : merged_) finishSpan(y, start, end, source0, source1);
   }
 
   void speckRow(int y) {
     // Only the columns the row's letter spans reach, and in them only the
     // pixels of the spans: the mask is zero elsewhere. Rows come in order, so
-    // every window only moves down.
+    // every window only moves one way.
     const GlyphPaths::Speck* all = specks_.specks.data();
     for (const auto& [start, end] : merged_)
       for (int b = start >> SpeckBins::shift; b <= end >> SpeckBins::shift; ++b) {
         const auto column = static_cast<std::size_t>(b);
         std::uint32_t from = speckFrom_[column], to = speckTo_[column];
-        const std::uint32_t stop = specks_.start[column + 1];
-        while (from < stop && all[from].y0 < y - specks_.height) ++from;
-        to = std::max(to, from);
-        while (to < stop && all[to].y0 < y + 1) ++to;
+        if (upward_) {
+          const std::uint32_t begin = specks_.start[column];
+          while (to > begin && all[to - 1].y0 > y) --to;
+          from = std::min(from, to);
+          while (from > begin && all[from - 1].y0 >= y - specks_.height) --from;
+        } else {
+          const std::uint32_t stop = specks_.start[column + 1];
+          while (from < stop && all[from].y0 < y - specks_.height) ++from;
+          to = std::max(to, from);
+          while (to < stop && all[to].y0 < y + 1) ++to;
+        }
         speckFrom_[column] = from;
         speckTo_[column] = to;
         const int left = std::max(start, b << SpeckBins::shift);
@@ -906,7 +935,8 @@ private:
 
   static std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(minOf(maxOf(v + 0.5f, 0.f), 255.f)); }
 
-  void finishSpan(int y, int xa, int xb, const Ring* ring) {
+  // source0 and source1: the original rows the shifted copy reads (none without it).
+  void finishSpan(int y, int xa, int xb, const std::uint32_t* source0, const std::uint32_t* source1) {
     std::uint32_t* row = page_.mutableRow(y);
     // Locals, so that the stores to the page (which may alias an int) do not reload them.
     const int width = width_, ox = paint_.ox, fullX0 = fullX0_, fullX1 = fullX1_;
@@ -923,12 +953,6 @@ private:
     const std::uint32_t* const columnOf = columnOf_.data();
     // Inside the rectangle the moved page covers: (dx, dy, width, height).
     const double clipY = std::clamp(std::min(y + 1.0, paint_.dy + height_) - std::max(double(y), paint_.dy), 0.0, 1.0);
-    const std::uint32_t* source0 = nullptr;
-    const std::uint32_t* source1 = nullptr;
-    if (ring) {
-      source0 = ring->row(std::clamp(y + paint_.oy, 0, height_ - 1));
-      source1 = ring->row(std::clamp(y + paint_.oy + 1, 0, height_ - 1));
-    }
     const std::uint32_t grainRow =
         static_cast<std::uint32_t>(std::floor((y + 0.5) / paint_.cell)); // the grid hangs from the top edge
     // The share of pixel x that the moved page covers, times the letter mask m.
@@ -968,7 +992,7 @@ private:
       };
       const __m128 oneV = _mm_set1_ps(1.f);
       __m128 pv = _mm_cvtepi32_ps(widen(row[x]));
-      if (ring && m > 0) {
+      if (source0 && m > 0) {
         const float mm = movedShare(x, m);
         if (mm > 0) {
           const std::uint32_t moved = movedPixel(x);
@@ -1009,7 +1033,7 @@ private:
       const std::uint32_t pixel = row[x];
       float p[4] = {float(Pixels::blue(pixel)), float(Pixels::green(pixel)), float(Pixels::red(pixel)),
                     float(Pixels::alpha(pixel))};
-      if (ring && m > 0) {
+      if (source0 && m > 0) {
         const float mm = movedShare(x, m);
         if (mm > 0) {
           const std::uint32_t q = movedPixel(x);
@@ -1049,7 +1073,7 @@ private:
       // Eight at a time where the moved page covers the pixels whole and its
       // source pixels need no clamping; one at a time elsewhere.
       int wideFrom = xa, wideTo = xb;
-      if (ring) {
+      if (source0) {
         wideFrom = std::max({xa, fullX0, -ox});
         wideTo = std::min({xb, fullX1, width - 2 - ox});
       }
@@ -1080,6 +1104,8 @@ private:
   std::vector<float> fillT_, strokeT_, oc_[3], oa_, mask_;
   std::vector<std::uint8_t> speck_;
   std::vector<std::uint32_t> speckFrom_, speckTo_; // per column, the specks that may reach the row
+  bool upward_ = false;                             // rows painted from the bottom up
+  std::vector<std::uint32_t> selfRow_;
   std::vector<Active> active_;
   std::vector<std::pair<int, int>> spans_, merged_;
 };

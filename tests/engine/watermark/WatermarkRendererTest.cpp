@@ -30,6 +30,10 @@ WatermarkOptions optionsWith(std::string text, ProtectionMode mode = ProtectionM
 
 const std::uint32_t seed = WatermarkLayout::pageSeed(7, "a.pdf", 1234, 0);
 const std::uint32_t nextPageSeed = WatermarkLayout::pageSeed(7, "a.pdf", 1234, 1);
+// Pages whose shifted copy reads rows beside the row painted (seed), rows
+// above it (the painter goes upwards) and rows below it (downwards).
+const std::uint32_t readingAbove = WatermarkLayout::pageSeed(7, "a.pdf", 1234, 2);
+const std::uint32_t readingBelow = WatermarkLayout::pageSeed(7, "a.pdf", 1234, 7);
 
 // --- Cairo helpers of the tests ------------------------------------------------
 
@@ -640,19 +644,21 @@ TEST(WatermarkRendererBands, BytesDoNotDependOnThreadsOrBandHeight) {
   const Bitmap translucent = translucentPage();
   for (ProtectionMode mode : {ProtectionMode::reinforced, ProtectionMode::legible})
     for (const Bitmap* page : {&opaque, &translucent})
-      for (bool keepAlpha : {false, true}) {
-        // Large letters, so that band edges cut through them.
-        const WatermarkOptions options = optionsWith("Band test Ωψ", mode, "#b91c1c", 0.5, 0.15);
-        const Bitmap reference = WatermarkRenderer::composite(*page, options, seed, keepAlpha, {1, 64});
-        for (const Case& c : cases) {
-          SCOPED_TRACE(std::string(ProtectionModes::rawValue(mode)) + " " + std::to_string(page->width()) +
-                       (keepAlpha ? " keeping alpha" : "") + ", threads " + std::to_string(c.threads) + ", rows " +
-                       std::to_string(c.rows));
-          EXPECT_EQ(firstDifference(WatermarkRenderer::composite(*page, options, seed, keepAlpha, {c.threads, c.rows}),
-                                    reference),
-                    "");
+      for (bool keepAlpha : {false, true})
+        for (std::uint32_t pageSeed : {seed, readingAbove, readingBelow}) {
+          // Large letters, so that band edges cut through them.
+          const WatermarkOptions options = optionsWith("Band test Ωψ", mode, "#b91c1c", 0.5, 0.15);
+          const Bitmap reference = WatermarkRenderer::composite(*page, options, pageSeed, keepAlpha, {1, 64});
+          for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(ProtectionModes::rawValue(mode)) + " " + std::to_string(page->width()) +
+                         (keepAlpha ? " keeping alpha" : "") + ", seed " + std::to_string(pageSeed) + ", threads " +
+                         std::to_string(c.threads) + ", rows " + std::to_string(c.rows));
+            EXPECT_EQ(firstDifference(
+                          WatermarkRenderer::composite(*page, options, pageSeed, keepAlpha, {c.threads, c.rows}),
+                          reference),
+                      "");
+          }
         }
-      }
 }
 
 // The painter's vector paths (AVX2 sampling, SSE2 blending) must give the
@@ -664,8 +670,11 @@ TEST(WatermarkRendererBands, BytesStayThoseOfTheScalarArithmetic) {
     bool translucent, keepAlpha;
     const char* colour;
     std::uint64_t hash;
+    std::uint32_t pageSeed = seed;
   } const cases[] = {
       {ProtectionMode::reinforced, false, false, "#b91c1c", 8199557156481953757u},
+      {ProtectionMode::reinforced, false, false, "#b91c1c", 1705272651239184369u, readingAbove},
+      {ProtectionMode::reinforced, false, false, "#b91c1c", 14275075689269370235u, readingBelow},
       {ProtectionMode::reinforced, false, false, "#ffffff", 16816533428460879785u},
       {ProtectionMode::reinforced, true, false, "#b91c1c", 5084983566872957899u},
       {ProtectionMode::reinforced, true, true, "#b91c1c", 10405060666723442474u},
@@ -680,8 +689,8 @@ TEST(WatermarkRendererBands, BytesStayThoseOfTheScalarArithmetic) {
     SCOPED_TRACE(std::string(ProtectionModes::rawValue(c.mode)) + (c.translucent ? " translucent" : " opaque") +
                  (c.keepAlpha ? " keeping alpha " : " ") + c.colour);
     const Bitmap out = WatermarkRenderer::composite(c.translucent ? translucent : opaque,
-                                                    optionsWith("Band test Ωψ", c.mode, c.colour, 0.5, 0.15), seed,
-                                                    c.keepAlpha, {1, 64});
+                                                    optionsWith("Band test Ωψ", c.mode, c.colour, 0.5, 0.15),
+                                                    c.pageSeed, c.keepAlpha, {1, 64});
     std::uint64_t hash = 0xcbf29ce484222325u; // FNV-1a over the rows' pixels
     for (int y = 0; y < out.height(); ++y)
       for (int x = 0; x < out.width(); ++x)
