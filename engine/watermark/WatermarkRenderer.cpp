@@ -782,8 +782,7 @@ private:
     const float scale = t.scale, edge = t.halfStroke + 0.5f;
     int x = xa;
 #if QUORVENDA_X86
-    const bool wide = wideLoops();
-    if (wide)
+    if (wide_)
       x = sampleEight(f, xa, xb, u, v, du, dv, scale, edge, fillT_.data(), strokeT_.data());
 #endif
     for (; x <= xb; ++x, u += du, v += dv) {
@@ -805,8 +804,7 @@ private:
     const ComposeRows r{fillT_.data(), strokeT_.data(), oc_[0].data(), oc_[1].data(), oc_[2].data(), oa_.data(),
                         mask_.data()};
 #if QUORVENDA_X86
-    const bool wide = wideLoops();
-    if (wide) {
+    if (wide_) {
       composeSpanWide(c, r, xa, xb);
       return;
     }
@@ -890,8 +888,7 @@ private:
           if (y > s.y1) continue;
           const int xa = std::max(s.x0, left), xb = std::min(s.x1, right);
 #if QUORVENDA_X86
-          const bool wide = wideLoops();
-          if (wide) {
+          if (wide_) {
             if (xa <= xb) speckSegment(s, paint_.speckRadius, y, xa, xb, mask_.data(), speck_.data());
             continue;
           }
@@ -1068,8 +1065,7 @@ private:
     };
     int x = xa;
 #if QUORVENDA_X86
-    const bool wide = wideLoops();
-    if (wide && xb - xa >= 7) {
+    if (wide_ && xb - xa >= 7) {
       // Eight at a time where the moved page covers the pixels whole and its
       // source pixels need no clamping; one at a time elsewhere.
       int wideFrom = xa, wideTo = xb;
@@ -1105,6 +1101,9 @@ private:
   std::vector<std::uint8_t> speck_;
   std::vector<std::uint32_t> speckFrom_, speckTo_; // per column, the specks that may reach the row
   bool upward_ = false;                             // rows painted from the bottom up
+#if QUORVENDA_X86
+  const bool wide_ = wideLoops(); // the AVX2 loops
+#endif
   std::vector<std::uint32_t> selfRow_;
   std::vector<Active> active_;
   std::vector<std::pair<int, int>> spans_, merged_;
