@@ -509,9 +509,14 @@ __attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int
   if (_mm256_movemask_ps(grains) != 0) {
     // Grain on the letters and halo only (source-atop over the tiles); the
     // alpha lane's 255 * a + 0 * (1 - grain alpha) is 255 * a exactly.
-    const __m256i columns = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.columnOf + x));
-    const __m256 colour = _mm256_i32gather_ps(r.grainColour, columns, 4);
-    const __m256 keepOverlay = _mm256_sub_ps(one, _mm256_i32gather_ps(r.grainAlpha, columns, 4));
+    // Eight pixels lie in at most eight neighbouring grain columns (a cell is
+    // a pixel or wider): their values by permutation of eight loaded at once.
+    const std::uint32_t firstColumn = r.columnOf[x];
+    const __m256i columns = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.columnOf + x)),
+                                             _mm256_set1_epi32(static_cast<int>(firstColumn)));
+    const __m256 colour = _mm256_permutevar8x32_ps(_mm256_loadu_ps(r.grainColour + firstColumn), columns);
+    const __m256 keepOverlay =
+        _mm256_sub_ps(one, _mm256_permutevar8x32_ps(_mm256_loadu_ps(r.grainAlpha + firstColumn), columns));
     const __m256 keepPage = _mm256_sub_ps(one, a);
     const __m256 overlay[3] = {_mm256_loadu_ps(r.blue + x), _mm256_loadu_ps(r.green + x), _mm256_loadu_ps(r.red + x)};
     for (int k = 0; k < 3; ++k) {
@@ -610,19 +615,22 @@ __attribute__((target("avx2"), noinline)) void speckSegment(const GlyphPaths::Sp
   const __m256d one = _mm256_set1_pd(1.0), full = _mm256_set1_pd(255.0), zero = _mm256_setzero_pd();
   for (int x = xa; x <= xb; x += 4) {
     const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3));
+    // Lanes inside [xa, xb] under the letters take the larger value; most
+    // groups have none.
+    const __m128i inside = _mm_cmpgt_epi32(_mm_set1_epi32(xb + 1), lanes);
+    const __m128i lettered = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(mask + x), _mm_setzero_ps()));
+    const __m128i takes = _mm_and_si128(inside, lettered);
+    if (_mm_movemask_epi8(takes) == 0) continue;
     const __m256d dx = _mm256_sub_pd(_mm256_add_pd(_mm256_cvtepi32_pd(lanes), half), cx);
     const __m256d squared = _mm256_add_pd(_mm256_mul_pd(dx, dx), dySquared);
     const __m256d c = _mm256_sub_pd(outerV, _mm256_sqrt_pd(squared));
     const __m256d none = _mm256_or_pd(_mm256_cmp_pd(squared, outerSquared, _CMP_GE_OQ), _mm256_cmp_pd(c, zero, _CMP_LT_OQ));
     const __m128i value =
         _mm256_cvttpd_epi32(_mm256_blendv_pd(_mm256_mul_pd(_mm256_min_pd(one, c), full), zero, none));
-    // Lanes inside [xa, xb] under the letters take the larger value.
-    const __m128i inside = _mm_cmpgt_epi32(_mm_set1_epi32(xb + 1), lanes);
-    const __m128i lettered = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(mask + x), _mm_setzero_ps()));
     std::int32_t word;
     std::memcpy(&word, speck + x, 4);
     const __m128i current = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
-    const __m128i next = _mm_blendv_epi8(current, _mm_max_epi32(current, value), _mm_and_si128(inside, lettered));
+    const __m128i next = _mm_blendv_epi8(current, _mm_max_epi32(current, value), takes);
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(next, next), next);
     word = _mm_cvtsi128_si32(bytes);
     std::memcpy(speck + x, &word, 4);
@@ -648,8 +656,9 @@ public:
     for (int x = 0; x < width_; ++x)
       columnOf_[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(std::floor((x + 0.5) / paint_.cell));
     grainRowOf_.assign(static_cast<std::size_t>(paint_.columns), UINT32_MAX);
-    grainAlpha_.assign(static_cast<std::size_t>(paint_.columns), 0.f);
-    grainColour_.assign(static_cast<std::size_t>(paint_.columns), 0.f);
+    // Eight more for the blend's loads of eight neighbouring columns.
+    grainAlpha_.assign(static_cast<std::size_t>(paint_.columns) + 8, 0.f);
+    grainColour_.assign(static_cast<std::size_t>(paint_.columns) + 8, 0.f);
     fullX0_ = static_cast<int>(std::ceil(paint_.dx));
     fullX1_ = static_cast<int>(std::floor(paint_.dx + width_)) - 1;
   }
