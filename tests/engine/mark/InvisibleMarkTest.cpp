@@ -19,10 +19,10 @@ namespace {
 
 using InvisibleMark::ChannelOrder;
 using InvisibleMark::PixelFormat;
-using InvisibleMark::ReadKernel;
+using InvisibleMark::Kernel;
 using testing::greyBitmap;
 
-constexpr ReadKernel allKernels[] = {ReadKernel::best, ReadKernel::sse2, ReadKernel::portable};
+constexpr Kernel allKernels[] = {Kernel::best, Kernel::sse2, Kernel::portable};
 
 const MarkPayload payload{ProtectionMode::invisible, 74, 0x1234567};
 constexpr std::int64_t laterDay = MarkPayload::maxDay + 1; // accepts every marked day
@@ -274,7 +274,7 @@ TEST(InvisibleMarkRead, WeighsTheRealRedGreenAndBlue) {
                         static_cast<std::uint8_t>(2 * base - m));
   });
   EXPECT_EQ(InvisibleMark::read(split, laterDay), payload);
-  for (const ReadKernel kernel : allKernels) {
+  for (const Kernel kernel : allKernels) {
     SCOPED_TRACE(::testing::Message() << "kernel " << static_cast<int>(kernel));
     const auto readAs = [&](const std::vector<std::uint8_t>& buffer, int bpp, ChannelOrder order) {
       return InvisibleMark::readPixels(buffer.data(), width, height, static_cast<std::size_t>(width * bpp), bpp,
@@ -308,7 +308,7 @@ TEST(InvisibleMarkRead, ReadsTransparentPixelsAsOnWhite) {
   });
   ASSERT_TRUE(testing::overWhite(transparent).samePixels(onWhite));
   EXPECT_EQ(InvisibleMark::read(transparent, laterDay), payload);
-  for (const ReadKernel kernel : allKernels) {
+  for (const Kernel kernel : allKernels) {
     const auto readAs = [&](AlphaKind alpha) {
       return InvisibleMark::readPixels(transparent.data(), width, height,
                                        static_cast<std::size_t>(transparent.stride()), 4, laterDay,
@@ -360,7 +360,7 @@ TEST(InvisibleMarkErrors, MalformedPremultipliedPixelsCountAsWhite) {
   const Bitmap malformed = testing::uniformBitmap(66, 65, 250, 200, 120, 100, AlphaKind::premultiplied);
   const Bitmap white = greyBitmap(66, 65, 255);
   EXPECT_TRUE(InvisibleMark::embed(malformed, payload).samePixels(InvisibleMark::embed(white, payload)));
-  for (const ReadKernel kernel : allKernels)
+  for (const Kernel kernel : allKernels)
     EXPECT_EQ(InvisibleMark::readPixels(malformed.data(), 66, 65, static_cast<std::size_t>(malformed.stride()), 4,
                                         laterDay, InvisibleMark::bitmapFormat(malformed), InvisibleMark::key, kernel),
               std::nullopt);
