@@ -274,7 +274,8 @@ void embedLoopPortable(const std::uint8_t* source, std::uint8_t* target, int wid
 // at most 247 and the offset 4 + shift is 1...7, so no byte wraps. A premultiplied
 // channel laid on white, min(c + 255 - a, 255), is 255 - max(a - c, 0), a
 // saturating subtraction. Each pixel row goes through with a row of per-byte
-// offsets, refilled once per cell row; alpha bytes come out 0xFF.
+// offsets, refilled once per cell row; the offset of an alpha byte is 0xFF, so
+// the saturating addition of the offsets makes it 0xFF.
 constexpr std::uint8_t plainOffset = 4;
 constexpr std::uint8_t raisedOffset = plainOffset + amplitude;
 constexpr std::uint8_t loweredOffset = plainOffset - amplitude;
@@ -290,19 +291,34 @@ inline std::uint32_t mulberryBits(std::uint32_t a) {
 // cellCode and the word's bit in integers: u1 * 64 truncates to the top six bits
 // of the first output, and u2 < 0.5 is the second output's top bit clear, so
 // the cell is raised exactly where its bit equals that top bit.
-inline std::uint8_t cellOffset(std::size_t index, std::uint64_t word, std::uint32_t markKey) {
+inline bool cellRaised(std::size_t index, std::uint64_t word, std::uint32_t markKey) {
   const std::uint32_t seed = (static_cast<std::uint32_t>(index) * golden) ^ markKey;
   const std::uint32_t slot = mulberryBits(seed + mulberryStep) >> 26;
   const std::uint32_t chipUp = mulberryBits(seed + 2 * mulberryStep) >> 31;
   const std::uint32_t bit = static_cast<std::uint32_t>(word >> (wordBits - 1 - static_cast<int>(slot))) & 1u;
-  return bit == chipUp ? raisedOffset : loweredOffset;
+  return bit == chipUp;
 }
 
-template <int Bpp>
+// The offsets of `pixels` pixels: `offset` in the colour bytes and 0xFF in the
+// alpha byte, which the saturating addition then turns into 0xFF.
+template <ChannelOrder Order, int Bpp>
+inline void fillOffsets(std::uint8_t* out, std::size_t pixels, std::uint8_t offset) {
+  for (std::size_t p = 0; p < pixels; ++p, out += Bpp) {
+    std::memset(out, offset, Bpp);
+    if constexpr (Bpp == 4) out[offsetsOf(Order).a] = 0xFF;
+  }
+}
+
+// The offsets of cells `from` to `cols` of a cell row whose first cell is `first`.
+template <ChannelOrder Order, int Bpp>
 void fillCellOffsets(std::size_t first, std::size_t from, std::size_t cols, std::uint64_t word,
                      std::uint32_t markKey, std::uint8_t* offsets) {
+  std::array<std::uint8_t, static_cast<std::size_t>(cell * Bpp)> lowered, raised;
+  fillOffsets<Order, Bpp>(lowered.data(), cell, loweredOffset);
+  fillOffsets<Order, Bpp>(raised.data(), cell, raisedOffset);
   for (std::size_t c = from; c < cols; ++c)
-    std::memset(offsets + c * cell * Bpp, cellOffset(first + c, word, markKey), cell * Bpp);
+    std::memcpy(offsets + c * cell * Bpp, (cellRaised(first + c, word, markKey) ? raised : lowered).data(),
+                cell * Bpp);
 }
 
 inline std::uint8_t levelByte(int v, int offset) {
@@ -320,9 +336,10 @@ inline void levelRowTail(const std::uint8_t* s, std::uint8_t* t, const std::uint
     for (std::size_t i = from; i < bytes; i += 4) {
       const int a = Premultiplied ? s[i + o.a] : 255;
       const auto onWhite = [&](int c) { return 255 - std::max(a - s[i + static_cast<std::size_t>(c)], 0); };
-      const std::uint8_t r = levelByte(onWhite(o.r), offsets[i]);
-      const std::uint8_t g = levelByte(onWhite(o.g), offsets[i]);
-      const std::uint8_t b = levelByte(onWhite(o.b), offsets[i]);
+      const int offset = offsets[i + o.r];
+      const std::uint8_t r = levelByte(onWhite(o.r), offset);
+      const std::uint8_t g = levelByte(onWhite(o.g), offset);
+      const std::uint8_t b = levelByte(onWhite(o.b), offset);
       t[i + o.r] = r;
       t[i + o.g] = g;
       t[i + o.b] = b;
@@ -346,26 +363,27 @@ template <ChannelOrder Order, bool Premultiplied, int Bpp> inline __m128i levelB
     v = _mm_xor_si128(_mm_subs_epu8(alpha, v), _mm_set1_epi8(-1));
   }
   const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(0x0F));
-  const __m128i levelled = _mm_add_epi8(_mm_sub_epi8(v, _mm_avg_epu8(high, _mm_setzero_si128())), offset);
-  if constexpr (Bpp == 4) return _mm_or_si128(levelled, _mm_set1_epi32(static_cast<int>(0xFFu << (8 * a))));
-  return levelled;
+  return _mm_adds_epu8(_mm_sub_epi8(v, _mm_avg_epu8(high, _mm_setzero_si128())), offset);
 }
 
 template <ChannelOrder Order, bool Premultiplied, int Bpp>
-inline std::size_t levelBlocksSSE2(const std::uint8_t* s, std::uint8_t* t, const std::uint8_t* offsets,
-                                   std::size_t from, std::size_t bytes) {
-  std::size_t i = from;
-  for (; i + 16 <= bytes; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i offset = _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i), levelBytesSSE2<Order, Premultiplied, Bpp>(v, offset));
-  }
-  return i;
+inline void levelBlockSSE2(const std::uint8_t* s, std::uint8_t* t, const std::uint8_t* offsets) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i offset = _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(t), levelBytesSSE2<Order, Premultiplied, Bpp>(v, offset));
 }
 
 template <ChannelOrder Order, bool Premultiplied, int Bpp>
 void levelRowSSE2(const std::uint8_t* s, std::uint8_t* t, const std::uint8_t* offsets, std::size_t bytes) {
-  const std::size_t i = levelBlocksSSE2<Order, Premultiplied, Bpp>(s, t, offsets, 0, bytes);
+  std::size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    levelBlockSSE2<Order, Premultiplied, Bpp>(s + i, t + i, offsets + i);
+    levelBlockSSE2<Order, Premultiplied, Bpp>(s + i + 16, t + i + 16, offsets + i + 16);
+  }
+  if (i + 16 <= bytes) {
+    levelBlockSSE2<Order, Premultiplied, Bpp>(s + i, t + i, offsets + i);
+    i += 16;
+  }
   levelRowTail<Order, Premultiplied, Bpp>(s, t, offsets, i, bytes);
 }
 
@@ -382,17 +400,14 @@ __attribute__((target("avx2"))) inline __m256i levelBytesAVX2(__m256i v, __m256i
     v = _mm256_xor_si256(_mm256_subs_epu8(_mm256_shuffle_epi8(v, spread), v), _mm256_set1_epi8(-1));
   }
   const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
-  const __m256i levelled =
-      _mm256_add_epi8(_mm256_sub_epi8(v, _mm256_avg_epu8(high, _mm256_setzero_si256())), offset);
-  if constexpr (Bpp == 4)
-    return _mm256_or_si256(levelled, _mm256_set1_epi32(static_cast<int>(0xFFu << (8 * a))));
-  return levelled;
+  return _mm256_adds_epu8(_mm256_sub_epi8(v, _mm256_avg_epu8(high, _mm256_setzero_si256())), offset);
 }
 
 template <ChannelOrder Order, bool Premultiplied, int Bpp>
 __attribute__((target("avx2"))) inline void levelBlockAVX2(const std::uint8_t* s, std::uint8_t* t,
                                                            const std::uint8_t* offsets) {
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  // lddqu, not loadu: with loadu GCC loads the same bytes twice.
+  const __m256i v = _mm256_lddqu_si256(reinterpret_cast<const __m256i*>(s));
   const __m256i offset = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), levelBytesAVX2<Order, Premultiplied, Bpp>(v, offset));
 }
@@ -409,7 +424,10 @@ __attribute__((target("avx2"))) void levelRowAVX2(const std::uint8_t* s, std::ui
     levelBlockAVX2<Order, Premultiplied, Bpp>(s + i, t + i, offsets + i);
     i += 32;
   }
-  i = levelBlocksSSE2<Order, Premultiplied, Bpp>(s, t, offsets, i, bytes);
+  if (i + 16 <= bytes) {
+    levelBlockSSE2<Order, Premultiplied, Bpp>(s + i, t + i, offsets + i);
+    i += 16;
+  }
   levelRowTail<Order, Premultiplied, Bpp>(s, t, offsets, i, bytes);
 }
 
@@ -427,17 +445,22 @@ __attribute__((target("avx2"))) inline void putWords(std::uint8_t* out, __m256i 
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(words, pattern));
 }
 
-// cellOffset for eight cells at a time, each offset spread over its cell's bytes.
-template <int Bpp>
+// cellRaised for eight cells at a time, each offset spread over its cell's bytes.
+// The last group may run past `cols`: `offsets` has room for it, and the caller
+// then restores the columns past the last whole cell.
+template <ChannelOrder Order, int Bpp>
 __attribute__((target("avx2"))) void fillCellOffsetsAVX2(std::size_t first, std::size_t cols, std::uint64_t word,
                                                          std::uint32_t markKey, std::uint8_t* offsets) {
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // The 32-bit words of a lowered and a raised cell (x86 is little-endian).
+  const std::uint32_t alpha = Bpp == 4 ? 0xFFu << (8 * offsetsOf(Order).a) : 0u;
+  const __m256i lowered = _mm256_set1_epi32(static_cast<int>(loweredOffset * 0x01010101u | alpha));
+  const __m256i raised = _mm256_set1_epi32(static_cast<int>(raisedOffset * 0x01010101u | alpha));
+  __m256i index = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(first)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   const __m256i high = _mm256_set1_epi32(static_cast<int>(word >> 32));
   const __m256i low = _mm256_set1_epi32(static_cast<int>(word & 0xFFFFFFFFu));
   const __m256i one = _mm256_set1_epi32(1);
   std::size_t c = 0;
-  for (; c + 8 <= cols; c += 8) {
-    const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(first + c)), lanes);
+  for (; c < cols; c += 8, index = _mm256_add_epi32(index, _mm256_set1_epi32(8))) {
     const __m256i seed = _mm256_xor_si256(_mm256_mullo_epi32(index, _mm256_set1_epi32(static_cast<int>(golden))),
                                           _mm256_set1_epi32(static_cast<int>(markKey)));
     const __m256i slot =
@@ -449,10 +472,7 @@ __attribute__((target("avx2"))) void fillCellOffsetsAVX2(std::size_t first, std:
         _mm256_or_si256(_mm256_srlv_epi32(high, _mm256_sub_epi32(_mm256_set1_epi32(31), slot)),
                         _mm256_srlv_epi32(low, _mm256_sub_epi32(_mm256_set1_epi32(63), slot))),
         one);
-    const __m256i offset = _mm256_add_epi32(
-        _mm256_and_si256(_mm256_cmpeq_epi32(bit, chipUp), _mm256_set1_epi32(raisedOffset - loweredOffset)),
-        _mm256_set1_epi32(loweredOffset));
-    const __m256i spread = _mm256_mullo_epi32(offset, _mm256_set1_epi32(0x01010101));
+    const __m256i spread = _mm256_blendv_epi8(lowered, raised, _mm256_cmpeq_epi32(bit, chipUp));
     std::uint8_t* out = offsets + c * cell * Bpp;
     if constexpr (Bpp == 4) { // four 32-bit words per cell
       putWords(out, spread, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
@@ -465,7 +485,6 @@ __attribute__((target("avx2"))) void fillCellOffsetsAVX2(std::size_t first, std:
       putWords(out + 64, spread, _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7));
     }
   }
-  fillCellOffsets<Bpp>(first, c, cols, word, markKey, offsets);
 }
 #endif
 
@@ -475,20 +494,25 @@ void embedLoopBytes(const std::uint8_t* source, std::uint8_t* target, int width,
   const std::size_t cols = static_cast<std::size_t>(width / cell);
   const std::size_t rows = static_cast<std::size_t>(height / cell);
   const std::size_t bytes = static_cast<std::size_t>(width) * Bpp;
-  // Columns past the last whole cell keep the plain offset throughout.
-  std::vector<std::uint8_t> offsets(bytes, plainOffset);
+  const std::size_t cellBytes = cols * cell * Bpp;
+  const std::size_t strayPixels = static_cast<std::size_t>(width) - cols * cell;
+  // Columns past the last whole cell keep the plain offset; room for a group of
+  // eight cells past the end.
+  std::vector<std::uint8_t> offsets(bytes + 8 * cell * Bpp);
+  fillOffsets<Order, Bpp>(offsets.data(), static_cast<std::size_t>(width), plainOffset);
   for (int y = 0; y < height; ++y) {
     const std::size_t cellRow = static_cast<std::size_t>(y / cell);
     if (y % cell == 0) {
       if (cellRow < rows) {
 #if QUORVENDA_MARK_AVX2
-        if (avx2)
-          fillCellOffsetsAVX2<Bpp>(cellRow * cols, cols, word, markKey, offsets.data());
-        else
+        if (avx2) {
+          fillCellOffsetsAVX2<Order, Bpp>(cellRow * cols, cols, word, markKey, offsets.data());
+          fillOffsets<Order, Bpp>(offsets.data() + cellBytes, strayPixels, plainOffset);
+        } else
 #endif
-          fillCellOffsets<Bpp>(cellRow * cols, 0, cols, word, markKey, offsets.data());
+          fillCellOffsets<Order, Bpp>(cellRow * cols, 0, cols, word, markKey, offsets.data());
       } else {
-        std::fill(offsets.begin(), offsets.end(), plainOffset);
+        fillOffsets<Order, Bpp>(offsets.data(), cols * cell, plainOffset);
       }
     }
     const std::uint8_t* s = source + static_cast<std::size_t>(y) * bytesPerRow;
