@@ -348,7 +348,8 @@ inline void levelRowTail(const std::uint8_t* s, std::uint8_t* t, const std::uint
   }
 }
 
-template <ChannelOrder Order, bool Premultiplied, int Bpp> inline __m128i levelBytesSSE2(__m128i v, __m128i offset) {
+template <ChannelOrder Order, bool Premultiplied, int Bpp>
+inline __m128i levelBytesSSE2(__m128i v, __m128i offset) {
   constexpr int a = offsetsOf(Order).a;
   if constexpr (Premultiplied) {
     // Each pixel's alpha into all four of its bytes.
@@ -393,10 +394,10 @@ template <ChannelOrder Order, bool Premultiplied, int Bpp>
 __attribute__((target("avx2"))) inline __m256i levelBytesAVX2(__m256i v, __m256i offset) {
   constexpr int a = offsetsOf(Order).a;
   if constexpr (Premultiplied) {
-    const __m256i spread = a == 3 ? _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3,
-                                                     3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15)
-                                  : _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0,
-                                                     0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const __m256i spread = a == 3 ? _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3,
+                                                     3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15)
+                                  : _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0,
+                                                     0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
     v = _mm256_xor_si256(_mm256_subs_epu8(_mm256_shuffle_epi8(v, spread), v), _mm256_set1_epi8(-1));
   }
   const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
@@ -434,9 +435,9 @@ __attribute__((target("avx2"))) void levelRowAVX2(const std::uint8_t* s, std::ui
 __attribute__((target("avx2"))) inline __m256i mulberryBitsAVX2(__m256i a) {
   const __m256i t = _mm256_mullo_epi32(_mm256_xor_si256(a, _mm256_srli_epi32(a, 15)),
                                        _mm256_or_si256(a, _mm256_set1_epi32(1)));
-  const __m256i u = _mm256_xor_si256(
-      t, _mm256_add_epi32(t, _mm256_mullo_epi32(_mm256_xor_si256(t, _mm256_srli_epi32(t, 7)),
-                                                _mm256_or_si256(t, _mm256_set1_epi32(61)))));
+  const __m256i u =
+      _mm256_xor_si256(t, _mm256_add_epi32(t, _mm256_mullo_epi32(_mm256_xor_si256(t, _mm256_srli_epi32(t, 7)),
+                                                                 _mm256_or_si256(t, _mm256_set1_epi32(61)))));
   return _mm256_xor_si256(u, _mm256_srli_epi32(u, 14));
 }
 
@@ -449,29 +450,32 @@ __attribute__((target("avx2"))) inline void putWords(std::uint8_t* out, __m256i 
 // The last group may run past `cols`: `offsets` has room for it, and the caller
 // then restores the columns past the last whole cell.
 template <ChannelOrder Order, int Bpp>
-__attribute__((target("avx2"))) void fillCellOffsetsAVX2(std::size_t first, std::size_t cols, std::uint64_t word,
-                                                         std::uint32_t markKey, std::uint8_t* offsets) {
+__attribute__((target("avx2"))) void fillCellOffsetsAVX2(std::size_t first, std::size_t cols,
+                                                         std::uint64_t word, std::uint32_t markKey,
+                                                         std::uint8_t* offsets) {
   // The 32-bit words of a lowered and a raised cell (x86 is little-endian).
   const std::uint32_t alpha = Bpp == 4 ? 0xFFu << (8 * offsetsOf(Order).a) : 0u;
   const __m256i lowered = _mm256_set1_epi32(static_cast<int>(loweredOffset * 0x01010101u | alpha));
   const __m256i raised = _mm256_set1_epi32(static_cast<int>(raisedOffset * 0x01010101u | alpha));
-  __m256i index = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(first)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  __m256i index =
+      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(first)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   const __m256i high = _mm256_set1_epi32(static_cast<int>(word >> 32));
   const __m256i low = _mm256_set1_epi32(static_cast<int>(word & 0xFFFFFFFFu));
   const __m256i one = _mm256_set1_epi32(1);
   std::size_t c = 0;
   for (; c < cols; c += 8, index = _mm256_add_epi32(index, _mm256_set1_epi32(8))) {
-    const __m256i seed = _mm256_xor_si256(_mm256_mullo_epi32(index, _mm256_set1_epi32(static_cast<int>(golden))),
-                                          _mm256_set1_epi32(static_cast<int>(markKey)));
-    const __m256i slot =
-        _mm256_srli_epi32(mulberryBitsAVX2(_mm256_add_epi32(seed, _mm256_set1_epi32(static_cast<int>(mulberryStep)))), 26);
+    const __m256i seed =
+        _mm256_xor_si256(_mm256_mullo_epi32(index, _mm256_set1_epi32(static_cast<int>(golden))),
+                         _mm256_set1_epi32(static_cast<int>(markKey)));
+    const __m256i slot = _mm256_srli_epi32(
+        mulberryBitsAVX2(_mm256_add_epi32(seed, _mm256_set1_epi32(static_cast<int>(mulberryStep)))), 26);
     const __m256i chipUp = _mm256_srli_epi32(
         mulberryBitsAVX2(_mm256_add_epi32(seed, _mm256_set1_epi32(static_cast<int>(2 * mulberryStep)))), 31);
     // Bit 63 - slot of the word: shift counts past 31 give 0, so exactly one half contributes.
-    const __m256i bit = _mm256_and_si256(
-        _mm256_or_si256(_mm256_srlv_epi32(high, _mm256_sub_epi32(_mm256_set1_epi32(31), slot)),
-                        _mm256_srlv_epi32(low, _mm256_sub_epi32(_mm256_set1_epi32(63), slot))),
-        one);
+    const __m256i bit =
+        _mm256_and_si256(_mm256_or_si256(_mm256_srlv_epi32(high, _mm256_sub_epi32(_mm256_set1_epi32(31), slot)),
+                                         _mm256_srlv_epi32(low, _mm256_sub_epi32(_mm256_set1_epi32(63), slot))),
+                         one);
     const __m256i spread = _mm256_blendv_epi8(lowered, raised, _mm256_cmpeq_epi32(bit, chipUp));
     std::uint8_t* out = offsets + c * cell * Bpp;
     if constexpr (Bpp == 4) { // four 32-bit words per cell
@@ -490,7 +494,8 @@ __attribute__((target("avx2"))) void fillCellOffsetsAVX2(std::size_t first, std:
 
 template <ChannelOrder Order, bool Premultiplied, int Bpp>
 void embedLoopBytes(const std::uint8_t* source, std::uint8_t* target, int width, int height,
-                    std::size_t bytesPerRow, std::uint64_t word, std::uint32_t markKey, [[maybe_unused]] bool avx2) {
+                    std::size_t bytesPerRow, std::uint64_t word, std::uint32_t markKey,
+                    [[maybe_unused]] bool avx2) {
   const std::size_t cols = static_cast<std::size_t>(width / cell);
   const std::size_t rows = static_cast<std::size_t>(height / cell);
   const std::size_t bytes = static_cast<std::size_t>(width) * Bpp;

@@ -66,9 +66,9 @@ void embedPixels(const std::uint8_t* source, std::uint8_t* target, int width, in
                  std::uint32_t markKey = key, Kernel kernel = Kernel::best);
 
 /// In-place form of embedPixels.
-inline void embedPixels(std::uint8_t* pixels, int width, int height, std::size_t bytesPerRow,
-                        int bytesPerPixel, PixelFormat format, std::uint64_t word,
-                        std::uint32_t markKey = key, Kernel kernel = Kernel::best) {
+inline void embedPixels(std::uint8_t* pixels, int width, int height, std::size_t bytesPerRow, int bytesPerPixel,
+                        PixelFormat format, std::uint64_t word, std::uint32_t markKey = key,
+                        Kernel kernel = Kernel::best) {
   embedPixels(pixels, pixels, width, height, bytesPerRow, bytesPerPixel, format, word, markKey, kernel);
 }
 

@@ -149,12 +149,14 @@ TEST(InvisibleMarkEmbed, EveryKernelWritesTheBytesOfThePortableOne) {
   };
   const struct {
     int width, height;
-  } sizes[] = {{1, 1}, {3, 5}, {4, 4}, {5, 7}, {15, 9}, {17, 4}, {33, 13}, {35, 8}, {67, 41}, {100, 6}, {131, 9},
-               {256, 256}};
+  } sizes[] = {{1, 1},   {3, 5},  {4, 4},   {5, 7},   {15, 9},  {17, 4},
+               {33, 13}, {35, 8}, {67, 41}, {100, 6}, {131, 9}, {256, 256}};
   const struct {
     std::uint64_t word;
     std::uint32_t key;
-  } marks[] = {{payload.bits(), InvisibleMark::key}, {0, 0x01234567}, {~std::uint64_t{0}, 0xFFFFFFFF},
+  } marks[] = {{payload.bits(), InvisibleMark::key},
+               {0, 0x01234567},
+               {~std::uint64_t{0}, 0xFFFFFFFF},
                {0x8000000000000001, 0}};
   std::mt19937 random(17);
   int run = 0;
@@ -163,10 +165,10 @@ TEST(InvisibleMarkEmbed, EveryKernelWritesTheBytesOfThePortableOne) {
       const auto& mark = marks[static_cast<std::size_t>(run++) % std::size(marks)];
       const std::size_t bpp = static_cast<std::size_t>(format.bytesPerPixel);
       const std::size_t bytesPerRow = static_cast<std::size_t>(size.width) * bpp + (run % 2 ? 7 : 0);
-      SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height << ", order "
-                                        << static_cast<int>(format.order) << ", alpha "
-                                        << static_cast<int>(format.alpha) << ", " << bpp << " bytes per pixel, "
-                                        << bytesPerRow << " per row, word 0x" << std::hex << mark.word);
+      SCOPED_TRACE(::testing::Message()
+                   << size.width << " x " << size.height << ", order " << static_cast<int>(format.order)
+                   << ", alpha " << static_cast<int>(format.alpha) << ", " << bpp << " bytes per pixel, "
+                   << bytesPerRow << " per row, word 0x" << std::hex << mark.word);
       std::vector<std::uint8_t> source(bytesPerRow * static_cast<std::size_t>(size.height));
       for (std::uint8_t& byte : source) byte = static_cast<std::uint8_t>(random());
       if (size.width == 256 && size.height == 256 && bpp == 4) {
