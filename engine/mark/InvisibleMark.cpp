@@ -281,24 +281,6 @@ constexpr std::uint8_t raisedOffset = plainOffset + amplitude;
 constexpr std::uint8_t loweredOffset = plainOffset - amplitude;
 constexpr std::uint32_t mulberryStep = 0x6D2B79F5u;
 
-// One output of Mulberry32 after its state became `a`, as 32 bits.
-inline std::uint32_t mulberryBits(std::uint32_t a) {
-  std::uint32_t t = (a ^ (a >> 15)) * (a | 1u);
-  t = t ^ (t + (t ^ (t >> 7)) * (t | 61u));
-  return t ^ (t >> 14);
-}
-
-// cellCode and the word's bit in integers: u1 * 64 truncates to the top six bits
-// of the first output, and u2 < 0.5 is the second output's top bit clear, so
-// the cell is raised exactly where its bit equals that top bit.
-inline bool cellRaised(std::size_t index, std::uint64_t word, std::uint32_t markKey) {
-  const std::uint32_t seed = (static_cast<std::uint32_t>(index) * golden) ^ markKey;
-  const std::uint32_t slot = mulberryBits(seed + mulberryStep) >> 26;
-  const std::uint32_t chipUp = mulberryBits(seed + 2 * mulberryStep) >> 31;
-  const std::uint32_t bit = static_cast<std::uint32_t>(word >> (wordBits - 1 - static_cast<int>(slot))) & 1u;
-  return bit == chipUp;
-}
-
 // The offsets of `pixels` pixels: `offset` in the colour bytes and 0xFF in the
 // alpha byte, which the saturating addition then turns into 0xFF.
 template <ChannelOrder Order, int Bpp>
@@ -309,16 +291,54 @@ inline void fillOffsets(std::uint8_t* out, std::size_t pixels, std::uint8_t offs
   }
 }
 
-// The offsets of cells `from` to `cols` of a cell row whose first cell is `first`.
+// The cell codes in integers. Mulberry32's outputs are its 32-bit words times
+// 2^-32, so u1 * 64 truncates to the top six bits of the first word and u2 < 0.5
+// means the second word's top bit is clear: a cell is raised exactly where the
+// word's bit 63 - slot equals that top bit. Four cells per register here (SSE2
+// has no 32-bit multiplication, so two 64-bit ones), eight below with AVX2.
+inline __m128i mulloSSE2(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// One output of Mulberry32 after its state became `a`, as 32 bits.
+inline __m128i mulberryBitsSSE2(__m128i a) {
+  const __m128i t = mulloSSE2(_mm_xor_si128(a, _mm_srli_epi32(a, 15)), _mm_or_si128(a, _mm_set1_epi32(1)));
+  const __m128i u = _mm_xor_si128(t, _mm_add_epi32(t, mulloSSE2(_mm_xor_si128(t, _mm_srli_epi32(t, 7)),
+                                                                _mm_or_si128(t, _mm_set1_epi32(61)))));
+  return _mm_xor_si128(u, _mm_srli_epi32(u, 14));
+}
+
+// The offsets of the `cols` cells of a cell row whose first cell is `first`. The
+// last group may run past `cols`: `offsets` has room for it, and the caller then
+// restores the columns past the last whole cell.
 template <ChannelOrder Order, int Bpp>
-void fillCellOffsets(std::size_t first, std::size_t from, std::size_t cols, std::uint64_t word,
-                     std::uint32_t markKey, std::uint8_t* offsets) {
+void fillCellOffsetsSSE2(std::size_t first, std::size_t cols, std::uint64_t word, std::uint32_t markKey,
+                         std::uint8_t* offsets) {
   std::array<std::uint8_t, static_cast<std::size_t>(cell * Bpp)> lowered, raised;
   fillOffsets<Order, Bpp>(lowered.data(), cell, loweredOffset);
   fillOffsets<Order, Bpp>(raised.data(), cell, raisedOffset);
-  for (std::size_t c = from; c < cols; ++c)
-    std::memcpy(offsets + c * cell * Bpp, (cellRaised(first + c, word, markKey) ? raised : lowered).data(),
-                cell * Bpp);
+  __m128i index = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(first)), _mm_setr_epi32(0, 1, 2, 3));
+  for (std::size_t c = 0; c < cols; c += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
+    const __m128i seed = _mm_xor_si128(mulloSSE2(index, _mm_set1_epi32(static_cast<int>(golden))),
+                                       _mm_set1_epi32(static_cast<int>(markKey)));
+    alignas(16) std::uint32_t slot[4], chipUp[4];
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(slot),
+        _mm_srli_epi32(mulberryBitsSSE2(_mm_add_epi32(seed, _mm_set1_epi32(static_cast<int>(mulberryStep)))),
+                       26));
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(chipUp),
+        _mm_srli_epi32(
+            mulberryBitsSSE2(_mm_add_epi32(seed, _mm_set1_epi32(static_cast<int>(2 * mulberryStep)))), 31));
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::uint32_t bit =
+          static_cast<std::uint32_t>(word >> (wordBits - 1 - static_cast<int>(slot[k]))) & 1u;
+      std::memcpy(offsets + (c + k) * cell * Bpp, (bit == chipUp[k] ? raised : lowered).data(), cell * Bpp);
+    }
+  }
 }
 
 inline std::uint8_t levelByte(int v, int offset) {
@@ -446,9 +466,7 @@ __attribute__((target("avx2"))) inline void putWords(std::uint8_t* out, __m256i 
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(words, pattern));
 }
 
-// cellRaised for eight cells at a time, each offset spread over its cell's bytes.
-// The last group may run past `cols`: `offsets` has room for it, and the caller
-// then restores the columns past the last whole cell.
+// The same for eight cells at a time.
 template <ChannelOrder Order, int Bpp>
 __attribute__((target("avx2"))) void fillCellOffsetsAVX2(std::size_t first, std::size_t cols,
                                                          std::uint64_t word, std::uint32_t markKey,
@@ -510,12 +528,12 @@ void embedLoopBytes(const std::uint8_t* source, std::uint8_t* target, int width,
     if (y % cell == 0) {
       if (cellRow < rows) {
 #if QUORVENDA_MARK_AVX2
-        if (avx2) {
+        if (avx2)
           fillCellOffsetsAVX2<Order, Bpp>(cellRow * cols, cols, word, markKey, offsets.data());
-          fillOffsets<Order, Bpp>(offsets.data() + cellBytes, strayPixels, plainOffset);
-        } else
+        else
 #endif
-          fillCellOffsets<Order, Bpp>(cellRow * cols, 0, cols, word, markKey, offsets.data());
+          fillCellOffsetsSSE2<Order, Bpp>(cellRow * cols, cols, word, markKey, offsets.data());
+        fillOffsets<Order, Bpp>(offsets.data() + cellBytes, strayPixels, plainOffset);
       } else {
         fillOffsets<Order, Bpp>(offsets.data(), cols * cell, plainOffset);
       }
