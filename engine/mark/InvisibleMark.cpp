@@ -317,9 +317,11 @@ inline __m128i mulberryBitsSSE2(__m128i a) {
 template <ChannelOrder Order, int Bpp>
 void fillCellOffsetsSSE2(std::size_t first, std::size_t cols, std::uint64_t word, std::uint32_t markKey,
                          std::uint8_t* offsets) {
-  std::array<std::uint8_t, static_cast<std::size_t>(cell * Bpp)> lowered, raised;
-  fillOffsets<Order, Bpp>(lowered.data(), cell, loweredOffset);
-  fillOffsets<Order, Bpp>(raised.data(), cell, raisedOffset);
+  // Lowered, then raised; picked by index, as a branch would be mispredicted every other cell.
+  constexpr std::size_t bytesOfCell = cell * Bpp;
+  std::array<std::uint8_t, 2 * bytesOfCell> patterns;
+  fillOffsets<Order, Bpp>(patterns.data(), cell, loweredOffset);
+  fillOffsets<Order, Bpp>(patterns.data() + bytesOfCell, cell, raisedOffset);
   __m128i index = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(first)), _mm_setr_epi32(0, 1, 2, 3));
   for (std::size_t c = 0; c < cols; c += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
     const __m128i seed = _mm_xor_si128(mulloSSE2(index, _mm_set1_epi32(static_cast<int>(golden))),
@@ -336,7 +338,8 @@ void fillCellOffsetsSSE2(std::size_t first, std::size_t cols, std::uint64_t word
     for (std::size_t k = 0; k < 4; ++k) {
       const std::uint32_t bit =
           static_cast<std::uint32_t>(word >> (wordBits - 1 - static_cast<int>(slot[k]))) & 1u;
-      std::memcpy(offsets + (c + k) * cell * Bpp, (bit == chipUp[k] ? raised : lowered).data(), cell * Bpp);
+      const std::size_t raised = bit == chipUp[k];
+      std::memcpy(offsets + (c + k) * bytesOfCell, patterns.data() + raised * bytesOfCell, bytesOfCell);
     }
   }
 }
