@@ -279,6 +279,7 @@ void embedLoopPortable(const std::uint8_t* source, std::uint8_t* target, int wid
 constexpr std::uint8_t plainOffset = 4;
 constexpr std::uint8_t raisedOffset = plainOffset + amplitude;
 constexpr std::uint8_t loweredOffset = plainOffset - amplitude;
+static_assert(amplitude <= plainOffset && raisedOffset <= 255 - 247, "a shifted level must stay within a byte");
 constexpr std::uint32_t mulberryStep = 0x6D2B79F5u;
 
 // The offsets of `pixels` pixels: `offset` in the colour bytes and 0xFF in the
