@@ -50,12 +50,14 @@ void embed(benchmark::State& state, const Bitmap& (*fixture)()) {
 }
 
 // The pixel loop alone, in place: what embed(Bitmap&&) costs on a bitmap it owns.
+// Range 0 picks the kernel: 0 best (AVX2 where it runs), 1 SSE2, 2 portable.
 void embedInPlace(benchmark::State& state, const Bitmap& (*fixture)()) {
+  const auto kernel = static_cast<InvisibleMark::Kernel>(state.range(0));
   Bitmap work = fixture();
   std::uint8_t* pixels = work.mutableData();
   for (auto _ : state) {
     InvisibleMark::embedPixels(pixels, work.width(), work.height(), static_cast<std::size_t>(work.stride()), 4,
-                               InvisibleMark::bitmapFormat(work), payload.bits());
+                               InvisibleMark::bitmapFormat(work), payload.bits(), InvisibleMark::key, kernel);
     benchmark::ClobberMemory();
   }
   countPixels(state, work);
@@ -110,13 +112,13 @@ void memcpyReference(benchmark::State& state, const Bitmap& (*fixture)()) {
 }
 
 BENCHMARK_CAPTURE(embed, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(embedInPlace, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(embedInPlace, a4_150dpi, a4Page)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readBack, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(memcpyReference, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(newBitmapReference, a4_150dpi, a4Page)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(embed, photo_4000x3000, photo)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(embedInPlace, photo_4000x3000, photo)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(embedInPlace, photo_4000x3000, photo)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read, photo_4000x3000, photo)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(memcpyReference, photo_4000x3000, photo)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(newBitmapReference, photo_4000x3000, photo)->Unit(benchmark::kMillisecond);

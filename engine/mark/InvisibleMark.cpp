@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -134,39 +135,8 @@ bool validLayout(int width, int height, std::size_t bytesPerRow, int bytesPerPix
 }
 
 #if QUORVENDA_MARK_SSE2
-// Sixteen bytes at a time: the four pixels of one cell in one pixel row (embedding)
-// or one pixel of each of four neighbouring cells (reading). They compute exactly
-// what the scalar code beside them computes.
-
-// Broadcasts the alpha of each pixel to its four 16-bit lanes.
-template <ChannelOrder Order> inline __m128i alphaLanes(__m128i v) {
-  constexpr int lane = offsetsOf(Order).a;
-  constexpr int imm = lane * 0x55; // _MM_SHUFFLE(lane, lane, lane, lane)
-  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, imm), imm);
-}
-
-// clamp(T[min(c + 255 - a, 255)] + shift) for the eight 16-bit channels of two pixels,
-// where T[v] = (v * 247 + 127) / 255 + 4 and x / 255 = (x * 0x8081) >> 23 below 2^16.
-template <ChannelOrder Order, bool Premultiplied>
-inline __m128i levelLanes(__m128i v, __m128i offset) {
-  const __m128i c255 = _mm_set1_epi16(255);
-  if constexpr (Premultiplied)
-    v = _mm_min_epi16(_mm_add_epi16(v, _mm_sub_epi16(c255, alphaLanes<Order>(v))), c255);
-  const __m128i x = _mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(247)), _mm_set1_epi16(127));
-  const __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
-  return _mm_add_epi16(quotient, offset); // 1...254: packing never saturates
-}
-
-template <ChannelOrder Order, bool Premultiplied>
-inline void levelCellRow(const std::uint8_t* s, std::uint8_t* t, __m128i offset) {
-  constexpr int a = offsetsOf(Order).a;
-  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFFu << (8 * a)));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-  const __m128i low = levelLanes<Order, Premultiplied>(_mm_unpacklo_epi8(v, zero), offset);
-  const __m128i high = levelLanes<Order, Premultiplied>(_mm_unpackhi_epi8(v, zero), offset);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(t), _mm_or_si128(_mm_packus_epi16(low, high), alphaMask));
-}
+// Sixteen bytes at a time: one pixel of each of four neighbouring cells (reading).
+// They compute exactly what the scalar code beside them computes.
 
 // Channel at byte Offset of four 32-bit pixels, laid on white when premultiplied.
 template <ChannelOrder Order, bool Premultiplied, int Offset> inline __m128i channel(__m128i pixels) {
@@ -249,9 +219,12 @@ bool hasAVX2() {
 #endif
 #endif
 
+// The reference embedding: level tables and the generator as documented, one
+// pixel at a time. Machines without SSE2 use it, and tests compare the fast
+// paths below against it.
 template <ChannelOrder Order, bool Premultiplied, int Bpp>
-void embedLoop(const std::uint8_t* source, std::uint8_t* target, int width, int height,
-               std::size_t bytesPerRow, std::uint64_t word, std::uint32_t markKey) {
+void embedLoopPortable(const std::uint8_t* source, std::uint8_t* target, int width, int height,
+                       std::size_t bytesPerRow, std::uint64_t word, std::uint32_t markKey) {
   constexpr Offsets o = offsetsOf(Order);
   const auto& tables = levelTables().shifted;
   const std::size_t cols = static_cast<std::size_t>(width / cell);
@@ -283,26 +256,326 @@ void embedLoop(const std::uint8_t* source, std::uint8_t* target, int width, int 
           shiftOfCell[c] = static_cast<std::uint8_t>(1 + code.chip * b);
         }
       }
-#if QUORVENDA_MARK_SSE2
-      if constexpr (Bpp == 4) {
-        const __m128i offsets[3] = {_mm_set1_epi16(4 - amplitude), _mm_set1_epi16(4), _mm_set1_epi16(4 + amplitude)};
-        for (std::size_t c = 0; c < cols; ++c, x += cell)
-          levelCellRow<Order, Premultiplied>(s + x * Bpp, t + x * Bpp, offsets[shiftOfCell[c]]);
-      } else
-#endif
-        for (std::size_t c = 0; c < cols; ++c) {
-          const std::uint8_t* table = tables[shiftOfCell[c]].data();
-          for (int k = 0; k < cell; ++k, ++x) levelPixel(s + x * Bpp, t + x * Bpp, table);
-        }
+      for (std::size_t c = 0; c < cols; ++c) {
+        const std::uint8_t* table = tables[shiftOfCell[c]].data();
+        for (int k = 0; k < cell; ++k, ++x) levelPixel(s + x * Bpp, t + x * Bpp, table);
+      }
     }
     const std::uint8_t* plain = tables[1].data();
     for (; x < static_cast<std::size_t>(width); ++x) levelPixel(s + x * Bpp, t + x * Bpp, plain);
   }
 }
 
+#if QUORVENDA_MARK_SSE2
+// The fast embedding works on bytes. For every byte v,
+//   level(v) = v - ((v >> 4) + 1) / 2 + 4,
+// because round(v * 8 / 255) steps up exactly at v = 16, 48, ..., 240; and
+// ((v >> 4) + 1) / 2 is the rounding average of v >> 4 and 0. v minus that is
+// at most 247 and the offset 4 + shift is 1...7, so no byte wraps. A premultiplied
+// channel laid on white, min(c + 255 - a, 255), is 255 - max(a - c, 0), a
+// saturating subtraction. Each pixel row goes through with a row of per-byte
+// offsets, refilled once per cell row; the offset of an alpha byte is 0xFF, so
+// the saturating addition of the offsets makes it 0xFF.
+constexpr std::uint8_t plainOffset = 4;
+constexpr std::uint8_t raisedOffset = plainOffset + amplitude;
+constexpr std::uint8_t loweredOffset = plainOffset - amplitude;
+static_assert(amplitude <= plainOffset && raisedOffset <= 255 - 247, "a shifted level must stay within a byte");
+constexpr std::uint32_t mulberryStep = 0x6D2B79F5u;
+
+// The offsets of `pixels` pixels: `offset` in the colour bytes and 0xFF in the
+// alpha byte, which the saturating addition then turns into 0xFF.
+template <ChannelOrder Order, int Bpp>
+inline void fillOffsets(std::uint8_t* out, std::size_t pixels, std::uint8_t offset) {
+  for (std::size_t p = 0; p < pixels; ++p, out += Bpp) {
+    std::memset(out, offset, Bpp);
+    if constexpr (Bpp == 4) out[offsetsOf(Order).a] = 0xFF;
+  }
+}
+
+// The cell codes in integers. Mulberry32's outputs are its 32-bit words times
+// 2^-32, so u1 * 64 truncates to the top six bits of the first word and u2 < 0.5
+// means the second word's top bit is clear: a cell is raised exactly where the
+// word's bit 63 - slot equals that top bit. Four cells per register here (SSE2
+// has no 32-bit multiplication, so two 64-bit ones), eight below with AVX2.
+inline __m128i mulloSSE2(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// One output of Mulberry32 after its state became `a`, as 32 bits.
+inline __m128i mulberryBitsSSE2(__m128i a) {
+  const __m128i t = mulloSSE2(_mm_xor_si128(a, _mm_srli_epi32(a, 15)), _mm_or_si128(a, _mm_set1_epi32(1)));
+  const __m128i u = _mm_xor_si128(t, _mm_add_epi32(t, mulloSSE2(_mm_xor_si128(t, _mm_srli_epi32(t, 7)),
+                                                                _mm_or_si128(t, _mm_set1_epi32(61)))));
+  return _mm_xor_si128(u, _mm_srli_epi32(u, 14));
+}
+
+// The offsets of the `cols` cells of a cell row whose first cell is `first`. The
+// last group may run past `cols`: `offsets` has room for it, and the caller then
+// restores the columns past the last whole cell.
+template <ChannelOrder Order, int Bpp>
+void fillCellOffsetsSSE2(std::size_t first, std::size_t cols, std::uint64_t word, std::uint32_t markKey,
+                         std::uint8_t* offsets) {
+  // Lowered, then raised; picked by index, as a branch would be mispredicted every other cell.
+  constexpr std::size_t bytesOfCell = cell * Bpp;
+  std::array<std::uint8_t, 2 * bytesOfCell> patterns;
+  fillOffsets<Order, Bpp>(patterns.data(), cell, loweredOffset);
+  fillOffsets<Order, Bpp>(patterns.data() + bytesOfCell, cell, raisedOffset);
+  __m128i index = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(first)), _mm_setr_epi32(0, 1, 2, 3));
+  for (std::size_t c = 0; c < cols; c += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
+    const __m128i seed = _mm_xor_si128(mulloSSE2(index, _mm_set1_epi32(static_cast<int>(golden))),
+                                       _mm_set1_epi32(static_cast<int>(markKey)));
+    alignas(16) std::uint32_t slot[4], chipUp[4];
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(slot),
+        _mm_srli_epi32(mulberryBitsSSE2(_mm_add_epi32(seed, _mm_set1_epi32(static_cast<int>(mulberryStep)))),
+                       26));
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(chipUp),
+        _mm_srli_epi32(
+            mulberryBitsSSE2(_mm_add_epi32(seed, _mm_set1_epi32(static_cast<int>(2 * mulberryStep)))), 31));
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::uint32_t bit =
+          static_cast<std::uint32_t>(word >> (wordBits - 1 - static_cast<int>(slot[k]))) & 1u;
+      const std::size_t raised = bit == chipUp[k];
+      std::memcpy(offsets + (c + k) * bytesOfCell, patterns.data() + raised * bytesOfCell, bytesOfCell);
+    }
+  }
+}
+
+inline std::uint8_t levelByte(int v, int offset) {
+  return static_cast<std::uint8_t>(v - (((v >> 4) + 1) >> 1) + offset);
+}
+
+// The pixels (Bpp 4) or bytes (Bpp 3) from byte `from` of the row one by one.
+template <ChannelOrder Order, bool Premultiplied, int Bpp>
+inline void levelRowTail(const std::uint8_t* s, std::uint8_t* t, const std::uint8_t* offsets, std::size_t from,
+                         std::size_t bytes) {
+  if constexpr (Bpp == 3) {
+    for (std::size_t i = from; i < bytes; ++i) t[i] = levelByte(s[i], offsets[i]);
+  } else {
+    constexpr Offsets o = offsetsOf(Order);
+    for (std::size_t i = from; i < bytes; i += 4) {
+      const int a = Premultiplied ? s[i + o.a] : 255;
+      const auto onWhite = [&](int c) { return 255 - std::max(a - s[i + static_cast<std::size_t>(c)], 0); };
+      const int offset = offsets[i + o.r];
+      const std::uint8_t r = levelByte(onWhite(o.r), offset);
+      const std::uint8_t g = levelByte(onWhite(o.g), offset);
+      const std::uint8_t b = levelByte(onWhite(o.b), offset);
+      t[i + o.r] = r;
+      t[i + o.g] = g;
+      t[i + o.b] = b;
+      t[i + o.a] = 0xFF;
+    }
+  }
+}
+
+template <ChannelOrder Order, bool Premultiplied, int Bpp>
+inline __m128i levelBytesSSE2(__m128i v, __m128i offset) {
+  constexpr int a = offsetsOf(Order).a;
+  if constexpr (Premultiplied) {
+    // Each pixel's alpha into all four of its bytes.
+    __m128i alpha = _mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xFFu << (8 * a))));
+    if constexpr (a == 3) {
+      alpha = _mm_or_si128(alpha, _mm_srli_epi32(alpha, 8));
+      alpha = _mm_or_si128(alpha, _mm_srli_epi32(alpha, 16));
+    } else {
+      alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 8));
+      alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+    }
+    v = _mm_xor_si128(_mm_subs_epu8(alpha, v), _mm_set1_epi8(-1));
+  }
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(0x0F));
+  return _mm_adds_epu8(_mm_sub_epi8(v, _mm_avg_epu8(high, _mm_setzero_si128())), offset);
+}
+
+template <ChannelOrder Order, bool Premultiplied, int Bpp>
+inline void levelBlockSSE2(const std::uint8_t* s, std::uint8_t* t, const std::uint8_t* offsets) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i offset = _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(t), levelBytesSSE2<Order, Premultiplied, Bpp>(v, offset));
+}
+
+template <ChannelOrder Order, bool Premultiplied, int Bpp>
+void levelRowSSE2(const std::uint8_t* s, std::uint8_t* t, const std::uint8_t* offsets, std::size_t bytes) {
+  std::size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    levelBlockSSE2<Order, Premultiplied, Bpp>(s + i, t + i, offsets + i);
+    levelBlockSSE2<Order, Premultiplied, Bpp>(s + i + 16, t + i + 16, offsets + i + 16);
+  }
+  if (i + 16 <= bytes) {
+    levelBlockSSE2<Order, Premultiplied, Bpp>(s + i, t + i, offsets + i);
+    i += 16;
+  }
+  levelRowTail<Order, Premultiplied, Bpp>(s, t, offsets, i, bytes);
+}
+
+#if QUORVENDA_MARK_AVX2
+// The same on 32 bytes: two cells of 4-byte pixels, one per 128-bit half.
+template <ChannelOrder Order, bool Premultiplied, int Bpp>
+__attribute__((target("avx2"))) inline __m256i levelBytesAVX2(__m256i v, __m256i offset) {
+  constexpr int a = offsetsOf(Order).a;
+  if constexpr (Premultiplied) {
+    const __m256i spread = a == 3 ? _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3,
+                                                     3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15)
+                                  : _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0,
+                                                     0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    v = _mm256_xor_si256(_mm256_subs_epu8(_mm256_shuffle_epi8(v, spread), v), _mm256_set1_epi8(-1));
+  }
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+  return _mm256_adds_epu8(_mm256_sub_epi8(v, _mm256_avg_epu8(high, _mm256_setzero_si256())), offset);
+}
+
+template <ChannelOrder Order, bool Premultiplied, int Bpp>
+__attribute__((target("avx2"))) inline void levelBlockAVX2(const std::uint8_t* s, std::uint8_t* t,
+                                                           const std::uint8_t* offsets) {
+  // lddqu, not loadu: with loadu GCC loads the same bytes twice.
+  const __m256i v = _mm256_lddqu_si256(reinterpret_cast<const __m256i*>(s));
+  const __m256i offset = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), levelBytesAVX2<Order, Premultiplied, Bpp>(v, offset));
+}
+
+template <ChannelOrder Order, bool Premultiplied, int Bpp>
+__attribute__((target("avx2"))) void levelRowAVX2(const std::uint8_t* s, std::uint8_t* t,
+                                                  const std::uint8_t* offsets, std::size_t bytes) {
+  std::size_t i = 0;
+  for (; i + 64 <= bytes; i += 64) {
+    levelBlockAVX2<Order, Premultiplied, Bpp>(s + i, t + i, offsets + i);
+    levelBlockAVX2<Order, Premultiplied, Bpp>(s + i + 32, t + i + 32, offsets + i + 32);
+  }
+  if (i + 32 <= bytes) {
+    levelBlockAVX2<Order, Premultiplied, Bpp>(s + i, t + i, offsets + i);
+    i += 32;
+  }
+  if (i + 16 <= bytes) {
+    levelBlockSSE2<Order, Premultiplied, Bpp>(s + i, t + i, offsets + i);
+    i += 16;
+  }
+  levelRowTail<Order, Premultiplied, Bpp>(s, t, offsets, i, bytes);
+}
+
+__attribute__((target("avx2"))) inline __m256i mulberryBitsAVX2(__m256i a) {
+  const __m256i t = _mm256_mullo_epi32(_mm256_xor_si256(a, _mm256_srli_epi32(a, 15)),
+                                       _mm256_or_si256(a, _mm256_set1_epi32(1)));
+  const __m256i u =
+      _mm256_xor_si256(t, _mm256_add_epi32(t, _mm256_mullo_epi32(_mm256_xor_si256(t, _mm256_srli_epi32(t, 7)),
+                                                                 _mm256_or_si256(t, _mm256_set1_epi32(61)))));
+  return _mm256_xor_si256(u, _mm256_srli_epi32(u, 14));
+}
+
+// Stores the 32-bit words of `words` picked by `pattern`.
+__attribute__((target("avx2"))) inline void putWords(std::uint8_t* out, __m256i words, __m256i pattern) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(words, pattern));
+}
+
+// The same for eight cells at a time.
+template <ChannelOrder Order, int Bpp>
+__attribute__((target("avx2"))) void fillCellOffsetsAVX2(std::size_t first, std::size_t cols,
+                                                         std::uint64_t word, std::uint32_t markKey,
+                                                         std::uint8_t* offsets) {
+  // The 32-bit words of a lowered and a raised cell (x86 is little-endian).
+  const std::uint32_t alpha = Bpp == 4 ? 0xFFu << (8 * offsetsOf(Order).a) : 0u;
+  const __m256i lowered = _mm256_set1_epi32(static_cast<int>(loweredOffset * 0x01010101u | alpha));
+  const __m256i raised = _mm256_set1_epi32(static_cast<int>(raisedOffset * 0x01010101u | alpha));
+  __m256i index =
+      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(first)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i high = _mm256_set1_epi32(static_cast<int>(word >> 32));
+  const __m256i low = _mm256_set1_epi32(static_cast<int>(word & 0xFFFFFFFFu));
+  const __m256i one = _mm256_set1_epi32(1);
+  std::size_t c = 0;
+  for (; c < cols; c += 8, index = _mm256_add_epi32(index, _mm256_set1_epi32(8))) {
+    const __m256i seed =
+        _mm256_xor_si256(_mm256_mullo_epi32(index, _mm256_set1_epi32(static_cast<int>(golden))),
+                         _mm256_set1_epi32(static_cast<int>(markKey)));
+    const __m256i slot = _mm256_srli_epi32(
+        mulberryBitsAVX2(_mm256_add_epi32(seed, _mm256_set1_epi32(static_cast<int>(mulberryStep)))), 26);
+    const __m256i chipUp = _mm256_srli_epi32(
+        mulberryBitsAVX2(_mm256_add_epi32(seed, _mm256_set1_epi32(static_cast<int>(2 * mulberryStep)))), 31);
+    // Bit 63 - slot of the word: shift counts past 31 give 0, so exactly one half contributes.
+    const __m256i bit =
+        _mm256_and_si256(_mm256_or_si256(_mm256_srlv_epi32(high, _mm256_sub_epi32(_mm256_set1_epi32(31), slot)),
+                                         _mm256_srlv_epi32(low, _mm256_sub_epi32(_mm256_set1_epi32(63), slot))),
+                         one);
+    const __m256i spread = _mm256_blendv_epi8(lowered, raised, _mm256_cmpeq_epi32(bit, chipUp));
+    std::uint8_t* out = offsets + c * cell * Bpp;
+    if constexpr (Bpp == 4) { // four 32-bit words per cell
+      putWords(out, spread, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+      putWords(out + 32, spread, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3));
+      putWords(out + 64, spread, _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5));
+      putWords(out + 96, spread, _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7));
+    } else { // three
+      putWords(out, spread, _mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2));
+      putWords(out + 32, spread, _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5));
+      putWords(out + 64, spread, _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7));
+    }
+  }
+}
+#endif
+
+template <ChannelOrder Order, bool Premultiplied, int Bpp>
+void embedLoopBytes(const std::uint8_t* source, std::uint8_t* target, int width, int height,
+                    std::size_t bytesPerRow, std::uint64_t word, std::uint32_t markKey,
+                    [[maybe_unused]] bool avx2) {
+  const std::size_t cols = static_cast<std::size_t>(width / cell);
+  const std::size_t rows = static_cast<std::size_t>(height / cell);
+  const std::size_t bytes = static_cast<std::size_t>(width) * Bpp;
+  const std::size_t cellBytes = cols * cell * Bpp;
+  const std::size_t strayPixels = static_cast<std::size_t>(width) - cols * cell;
+  // Columns past the last whole cell keep the plain offset; room for a group of
+  // eight cells past the end.
+  std::vector<std::uint8_t> offsets(bytes + 8 * cell * Bpp);
+  fillOffsets<Order, Bpp>(offsets.data(), static_cast<std::size_t>(width), plainOffset);
+  for (int y = 0; y < height; ++y) {
+    const std::size_t cellRow = static_cast<std::size_t>(y / cell);
+    if (y % cell == 0) {
+      if (cellRow < rows) {
+#if QUORVENDA_MARK_AVX2
+        if (avx2)
+          fillCellOffsetsAVX2<Order, Bpp>(cellRow * cols, cols, word, markKey, offsets.data());
+        else
+#endif
+          fillCellOffsetsSSE2<Order, Bpp>(cellRow * cols, cols, word, markKey, offsets.data());
+        fillOffsets<Order, Bpp>(offsets.data() + cellBytes, strayPixels, plainOffset);
+      } else {
+        fillOffsets<Order, Bpp>(offsets.data(), cols * cell, plainOffset);
+      }
+    }
+    const std::uint8_t* s = source + static_cast<std::size_t>(y) * bytesPerRow;
+    std::uint8_t* t = target + static_cast<std::size_t>(y) * bytesPerRow;
+#if QUORVENDA_MARK_AVX2
+    if (avx2)
+      levelRowAVX2<Order, Premultiplied, Bpp>(s, t, offsets.data(), bytes);
+    else
+#endif
+      levelRowSSE2<Order, Premultiplied, Bpp>(s, t, offsets.data(), bytes);
+  }
+}
+#endif
+
+template <ChannelOrder Order, bool Premultiplied, int Bpp>
+void embedLoop(const std::uint8_t* source, std::uint8_t* target, int width, int height, std::size_t bytesPerRow,
+               std::uint64_t word, std::uint32_t markKey, Kernel kernel) {
+#if QUORVENDA_MARK_SSE2
+  if (kernel != Kernel::portable) {
+#if QUORVENDA_MARK_AVX2
+    const bool avx2 = kernel == Kernel::best && hasAVX2();
+#else
+    const bool avx2 = false;
+#endif
+    embedLoopBytes<Order, Premultiplied, Bpp>(source, target, width, height, bytesPerRow, word, markKey, avx2);
+    return;
+  }
+#else
+  static_cast<void>(kernel);
+#endif
+  embedLoopPortable<Order, Premultiplied, Bpp>(source, target, width, height, bytesPerRow, word, markKey);
+}
+
 template <ChannelOrder Order, bool Premultiplied, int Bpp>
 std::optional<std::uint64_t> readLoop(const std::uint8_t* pixels, int width, int height,
-                                      std::size_t bytesPerRow, std::uint32_t markKey, ReadKernel kernel) {
+                                      std::size_t bytesPerRow, std::uint32_t markKey, Kernel kernel) {
   constexpr Offsets o = offsetsOf(Order);
   const LumaTables& luma = lumaTables();
   const std::size_t cols = static_cast<std::size_t>(width / cell);
@@ -319,9 +592,9 @@ std::optional<std::uint64_t> readLoop(const std::uint8_t* pixels, int width, int
 
   // Pass over the pixels: luma sums per cell, in row-major pixel order.
   // Four cells at a time where the instruction set allows, the rest one by one.
-  [[maybe_unused]] const bool vectors = Bpp == 4 && kernel != ReadKernel::portable;
+  [[maybe_unused]] const bool vectors = Bpp == 4 && kernel != Kernel::portable;
 #if QUORVENDA_MARK_AVX2
-  const bool avx2 = vectors && kernel == ReadKernel::best && hasAVX2();
+  const bool avx2 = vectors && kernel == Kernel::best && hasAVX2();
 #endif
   for (std::size_t y = 0; y < rows * cell; ++y) {
     const std::uint8_t* p = pixels + y * bytesPerRow;
@@ -414,12 +687,12 @@ std::uint8_t level(std::uint8_t v) {
 
 void embedPixels(const std::uint8_t* source, std::uint8_t* target, int width, int height,
                  std::size_t bytesPerRow, int bytesPerPixel, PixelFormat format, std::uint64_t word,
-                 std::uint32_t markKey) {
+                 std::uint32_t markKey, Kernel kernel) {
   if (!source || !target || !validLayout(width, height, bytesPerRow, bytesPerPixel, format))
     throw EngineFailure(EngineError::unreadable);
   try {
     dispatch(format, bytesPerPixel, [&]<ChannelOrder Order, bool Premultiplied, int Bpp>() {
-      embedLoop<Order, Premultiplied, Bpp>(source, target, width, height, bytesPerRow, word, markKey);
+      embedLoop<Order, Premultiplied, Bpp>(source, target, width, height, bytesPerRow, word, markKey, kernel);
     });
   } catch (const std::bad_alloc&) { // the row of cell shifts
     throw EngineFailure(EngineError::unreadable);
@@ -428,7 +701,7 @@ void embedPixels(const std::uint8_t* source, std::uint8_t* target, int width, in
 
 std::optional<MarkPayload> readPixels(const std::uint8_t* pixels, int width, int height,
                                       std::size_t bytesPerRow, int bytesPerPixel, std::int64_t today,
-                                      PixelFormat format, std::uint32_t markKey, ReadKernel kernel) {
+                                      PixelFormat format, std::uint32_t markKey, Kernel kernel) {
   if (width < cell || height < cell) return std::nullopt;
   if (!pixels || !validLayout(width, height, bytesPerRow, bytesPerPixel, format)) return std::nullopt;
   const std::optional<std::uint64_t> word =

@@ -46,6 +46,14 @@ inline PixelFormat bitmapFormat(const Bitmap& bitmap) { return {bitmapOrder, bit
 /// Level table: round(v * 247 / 255) + 4, mapping 0...255 onto 4...251.
 std::uint8_t level(std::uint8_t v);
 
+/// Instruction sets of the pixel loops. All give the same bytes and sums bit for
+/// bit; `best` picks the fastest the processor has, the others let tests check that.
+enum class Kernel {
+  best,     ///< AVX2 where available, else SSE2 where available, else portable
+  sse2,     ///< SSE2 where available, else portable
+  portable, ///< plain C++, the reference
+};
+
 /// Writes `word` into the pixels of `source` and stores the result in `target`
 /// (which may be `source` itself; both share width, height, bytesPerRow and
 /// order). Every channel goes through the level table, grid cells are then
@@ -55,22 +63,14 @@ std::uint8_t level(std::uint8_t v);
 /// Throws EngineFailure(unreadable) when the buffer cannot hold the pixels.
 void embedPixels(const std::uint8_t* source, std::uint8_t* target, int width, int height,
                  std::size_t bytesPerRow, int bytesPerPixel, PixelFormat format, std::uint64_t word,
-                 std::uint32_t markKey = key);
+                 std::uint32_t markKey = key, Kernel kernel = Kernel::best);
 
 /// In-place form of embedPixels.
-inline void embedPixels(std::uint8_t* pixels, int width, int height, std::size_t bytesPerRow,
-                        int bytesPerPixel, PixelFormat format, std::uint64_t word,
-                        std::uint32_t markKey = key) {
-  embedPixels(pixels, pixels, width, height, bytesPerRow, bytesPerPixel, format, word, markKey);
+inline void embedPixels(std::uint8_t* pixels, int width, int height, std::size_t bytesPerRow, int bytesPerPixel,
+                        PixelFormat format, std::uint64_t word, std::uint32_t markKey = key,
+                        Kernel kernel = Kernel::best) {
+  embedPixels(pixels, pixels, width, height, bytesPerRow, bytesPerPixel, format, word, markKey, kernel);
 }
-
-/// Instruction sets of the reading loop. All give the same sums bit for bit;
-/// `best` picks the fastest the processor has, the others let tests check that.
-enum class ReadKernel {
-  best,     ///< AVX2 where available, else SSE2 where available, else portable
-  sse2,     ///< SSE2 where available, else portable
-  portable, ///< plain C++
-};
 
 /// The payload carried by the pixels, or nothing: below 4 x 4 pixels, a buffer
 /// that cannot hold the pixels, a wrong key, or a word that MarkPayload::fromBits
@@ -78,6 +78,6 @@ enum class ReadKernel {
 std::optional<MarkPayload> readPixels(const std::uint8_t* pixels, int width, int height,
                                       std::size_t bytesPerRow, int bytesPerPixel, std::int64_t today,
                                       PixelFormat format = {}, std::uint32_t markKey = key,
-                                      ReadKernel kernel = ReadKernel::best);
+                                      Kernel kernel = Kernel::best);
 
 } // namespace quorvenda::InvisibleMark

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,11 @@ namespace quorvenda {
 namespace {
 
 using InvisibleMark::ChannelOrder;
+using InvisibleMark::Kernel;
 using InvisibleMark::PixelFormat;
-using InvisibleMark::ReadKernel;
 using testing::greyBitmap;
 
-constexpr ReadKernel allKernels[] = {ReadKernel::best, ReadKernel::sse2, ReadKernel::portable};
+constexpr Kernel allKernels[] = {Kernel::best, Kernel::sse2, Kernel::portable};
 
 const MarkPayload payload{ProtectionMode::invisible, 74, 0x1234567};
 constexpr std::int64_t laterDay = MarkPayload::maxDay + 1; // accepts every marked day
@@ -126,6 +128,74 @@ TEST(InvisibleMarkEmbed, WritesTheSamePixelsInEveryByteOrder) {
                                PixelFormat{c.order, AlphaKind::opaque}, payload.bits());
     EXPECT_EQ(target, buffer) << "into another buffer";
   }
+}
+
+// The vector kernels against the portable, table-driven one, byte for byte:
+// every pixel format; widths around the vector blocks (16, 8 and 4 pixels) and
+// the groups of eight cells, with stray columns; heights with stray rows;
+// padded rows whose padding must stay as it was; in place and into another
+// buffer; several words and keys. The 256 x 256 image puts every colour byte
+// over every alpha byte.
+TEST(InvisibleMarkEmbed, EveryKernelWritesTheBytesOfThePortableOne) {
+  const struct {
+    ChannelOrder order;
+    AlphaKind alpha;
+    int bytesPerPixel;
+  } formats[] = {
+      {ChannelOrder::rgba, AlphaKind::opaque, 4},        {ChannelOrder::bgra, AlphaKind::opaque, 4},
+      {ChannelOrder::argb, AlphaKind::opaque, 4},        {ChannelOrder::rgba, AlphaKind::premultiplied, 4},
+      {ChannelOrder::bgra, AlphaKind::premultiplied, 4}, {ChannelOrder::argb, AlphaKind::premultiplied, 4},
+      {ChannelOrder::rgba, AlphaKind::opaque, 3},        {ChannelOrder::bgra, AlphaKind::opaque, 3},
+  };
+  const struct {
+    int width, height;
+  } sizes[] = {{1, 1},   {3, 5},  {4, 4},   {5, 7},   {15, 9},  {17, 4},
+               {33, 13}, {35, 8}, {67, 41}, {100, 6}, {131, 9}, {256, 256}};
+  const struct {
+    std::uint64_t word;
+    std::uint32_t key;
+  } marks[] = {{payload.bits(), InvisibleMark::key},
+               {0, 0x01234567},
+               {~std::uint64_t{0}, 0xFFFFFFFF},
+               {0x8000000000000001, 0}};
+  std::mt19937 random(17);
+  int run = 0;
+  for (const auto& size : sizes)
+    for (const auto& format : formats) {
+      const auto& mark = marks[static_cast<std::size_t>(run++) % std::size(marks)];
+      const std::size_t bpp = static_cast<std::size_t>(format.bytesPerPixel);
+      const std::size_t bytesPerRow = static_cast<std::size_t>(size.width) * bpp + (run % 2 ? 7 : 0);
+      SCOPED_TRACE(::testing::Message()
+                   << size.width << " x " << size.height << ", order " << static_cast<int>(format.order)
+                   << ", alpha " << static_cast<int>(format.alpha) << ", " << bpp << " bytes per pixel, "
+                   << bytesPerRow << " per row, word 0x" << std::hex << mark.word);
+      std::vector<std::uint8_t> source(bytesPerRow * static_cast<std::size_t>(size.height));
+      for (std::uint8_t& byte : source) byte = static_cast<std::uint8_t>(random());
+      if (size.width == 256 && size.height == 256 && bpp == 4) {
+        const std::size_t a = format.order == ChannelOrder::argb ? 0 : 3;
+        for (std::size_t y = 0; y < 256; ++y)
+          for (std::size_t x = 0; x < 256; ++x) {
+            std::uint8_t* p = source.data() + y * bytesPerRow + x * 4;
+            for (std::size_t k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(x + 85 * k);
+            p[a] = static_cast<std::uint8_t>(y);
+          }
+      }
+      const PixelFormat pixelFormat{format.order, format.alpha};
+      const auto embedWith = [&](Kernel kernel, bool inPlace) {
+        std::vector<std::uint8_t> target(source.size(), 0x5A);
+        if (inPlace) target = source;
+        InvisibleMark::embedPixels(inPlace ? target.data() : source.data(), target.data(), size.width,
+                                   size.height, bytesPerRow, format.bytesPerPixel, pixelFormat, mark.word,
+                                   mark.key, kernel);
+        return target;
+      };
+      for (const bool inPlace : {false, true}) {
+        const std::vector<std::uint8_t> expected = embedWith(Kernel::portable, inPlace);
+        for (const Kernel kernel : {Kernel::best, Kernel::sse2})
+          EXPECT_EQ(embedWith(kernel, inPlace), expected)
+              << "kernel " << static_cast<int>(kernel) << (inPlace ? ", in place" : ", into another buffer");
+      }
+    }
 }
 
 TEST(InvisibleMarkEmbed, LeavesTheInputUnchanged) {
@@ -274,7 +344,7 @@ TEST(InvisibleMarkRead, WeighsTheRealRedGreenAndBlue) {
                         static_cast<std::uint8_t>(2 * base - m));
   });
   EXPECT_EQ(InvisibleMark::read(split, laterDay), payload);
-  for (const ReadKernel kernel : allKernels) {
+  for (const Kernel kernel : allKernels) {
     SCOPED_TRACE(::testing::Message() << "kernel " << static_cast<int>(kernel));
     const auto readAs = [&](const std::vector<std::uint8_t>& buffer, int bpp, ChannelOrder order) {
       return InvisibleMark::readPixels(buffer.data(), width, height, static_cast<std::size_t>(width * bpp), bpp,
@@ -308,7 +378,7 @@ TEST(InvisibleMarkRead, ReadsTransparentPixelsAsOnWhite) {
   });
   ASSERT_TRUE(testing::overWhite(transparent).samePixels(onWhite));
   EXPECT_EQ(InvisibleMark::read(transparent, laterDay), payload);
-  for (const ReadKernel kernel : allKernels) {
+  for (const Kernel kernel : allKernels) {
     const auto readAs = [&](AlphaKind alpha) {
       return InvisibleMark::readPixels(transparent.data(), width, height,
                                        static_cast<std::size_t>(transparent.stride()), 4, laterDay,
@@ -360,7 +430,7 @@ TEST(InvisibleMarkErrors, MalformedPremultipliedPixelsCountAsWhite) {
   const Bitmap malformed = testing::uniformBitmap(66, 65, 250, 200, 120, 100, AlphaKind::premultiplied);
   const Bitmap white = greyBitmap(66, 65, 255);
   EXPECT_TRUE(InvisibleMark::embed(malformed, payload).samePixels(InvisibleMark::embed(white, payload)));
-  for (const ReadKernel kernel : allKernels)
+  for (const Kernel kernel : allKernels)
     EXPECT_EQ(InvisibleMark::readPixels(malformed.data(), 66, 65, static_cast<std::size_t>(malformed.stride()), 4,
                                         laterDay, InvisibleMark::bitmapFormat(malformed), InvisibleMark::key, kernel),
               std::nullopt);
