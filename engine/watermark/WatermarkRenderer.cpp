@@ -299,8 +299,10 @@ __attribute__((target("avx2"), noinline)) void composeSpanWide(const ComposeColo
                fillAlpha = _mm256_set1_ps(c.fillAlpha), one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
   const __m256 fillColour[3] = {_mm256_set1_ps(c.red), _mm256_set1_ps(c.green), _mm256_set1_ps(c.blue)};
   float* const channels[3] = {r.red, r.green, r.blue};
-  int x = xa;
-  for (; x + 7 <= xb; x += 8) {
+  // The last group may pass xb: no letter of the tile reaches there, so its
+  // coverage is zero and every line leaves those values as they are (the
+  // rows have eight spare floats past the page).
+  for (int x = xa; x <= xb; x += 8) {
     const __m256 fill = _mm256_loadu_ps(r.fills + x), stroke = _mm256_loadu_ps(r.strokes + x);
     _mm256_storeu_ps(r.fills + x, zero);
     _mm256_storeu_ps(r.strokes + x, zero);
@@ -315,14 +317,14 @@ __attribute__((target("avx2"), noinline)) void composeSpanWide(const ComposeColo
     _mm256_storeu_ps(r.alpha + x, _mm256_add_ps(fa, _mm256_mul_ps(under, keepOver)));
     _mm256_storeu_ps(r.mask + x, _mm256_max_ps(_mm256_loadu_ps(r.mask + x), fill));
   }
-  composeSpan(c, r, x, xb);
 }
 #endif
 
 #if QUORVENDA_X86
-/// Samples a letter eight pixels at a time from xa, as the scalar loop does
-/// (the same operations in the same order on each pixel, so the same bits);
-/// returns the first pixel it left, with u and v stepped up to it.
+/// Samples a letter eight pixels at a time over [xa, xb], as the scalar loop
+/// does (the same operations in the same order on each pixel, so the same
+/// bits); the last group's lanes past xb keep their values (the rows have
+/// eight spare floats). Returns the first pixel past xb.
 __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int xb, float& u, float& v, float du,
                                                 float dv, float scale, float edge, float* fills, float* strokes) {
   const __m256i lastU = _mm256_set1_epi32(f.width - 2), lastV = _mm256_set1_epi32(f.height - 2);
@@ -334,7 +336,7 @@ __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int
   const int* first = f.first.data();
   const int* last = f.last.data();
   int x = xa;
-  for (; x + 7 <= xb; x += 8) {
+  for (; x <= xb; x += 8) {
     // The serial steps, kept in registers: eight scalar stores read back as
     // one vector would stall on store forwarding.
     const float u0 = u, u1 = u0 + du, u2 = u1 + du, u3 = u2 + du, u4 = u3 + du, u5 = u4 + du, u6 = u5 + du,
@@ -362,7 +364,10 @@ __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int
       hi = _mm256_i32gather_epi32(last, iv, 4);
     }
     // Lanes outside [first, last] of their texel row keep what they had.
-    const __m256i skip = _mm256_or_si256(_mm256_cmpgt_epi32(lo, iu), _mm256_cmpgt_epi32(iu, hi));
+    const __m256i past = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+                                            _mm256_set1_epi32(xb));
+    const __m256i skip =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(lo, iu), _mm256_cmpgt_epi32(iu, hi)), past);
     if (_mm256_movemask_epi8(skip) == -1) continue;
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, width), iu);
     const __m256i below = _mm256_add_epi32(at, width);
@@ -463,10 +468,15 @@ __attribute__((target("avx2"), always_inline)) inline __m256i weighHalves(__m256
 /// caller guarantees that the moved page covers the eight pixels whole and
 /// that the copy's source pixels need no clamping; ga and gc are the grain's
 /// alpha and colour at each pixel.
-__attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int x) {
+__attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int x, int last) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), full = _mm256_set1_ps(255.f);
   const __m256 a = _mm256_loadu_ps(r.alpha + x), m = _mm256_loadu_ps(r.mask + x);
-  const __m256 untouched = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_EQ_OQ), _mm256_cmp_ps(m, zero, _CMP_EQ_OQ));
+  const bool whole = x + 7 <= last;
+  // Lanes past last belong to the rest of the row: they stay as they are.
+  const __m256 past = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
+      _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), _mm256_set1_epi32(last)));
+  const __m256 untouched = _mm256_or_ps(
+      _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_EQ_OQ), _mm256_cmp_ps(m, zero, _CMP_EQ_OQ)), past);
   if (_mm256_movemask_ps(untouched) == 0xFF) return;
   const __m256i original = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.row + x));
   const __m256i byteMask = _mm256_set1_epi32(0xFF);
@@ -535,7 +545,10 @@ __attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int
       for (int k = 0; k < 3; ++k)
         p[k] = _mm256_blendv_ps(p[k], _mm256_add_ps(_mm256_mul_ps(grey, sa), _mm256_mul_ps(p[k], keep)), specked);
       p[3] = _mm256_blendv_ps(p[3], _mm256_add_ps(_mm256_mul_ps(full, sa), _mm256_mul_ps(p[3], keep)), specked);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(r.speck + x), _mm_setzero_si128());
+      if (whole)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(r.speck + x), _mm_setzero_si128());
+      else
+        std::fill(r.speck + x, r.speck + last + 1, std::uint8_t{0});
     }
   }
   // toByte on every lane: truncation of the clamped value plus one half.
@@ -549,7 +562,8 @@ __attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int
       _mm256_or_si256(_mm256_slli_epi32(_mm256_min_epi32(c[2], alpha), 16), _mm256_slli_epi32(alpha, 24)));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.row + x),
                       _mm256_blendv_epi8(packed, original, _mm256_castps_si256(untouched)));
-  for (float* v : {r.red, r.green, r.blue, r.alpha, r.mask}) _mm256_storeu_ps(v + x, zero);
+  for (float* v : {r.red, r.green, r.blue, r.alpha, r.mask})
+    _mm256_storeu_ps(v + x, whole ? zero : _mm256_blendv_ps(zero, _mm256_loadu_ps(v + x), past));
 }
 #endif
 
@@ -692,13 +706,13 @@ public:
   void run(const Chunk& c) {
     if (!hasLetters(c)) return;
     const std::size_t w = static_cast<std::size_t>(width_);
-    // Eight floats past the row for the vector loops' last group.
+    // Eight spare values past the row for the vector loops' last groups.
     fillT_.assign(w + 8, 0.f);
-    strokeT_.assign(w, 0.f);
-    oc_[0].assign(w, 0.f);
-    oc_[1].assign(w, 0.f);
-    oc_[2].assign(w, 0.f);
-    oa_.assign(w, 0.f);
+    strokeT_.assign(w + 8, 0.f);
+    oc_[0].assign(w + 8, 0.f);
+    oc_[1].assign(w + 8, 0.f);
+    oc_[2].assign(w + 8, 0.f);
+    oa_.assign(w + 8, 0.f);
     mask_.assign(w + 8, 0.f);
     speck_.assign(w + 8, 0);
     // The shifted copy reads rows y + oy and y + oy + 1 as they were before
@@ -1074,22 +1088,26 @@ private:
     };
     int x = xa;
 #if QUORVENDA_X86
-    if (wide_ && xb - xa >= 7) {
+    if (wide_) {
       // Eight at a time where the moved page covers the pixels whole and its
       // source pixels need no clamping; one at a time elsewhere.
-      int wideFrom = xa, wideTo = xb;
+      // Groups start at most at wideTo and touch pixels up to groupLimit; a
+      // last group's pixels past wideTo are left for the one-pixel code.
+      int wideFrom = xa, groupLimit = width - 1;
       if (source0) {
         wideFrom = std::max({xa, fullX0, -ox});
-        wideTo = std::min({xb, fullX1, width - 2 - ox});
+        groupLimit = std::min(fullX1, width - 2 - ox);
       }
+      const int wideTo = std::min(xb, groupLimit);
       for (; x < wideFrom && x <= xb; ++x) onePixel(x);
-      const int groupsEnd = x + (std::max(wideTo - x + 1, 0) / 8) * 8; // the first pixel after the groups
-      if (groupsEnd > x) grainColumns(columnOf[x], columnOf[groupsEnd - 1], grainRow);
+      if (x <= wideTo) grainColumns(columnOf[x], columnOf[wideTo], grainRow);
       const BlendRow blend{row,          source0,   source1, ox,   w00,    w10,   w01,
                            w11,          clipY,     red,     green, blue, overlayAlpha, mask,
                            specks ? speck : nullptr, speckGrey, opaque, columnOf, grainAlpha_.data(),
                            grainColour_.data()};
-      for (; x < groupsEnd; x += 8) blendEight(blend, x);
+      const int groupsFrom = x;
+      for (; x <= wideTo && x + 7 <= groupLimit; x += 8) blendEight(blend, x, wideTo);
+      if (x > groupsFrom) x = std::min(x, wideTo + 1); // the first pixel the groups left
     }
 #endif
     for (; x <= xb; ++x) onePixel(x);
