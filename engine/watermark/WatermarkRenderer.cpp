@@ -1096,7 +1096,7 @@ private:
       int wideFrom = xa, groupLimit = width - 1;
       if (source0) {
         wideFrom = std::max({xa, fullX0, -ox});
-        groupLimit = std::min(fullX1, width - 2 - ox);
+        groupLimit = std::min({fullX1, width - 2 - ox, width - 1});
       }
       const int wideTo = std::min(xb, groupLimit);
       for (; x < wideFrom && x <= xb; ++x) onePixel(x);
