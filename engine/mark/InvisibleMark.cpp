@@ -632,12 +632,7 @@ std::optional<std::uint64_t> readLoop(const std::uint8_t* pixels, int width, int
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < cols; ++c) {
       const std::size_t i = r * cols + c;
-      double neighbours = 0.0;
-      int n = 0;
-      if (c >= 1) neighbours += means[i - 1], ++n;
-      if (c + 1 < cols) neighbours += means[i + 1], ++n;
-      if (r >= 1) neighbours += means[i - cols], ++n;
-      if (r + 1 < rows) neighbours += means[i + cols], ++n;
+      const auto [neighbours, n] = neighboursOf(means.data(), rows, cols, r, c);
       if (n == 0) continue;
       // Inside the grid n is 4, and dividing by 4 is exactly multiplying by 0.25.
       const double average = n == 4 ? neighbours * 0.25 : neighbours / n;

@@ -20,6 +20,24 @@
 
 namespace quorvenda::InvisibleMark {
 
+/// The means of cell i's neighbours left, right, above and below that lie in
+/// a grid of rows x cols cells, added in that order, and how many there are:
+/// what a cell's residual is taken against, by every reader alike.
+struct Neighbours {
+  double sum = 0.0;
+  int count = 0;
+};
+template <class Mean>
+Neighbours neighboursOf(const Mean* means, std::size_t rows, std::size_t cols, std::size_t r, std::size_t c) {
+  const std::size_t i = r * cols + c;
+  Neighbours n;
+  if (c >= 1) n.sum += means[i - 1], ++n.count;
+  if (c + 1 < cols) n.sum += means[i + 1], ++n.count;
+  if (r >= 1) n.sum += means[i - cols], ++n.count;
+  if (r + 1 < rows) n.sum += means[i + cols], ++n.count;
+  return n;
+}
+
 /// Byte order of the four bytes of a pixel in memory; "a" is alpha or unused.
 enum class ChannelOrder {
   rgba, ///< R, G, B, A (CoreGraphics-style RGBX, TJPF_RGBX, PNG RGBA)

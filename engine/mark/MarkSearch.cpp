@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "mark/MarkSearch.h"
 
+#include "mark/MarkPixels.h"
+
 #include "quorvenda/core/EngineError.h"
 #include "quorvenda/watermark/WatermarkLayout.h"
 
@@ -339,12 +341,7 @@ CellResiduals residualsOf(const Plane& p, const Grid& g) {
   for (std::size_t r = 0; r < rows; ++r)
     for (std::size_t c = 0; c < cols; ++c) {
       const std::size_t i = r * cols + c;
-      double neighbours = 0.0;
-      int n = 0;
-      if (c >= 1) neighbours += means[i - 1], ++n;
-      if (c + 1 < cols) neighbours += means[i + 1], ++n;
-      if (r >= 1) neighbours += means[i - cols], ++n;
-      if (r + 1 < rows) neighbours += means[i + cols], ++n;
+      const auto [neighbours, n] = InvisibleMark::neighboursOf(means.data(), rows, cols, r, c);
       out.r[i] = static_cast<float>(std::clamp(means[i] - neighbours / n, -residualLimit, residualLimit));
     }
   return out;
