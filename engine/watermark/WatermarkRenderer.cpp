@@ -309,6 +309,7 @@ __attribute__((target("avx2"), noinline)) void composeSpanWide(const ComposeColo
     const __m256 sa = _mm256_mul_ps(strokeAlpha, stroke), fa = _mm256_mul_ps(fillAlpha, fill);
     const __m256 keepUnder = _mm256_sub_ps(one, sa), keepOver = _mm256_sub_ps(one, fa);
     const __m256 haloPart = _mm256_mul_ps(halo, sa);
+    #pragma GCC unroll 4
     for (int k = 0; k < 3; ++k) {
       const __m256 under = _mm256_add_ps(haloPart, _mm256_mul_ps(_mm256_loadu_ps(channels[k] + x), keepUnder));
       _mm256_storeu_ps(channels[k] + x, _mm256_add_ps(_mm256_mul_ps(fillColour[k], fa), _mm256_mul_ps(under, keepOver)));
@@ -428,6 +429,35 @@ struct SpeckBins {
   std::size_t columns() const { return start.empty() ? 0 : start.size() - 1; }
 };
 
+/// The 16-pixel cells of the page that some letter's bounds reach. A speck
+/// shows only under a letter, so one that reaches none of these cells is
+/// never painted and need not be listed.
+class LetterCells {
+public:
+  static constexpr int shift = 4;
+
+  LetterCells(const Plan& plan, int width, int height)
+      : columns_(((width - 1) >> shift) + 1), rows_(((height - 1) >> shift) + 1),
+        marked_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0) {
+    for (const PlanLetter& l : plan.letters)
+      for (int r = l.y0 >> shift; r <= l.y1 >> shift; ++r)
+        std::fill_n(marked_.begin() + static_cast<std::ptrdiff_t>(r) * columns_ + (l.x0 >> shift),
+                    (l.x1 >> shift) - (l.x0 >> shift) + 1, std::uint8_t{1});
+  }
+
+  bool reached(const GlyphPaths::Speck& s) const {
+    for (int r = s.y0 >> shift; r <= s.y1 >> shift; ++r)
+      for (int c = s.x0 >> shift; c <= s.x1 >> shift; ++c)
+        if (marked_[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c)])
+          return true;
+    return false;
+  }
+
+private:
+  int columns_, rows_;
+  std::vector<std::uint8_t> marked_;
+};
+
 #if QUORVENDA_X86
 /// What the final blend of one row needs, for eight pixels at a time.
 struct BlendRow {
@@ -511,6 +541,7 @@ __attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int
                                _mm256_cvtepi32_ps(_mm256_srli_epi32(rb, 16)),
                                _mm256_cvtepi32_ps(_mm256_srli_epi32(ag, 16))};
       const __m256 keep = _mm256_sub_ps(one, mm);
+      #pragma GCC unroll 4
       for (int k = 0; k < 4; ++k)
         p[k] = _mm256_blendv_ps(p[k], _mm256_add_ps(_mm256_mul_ps(moved[k], mm), _mm256_mul_ps(p[k], keep)), moves);
     }
@@ -529,6 +560,7 @@ __attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int
         _mm256_sub_ps(one, _mm256_permutevar8x32_ps(_mm256_loadu_ps(r.grainAlpha + firstColumn), columns));
     const __m256 keepPage = _mm256_sub_ps(one, a);
     const __m256 overlay[3] = {_mm256_loadu_ps(r.blue + x), _mm256_loadu_ps(r.green + x), _mm256_loadu_ps(r.red + x)};
+    #pragma GCC unroll 4
     for (int k = 0; k < 3; ++k) {
       const __m256 top = _mm256_add_ps(_mm256_mul_ps(colour, a), _mm256_mul_ps(overlay[k], keepOverlay));
       p[k] = _mm256_blendv_ps(p[k], _mm256_add_ps(top, _mm256_mul_ps(p[k], keepPage)), grains);
@@ -542,6 +574,7 @@ __attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int
     if (_mm256_movemask_ps(specked) != 0) {
       const __m256 sa = _mm256_mul_ps(_mm256_div_ps(value, full), m), keep = _mm256_sub_ps(one, sa);
       const __m256 grey = _mm256_set1_ps(r.speckGrey);
+      #pragma GCC unroll 4
       for (int k = 0; k < 3; ++k)
         p[k] = _mm256_blendv_ps(p[k], _mm256_add_ps(_mm256_mul_ps(grey, sa), _mm256_mul_ps(p[k], keep)), specked);
       p[3] = _mm256_blendv_ps(p[3], _mm256_add_ps(_mm256_mul_ps(full, sa), _mm256_mul_ps(p[3], keep)), specked);
@@ -553,6 +586,7 @@ __attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int
   }
   // toByte on every lane: truncation of the clamped value plus one half.
   __m256i c[4];
+  #pragma GCC unroll 4
   for (int k = 0; k < 4; ++k)
     c[k] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(p[k], _mm256_set1_ps(0.5f)), zero), full));
   const __m256i alpha = r.opaque ? byteMask : c[3];
@@ -562,8 +596,9 @@ __attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int
       _mm256_or_si256(_mm256_slli_epi32(_mm256_min_epi32(c[2], alpha), 16), _mm256_slli_epi32(alpha, 24)));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.row + x),
                       _mm256_blendv_epi8(packed, original, _mm256_castps_si256(untouched)));
-  for (float* v : {r.red, r.green, r.blue, r.alpha, r.mask})
-    _mm256_storeu_ps(v + x, whole ? zero : _mm256_blendv_ps(zero, _mm256_loadu_ps(v + x), past));
+  float* const rows[5] = {r.red, r.green, r.blue, r.alpha, r.mask};
+#pragma GCC unroll 5
+  for (float* v : rows) _mm256_storeu_ps(v + x, whole ? zero : _mm256_blendv_ps(zero, _mm256_loadu_ps(v + x), past));
 }
 #endif
 
@@ -1190,6 +1225,9 @@ void paintPage(Bitmap& page, const WatermarkOptions& options, std::uint32_t page
   paint.specks = reinforced && flags.specks;
   if (paint.specks) {
     GlyphPaths::specks(page.width(), page.height(), fx, plan->fontPx, drawn);
+    // Most specks lie between the letters; every row would step over them.
+    const LetterCells cells(*plan, page.width(), page.height());
+    std::erase_if(drawn, [&](const GlyphPaths::Speck& s) { return !cells.reached(s); });
     specks.fill(page.width(), page.height(), drawn, byTop, counts);
     paint.speckGrey = static_cast<float>(GlyphPaths::speckGrey(options.colorHex) * 255);
     paint.speckRadius = GlyphPaths::speckRadius(plan->fontPx);
