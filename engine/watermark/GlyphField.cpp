@@ -88,23 +88,54 @@ private:
   bool open_ = false;
 };
 
-/// Nonzero winding number of the outline around p (a ray towards +x).
-int winding(const std::vector<Segment>& segments, Point p) {
-  int w = 0;
-  for (const Segment& s : segments) {
-    const bool up = s.a.y <= p.y && p.y < s.b.y, down = s.b.y <= p.y && p.y < s.a.y;
-    if (!up && !down) continue;
-    const double side = (s.b.x - s.a.x) * (p.y - s.a.y) - (p.x - s.a.x) * (s.b.y - s.a.y);
-    if (up && side > 0) ++w;
-    if (down && side < 0) --w;
+/// The outline's segments listed by bands of its height: a ray at height y
+/// can only cross the segments of y's band.
+class SegmentBands {
+public:
+  SegmentBands(const std::vector<Segment>& segments, double bandHeight) : segments_(segments), height_(bandHeight) {
+    if (segments.empty()) return;
+    low_ = high_ = segments[0].a.y;
+    for (const Segment& s : segments) low_ = std::min({low_, s.a.y, s.b.y}), high_ = std::max({high_, s.a.y, s.b.y});
+    bands_.resize(static_cast<std::size_t>(bandOf(high_)) + 1);
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+      const Segment& s = segments[k];
+      for (int b = bandOf(std::min(s.a.y, s.b.y)); b <= bandOf(std::max(s.a.y, s.b.y)); ++b)
+        bands_[static_cast<std::size_t>(b)].push_back(static_cast<int>(k));
+    }
   }
-  return w;
-}
+
+  /// Nonzero winding number of the outline around p (a ray towards +x).
+  int winding(Point p) const {
+    // A segment is crossed only where low <= y < high of its own, so
+    // nothing outside [low_, high_) is.
+    if (!(p.y >= low_ && p.y < high_)) return 0;
+    int w = 0;
+    for (const int k : bands_[static_cast<std::size_t>(bandOf(p.y))]) {
+      const Segment& s = segments_[static_cast<std::size_t>(k)];
+      const bool up = s.a.y <= p.y && p.y < s.b.y, down = s.b.y <= p.y && p.y < s.a.y;
+      if (!up && !down) continue;
+      const double side = (s.b.x - s.a.x) * (p.y - s.a.y) - (p.x - s.a.x) * (s.b.y - s.a.y);
+      if (up && side > 0) ++w;
+      if (down && side < 0) --w;
+    }
+    return w;
+  }
+
+private:
+  // Monotonic in y, so a segment spanning y is listed in y's band. At most
+  // 4096 bands: a field is at most that many texels high.
+  int bandOf(double y) const { return static_cast<int>(std::min((y - low_) / height_, 4096.0)); }
+
+  const std::vector<Segment>& segments_;
+  double height_, low_ = 0, high_ = 0;
+  std::vector<std::vector<int>> bands_;
+};
 
 /// The parts of the segments that separate filled from empty: each segment is
 /// tested in pieces of half a texel, just to either side of its middle.
 std::vector<Segment> boundaryOf(const std::vector<Segment>& segments, double texel) {
   std::vector<Segment> out;
+  const SegmentBands bands(segments, texel);
   const double eps = texel * 1e-3;
   for (const Segment& s : segments) {
     const double length = std::hypot(s.b.x - s.a.x, s.b.y - s.a.y);
@@ -121,7 +152,7 @@ std::vector<Segment> boundaryOf(const std::vector<Segment>& segments, double tex
       if (i < n) {
         const double t = (i + 0.5) / n;
         const Point m{s.a.x + (s.b.x - s.a.x) * t, s.a.y + (s.b.y - s.a.y) * t};
-        edge = (winding(segments, {m.x + nx, m.y + ny}) != 0) != (winding(segments, {m.x - nx, m.y - ny}) != 0);
+        edge = (bands.winding({m.x + nx, m.y + ny}) != 0) != (bands.winding({m.x - nx, m.y - ny}) != 0);
       }
       if (edge && runStart < 0) runStart = i;
       if (!edge && runStart >= 0) {
