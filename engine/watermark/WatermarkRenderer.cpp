@@ -966,10 +966,10 @@ private:
   __attribute__((target("avx2"))) void grainColumns(std::uint32_t first, std::uint32_t last, std::uint32_t grainRow) {
     std::uint32_t column = first;
     const auto rowDraws = static_cast<std::uint32_t>(2 * (std::uint64_t{grainRow} * paint_.columns));
+    const __m256i row = _mm256_set1_epi32(static_cast<int>(grainRow));
     for (; column + 7 <= last; column += 8) {
-      bool known = true;
-      for (std::uint32_t k = column; k < column + 8; ++k) known = known && grainRowOf_[k] == grainRow;
-      if (known) continue;
+      const __m256i rows = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grainRowOf_.data() + column));
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(rows, row)) == -1) continue; // all eight known
       grainEight(paint_.grainState, rowDraws + 2 * column, paint_.grainDark, paint_.grainLight,
                  grainAlpha_.data() + column, grainColour_.data() + column);
       std::fill(grainRowOf_.begin() + column, grainRowOf_.begin() + column + 8, grainRow);
