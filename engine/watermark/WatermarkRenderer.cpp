@@ -325,9 +325,12 @@ __attribute__((target("avx2"), noinline)) void composeSpanWide(const ComposeColo
 /// Samples a letter eight pixels at a time over [xa, xb], as the scalar loop
 /// does (the same operations in the same order on each pixel, so the same
 /// bits); the last group's lanes past xb keep their values (the rows have
-/// eight spare floats). Returns the first pixel past xb.
+/// eight spare floats). Widens [sampledFrom, sampledTo] to the pixels
+/// sampled. Returns the
+/// first pixel past xb.
 __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int xb, float& u, float& v, float du,
-                                                float dv, float scale, float edge, float* fills, float* strokes) {
+                                                float dv, float scale, float edge, float* fills, float* strokes,
+                                                int& sampledFrom, int& sampledTo) {
   const __m256i lastU = _mm256_set1_epi32(f.width - 2), lastV = _mm256_set1_epi32(f.height - 2);
   const __m256i zeroI = _mm256_setzero_si256(), width = _mm256_set1_epi32(f.width);
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), half = _mm256_set1_ps(0.5f);
@@ -369,7 +372,10 @@ __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int
                                             _mm256_set1_epi32(xb));
     const __m256i skip =
         _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(lo, iu), _mm256_cmpgt_epi32(iu, hi)), past);
-    if (_mm256_movemask_epi8(skip) == -1) continue;
+    const int sampled = ~_mm256_movemask_ps(_mm256_castsi256_ps(skip)) & 0xFF;
+    if (sampled == 0) continue;
+    sampledFrom = std::min(sampledFrom, x + __builtin_ctz(static_cast<unsigned>(sampled)));
+    sampledTo = x + 31 - __builtin_clz(static_cast<unsigned>(sampled));
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, width), iu);
     const __m256i below = _mm256_add_epi32(at, width);
     const __m256 p00 = _mm256_i32gather_ps(distance, at, 4);
@@ -825,7 +831,9 @@ private:
     hi = std::min(hi, b);
   }
 
-  void sampleLetter(const PlanLetter& l, const PlanTile& t, int y, int xa, int xb) {
+  /// Samples the letter over [xa, xb]; returns the first and last pixel
+  /// sampled (the letter leaves the others as they were), or an empty span.
+  std::pair<int, int> sampleLetter(const PlanLetter& l, const PlanTile& t, int y, int xa, int xb) {
     const GlyphField& f = *l.field;
     const int lastU = f.width - 2, lastV = f.height - 2;
     const int* first = f.first.data();
@@ -838,22 +846,25 @@ private:
     auto v = static_cast<float>(l.vx * xa + (l.vy * y + l.v0));
     const auto du = static_cast<float>(l.ux), dv = static_cast<float>(l.vx);
     const float scale = t.scale, edge = t.halfStroke + 0.5f;
-    int x = xa;
+    int x = xa, lo = INT_MAX, hi = INT_MIN;
 #if QUORVENDA_X86
     if (wide_)
-      x = sampleEight(f, xa, xb, u, v, du, dv, scale, edge, fillT_.data(), strokeT_.data());
+      x = sampleEight(f, xa, xb, u, v, du, dv, scale, edge, fillT_.data(), strokeT_.data(), lo, hi);
 #endif
     for (; x <= xb; ++x, u += du, v += dv) {
       int iu = static_cast<int>(u), iv = static_cast<int>(v);
       iu = iu < 0 ? 0 : iu > lastU ? lastU : iu;
       iv = iv < 0 ? 0 : iv > lastV ? lastV : iv;
       if (iu < first[iv] || iu > last[iv]) continue;
+      lo = std::min(lo, x);
+      hi = x;
       const float distance = GlyphFields::bilinear(f, iu, iv, u - float(iu), v - float(iv)) * scale;
       const float fill = clamp01(0.5f - distance);
       const float stroke = clamp01(edge - std::fabs(distance));
       fillT_[static_cast<std::size_t>(x)] = maxOf(fillT_[static_cast<std::size_t>(x)], fill);
       strokeT_[static_cast<std::size_t>(x)] = maxOf(strokeT_[static_cast<std::size_t>(x)], stroke);
     }
+    return {lo, hi};
   }
 
   // The tile's halo, then its fill, over what the tiles before it painted.
@@ -885,21 +896,26 @@ private:
       const int xb = std::min(static_cast<int>(std::floor(hi)), l.x1);
       if (xa > xb) continue;
       active_.push_back({k, xa, xb});
-      spans_.push_back({xa, xb});
     }
     if (active_.empty()) return;
 
+    // Outside the pixels a letter sampled its coverage is zero, so only
+    // those are composed, speckled and blended.
     for (std::size_t k = 0; k < active_.size();) {
       const int tile = plan_.letters[static_cast<std::size_t>(active_[k].letter)].tile;
       const PlanTile& t = plan_.tiles[static_cast<std::size_t>(tile)];
-      int xa = active_[k].xa, xb = active_[k].xb;
+      int xa = INT_MAX, xb = INT_MIN;
       for (; k < active_.size() && plan_.letters[static_cast<std::size_t>(active_[k].letter)].tile == tile; ++k) {
-        sampleLetter(plan_.letters[static_cast<std::size_t>(active_[k].letter)], t, y, active_[k].xa, active_[k].xb);
-        xa = std::min(xa, active_[k].xa);
-        xb = std::max(xb, active_[k].xb);
+        const auto [lo, hi] =
+            sampleLetter(plan_.letters[static_cast<std::size_t>(active_[k].letter)], t, y, active_[k].xa, active_[k].xb);
+        if (lo > hi) continue;
+        spans_.push_back({lo, hi});
+        xa = std::min(xa, lo);
+        xb = std::max(xb, hi);
       }
-      composeTile(t, xa, xb);
+      if (xa <= xb) composeTile(t, xa, xb);
     }
+    if (spans_.empty()) return;
 
     // The row's letter spans, merged: the mask is zero outside them.
     std::sort(spans_.begin(), spans_.end());
