@@ -657,38 +657,47 @@ __attribute__((target("avx2"), noinline)) void grainEight(std::uint32_t state, s
 #endif
 
 #if QUORVENDA_X86
-/// speck[x] = max(speck[x], speckValue(s, radius, x, y)) for x in [xa, xb]
+/// For every speck of [from, to) that reaches row y: speck[x] = max(speck[x],
+/// speckValue(s, radius, x, y)) for x in its columns within [left, right]
 /// where mask[x] > 0, four pixels at a time: speckValue's double operations
 /// on each lane (no FMA; minpd(1, c) is std::min(c, 1.0)). Reads and writes
-/// up to three pixels past xb, whose values stay.
-__attribute__((target("avx2"), noinline)) void speckSegment(const GlyphPaths::Speck& s, double radius, int y, int xa,
-                                                           int xb, const float* mask, std::uint8_t* speck) {
+/// up to three pixels past right, whose values stay.
+__attribute__((target("avx2"), noinline)) void speckWindow(const GlyphPaths::Speck* from, const GlyphPaths::Speck* to,
+                                                          double radius, int y, int left, int right, const float* mask,
+                                                          std::uint8_t* speck) {
   const double outer = radius + 0.5;
-  const double dy = (y + 0.5) - s.cy;
   const __m256d outerV = _mm256_set1_pd(outer), outerSquared = _mm256_set1_pd(outer * outer);
-  const __m256d dySquared = _mm256_set1_pd(dy * dy), cx = _mm256_set1_pd(s.cx), half = _mm256_set1_pd(0.5);
-  const __m256d one = _mm256_set1_pd(1.0), full = _mm256_set1_pd(255.0), zero = _mm256_setzero_pd();
-  for (int x = xa; x <= xb; x += 4) {
-    const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3));
-    // Lanes inside [xa, xb] under the letters take the larger value; most
-    // groups have none.
-    const __m128i inside = _mm_cmpgt_epi32(_mm_set1_epi32(xb + 1), lanes);
-    const __m128i lettered = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(mask + x), _mm_setzero_ps()));
-    const __m128i takes = _mm_and_si128(inside, lettered);
-    if (_mm_movemask_epi8(takes) == 0) continue;
-    const __m256d dx = _mm256_sub_pd(_mm256_add_pd(_mm256_cvtepi32_pd(lanes), half), cx);
-    const __m256d squared = _mm256_add_pd(_mm256_mul_pd(dx, dx), dySquared);
-    const __m256d c = _mm256_sub_pd(outerV, _mm256_sqrt_pd(squared));
-    const __m256d none = _mm256_or_pd(_mm256_cmp_pd(squared, outerSquared, _CMP_GE_OQ), _mm256_cmp_pd(c, zero, _CMP_LT_OQ));
-    const __m128i value =
-        _mm256_cvttpd_epi32(_mm256_blendv_pd(_mm256_mul_pd(_mm256_min_pd(one, c), full), zero, none));
-    std::int32_t word;
-    std::memcpy(&word, speck + x, 4);
-    const __m128i current = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
-    const __m128i next = _mm_blendv_epi8(current, _mm_max_epi32(current, value), takes);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(next, next), next);
-    word = _mm_cvtsi128_si32(bytes);
-    std::memcpy(speck + x, &word, 4);
+  const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0), full = _mm256_set1_pd(255.0);
+  const __m256d zero = _mm256_setzero_pd();
+  for (const GlyphPaths::Speck* s = from; s != to; ++s) {
+    if (y > s->y1) continue;
+    const int xa = std::max(s->x0, left), xb = std::min(s->x1, right);
+    const double dy = (y + 0.5) - s->cy;
+    const __m256d dySquared = _mm256_set1_pd(dy * dy), cx = _mm256_set1_pd(s->cx);
+    const __m128i end = _mm_set1_epi32(xb + 1);
+    for (int x = xa; x <= xb; x += 4) {
+      const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3));
+      // Lanes inside [xa, xb] under the letters take the larger value; most
+      // groups have none.
+      const __m128i inside = _mm_cmpgt_epi32(end, lanes);
+      const __m128i lettered = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(mask + x), _mm_setzero_ps()));
+      const __m128i takes = _mm_and_si128(inside, lettered);
+      if (_mm_movemask_epi8(takes) == 0) continue;
+      const __m256d dx = _mm256_sub_pd(_mm256_add_pd(_mm256_cvtepi32_pd(lanes), half), cx);
+      const __m256d squared = _mm256_add_pd(_mm256_mul_pd(dx, dx), dySquared);
+      const __m256d c = _mm256_sub_pd(outerV, _mm256_sqrt_pd(squared));
+      const __m256d none =
+          _mm256_or_pd(_mm256_cmp_pd(squared, outerSquared, _CMP_GE_OQ), _mm256_cmp_pd(c, zero, _CMP_LT_OQ));
+      const __m128i value =
+          _mm256_cvttpd_epi32(_mm256_blendv_pd(_mm256_mul_pd(_mm256_min_pd(one, c), full), zero, none));
+      std::int32_t word;
+      std::memcpy(&word, speck + x, 4);
+      const __m128i current = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(word));
+      const __m128i next = _mm_blendv_epi8(current, _mm_max_epi32(current, value), takes);
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(next, next), next);
+      word = _mm_cvtsi128_si32(bytes);
+      std::memcpy(speck + x, &word, 4);
+    }
   }
 }
 #endif
@@ -957,16 +966,16 @@ private:
         speckTo_[column] = to;
         const int left = std::max(start, b << SpeckBins::shift);
         const int right = std::min(end, (b << SpeckBins::shift) + (1 << SpeckBins::shift) - 1);
+#if QUORVENDA_X86
+        if (wide_) {
+          speckWindow(all + from, all + to, paint_.speckRadius, y, left, right, mask_.data(), speck_.data());
+          continue;
+        }
+#endif
         for (std::uint32_t k = from; k < to; ++k) {
           const GlyphPaths::Speck& s = all[k];
           if (y > s.y1) continue;
           const int xa = std::max(s.x0, left), xb = std::min(s.x1, right);
-#if QUORVENDA_X86
-          if (wide_) {
-            if (xa <= xb) speckSegment(s, paint_.speckRadius, y, xa, xb, mask_.data(), speck_.data());
-            continue;
-          }
-#endif
           for (int x = xa; x <= xb; ++x)
             if (mask_[static_cast<std::size_t>(x)] > 0)
               speck_[static_cast<std::size_t>(x)] =
