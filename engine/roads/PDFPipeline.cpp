@@ -221,13 +221,23 @@ private:
   std::vector<std::thread> threads_;
 };
 
-// A worker takes about three times as long over a page as MuPDF takes to
-// draw it, so four keep up with the drawing; more would only share cores
-// with it and with each other (costing CPU time, not saving wall time).
+int spareCores() { return std::max(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1); }
+
+// A worker takes about twice as long over a page as MuPDF takes to draw it,
+// so two keep up with the drawing. More only share the machine with it and
+// with each other: measured on the sample documents, four cost up to a tenth
+// more CPU time, and a fifth more memory for their pages in flight, for no
+// less wall time.
 int workerThreads(const Settings& settings) {
   if (settings.threads > 0) return settings.threads;
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores - 1, 1, 4);
+  return std::min(spareCores(), 2);
+}
+
+// A page large enough to be cut into bands flies alone under the memory
+// budget, so its bands may take more threads than there are workers.
+int bandThreads(const Settings& settings) {
+  if (settings.threads > 0) return settings.threads;
+  return std::min(spareCores(), 4);
 }
 
 } // namespace
@@ -270,7 +280,7 @@ WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, std::s
   // Freed buffers wait for the next pages, within the budget.
   BitmapPool pool(settings.memoryBudget);
   const int threads = workerThreads(settings);
-  PageWorkers workers(threads, options, threads);
+  PageWorkers workers(threads, options, bandThreads(settings));
   const auto write = [&](std::unique_ptr<PageWork> work) {
     // Nothing more is reported once the run is cancelled.
     if (stopToken.stop_requested()) throw Cancelled();
