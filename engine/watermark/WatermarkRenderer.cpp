@@ -719,8 +719,9 @@ public:
     columnOf_.resize(static_cast<std::size_t>(width_));
     for (int x = 0; x < width_; ++x)
       columnOf_[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(std::floor((x + 0.5) / paint_.cell));
-    grainRowOf_.assign(static_cast<std::size_t>(paint_.columns), UINT32_MAX);
-    // Eight more for the blend's loads of eight neighbouring columns.
+    // Eight more for the blend's loads of eight neighbouring columns, and
+    // for the last group of eight columns worked out at once.
+    grainRowOf_.assign(static_cast<std::size_t>(paint_.columns) + 8, UINT32_MAX);
     grainAlpha_.assign(static_cast<std::size_t>(paint_.columns) + 8, 0.f);
     grainColour_.assign(static_cast<std::size_t>(paint_.columns) + 8, 0.f);
     fullX0_ = static_cast<int>(std::ceil(paint_.dx));
@@ -987,19 +988,19 @@ private:
 #if QUORVENDA_X86
   // Columns [first, last]'s grain on their row of cells, eight at a time
   // where any of them is not worked out yet (working one out again gives
-  // the same values).
+  // the same values). The last group may pass the last column: what it
+  // works out there is never read.
   __attribute__((target("avx2"))) void grainColumns(std::uint32_t first, std::uint32_t last, std::uint32_t grainRow) {
     std::uint32_t column = first;
     const auto rowDraws = static_cast<std::uint32_t>(2 * (std::uint64_t{grainRow} * paint_.columns));
     const __m256i row = _mm256_set1_epi32(static_cast<int>(grainRow));
-    for (; column + 7 <= last; column += 8) {
+    for (; column <= last; column += 8) {
       const __m256i rows = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grainRowOf_.data() + column));
       if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(rows, row)) == -1) continue; // all eight known
       grainEight(paint_.grainState, rowDraws + 2 * column, paint_.grainDark, paint_.grainLight,
                  grainAlpha_.data() + column, grainColour_.data() + column);
       std::fill(grainRowOf_.begin() + column, grainRowOf_.begin() + column + 8, grainRow);
     }
-    for (; column <= last; ++column) grainColumnCell(column, grainRow);
   }
 #endif
 
