@@ -657,6 +657,63 @@ __attribute__((target("avx2"), noinline)) void grainEight(std::uint32_t state, s
 #endif
 
 #if QUORVENDA_X86
+/// GlyphPaths::specks, keeping only the specks that reach the cells, four
+/// specks at a time: the same draws and the same double operations on each.
+__attribute__((target("avx2"))) void specksReaching(const LetterCells& cells, int width, int height,
+                                                   std::uint32_t state, double fontPx,
+                                                   std::vector<GlyphPaths::Speck>& out) {
+  out.clear();
+  const long long count = GlyphPaths::speckleCount(width, height, fontPx);
+  if (count < 1) return;
+  const double r = GlyphPaths::speckRadius(fontPx);
+  const double w = width, h = height;
+  const __m256d wV = _mm256_set1_pd(w), hV = _mm256_set1_pd(h), rV = _mm256_set1_pd(r), one = _mm256_set1_pd(1);
+  const __m256i step = _mm256_set1_epi32(0x6D2B79F5);
+  const __m128i zero = _mm_setzero_si128(), lastX = _mm_set1_epi32(width - 1), lastY = _mm_set1_epi32(height - 1);
+  const auto keep = [&](const GlyphPaths::Speck& sp) {
+    if (sp.x1 < sp.x0 || sp.y1 < sp.y0 || !cells.reached(sp)) return;
+    out.push_back(sp);
+  };
+  long long k = 0;
+  for (; k + 4 <= count; k += 4) {
+    // Draws 2k to 2k + 7, the generator stepped once past each.
+    const __m256i n = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(2 * k))),
+                                       _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8));
+    const __m256i t = mulberryMix(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(state)), _mm256_mullo_epi32(n, step)));
+    // Even draws are the specks' x, odd ones their y.
+    const __m256i split = _mm256_permutevar8x32_epi32(t, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    const __m256d cx = _mm256_mul_pd(drawsAsDoubles(_mm256_castsi256_si128(split)), wV);
+    const __m256d cy = _mm256_mul_pd(drawsAsDoubles(_mm256_extracti128_si256(split, 1)), hV);
+    // floor((c - r) - 1) and ceil((r + c) + 1), whole numbers well within int.
+    const __m128i lowX = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_sub_pd(_mm256_sub_pd(cx, rV), one)));
+    const __m128i highX = _mm256_cvttpd_epi32(_mm256_ceil_pd(_mm256_add_pd(_mm256_add_pd(rV, cx), one)));
+    const __m128i lowY = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_sub_pd(_mm256_sub_pd(cy, rV), one)));
+    const __m128i highY = _mm256_cvttpd_epi32(_mm256_ceil_pd(_mm256_add_pd(_mm256_add_pd(rV, cy), one)));
+    alignas(16) int x0[4], x1[4], y0[4], y1[4];
+    alignas(32) double xs[4], ys[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(x0), _mm_max_epi32(lowX, zero));
+    _mm_store_si128(reinterpret_cast<__m128i*>(x1), _mm_min_epi32(highX, lastX));
+    _mm_store_si128(reinterpret_cast<__m128i*>(y0), _mm_max_epi32(lowY, zero));
+    _mm_store_si128(reinterpret_cast<__m128i*>(y1), _mm_min_epi32(highY, lastY));
+    _mm256_store_pd(xs, cx);
+    _mm256_store_pd(ys, cy);
+    for (int j = 0; j < 4; ++j) keep({xs[j], ys[j], x0[j], x1[j], y0[j], y1[j]});
+  }
+  WatermarkLayout::Mulberry32 fx(state + static_cast<std::uint32_t>(2 * k) * 0x6D2B79F5u);
+  for (; k < count; ++k) {
+    GlyphPaths::Speck sp;
+    sp.cx = fx.next() * w;
+    sp.cy = fx.next() * h;
+    sp.x0 = std::max(static_cast<int>(std::floor((sp.cx - r) - 1)), 0);
+    sp.x1 = std::min(static_cast<int>(std::ceil((r + sp.cx) + 1)), width - 1);
+    sp.y0 = std::max(static_cast<int>(std::floor((sp.cy - r) - 1)), 0);
+    sp.y1 = std::min(static_cast<int>(std::ceil((r + sp.cy) + 1)), height - 1);
+    keep(sp);
+  }
+}
+#endif
+
+#if QUORVENDA_X86
 /// For every speck of [from, to) that reaches row y: speck[x] = max(speck[x],
 /// speckValue(s, radius, x, y)) for x in its columns within [left, right]
 /// where mask[x] > 0, four pixels at a time: speckValue's double operations
@@ -1250,10 +1307,17 @@ void paintPage(Bitmap& page, const WatermarkOptions& options, std::uint32_t page
   specks.specks.clear();
   paint.specks = reinforced && flags.specks;
   if (paint.specks) {
-    GlyphPaths::specks(page.width(), page.height(), fx, plan->fontPx, drawn);
     // Most specks lie between the letters; every row would step over them.
     const LetterCells cells(*plan, page.width(), page.height());
-    std::erase_if(drawn, [&](const GlyphPaths::Speck& s) { return !cells.reached(s); });
+#if QUORVENDA_X86
+    if (wideLoops())
+      specksReaching(cells, page.width(), page.height(), fx.a, plan->fontPx, drawn);
+    else
+#endif
+    {
+      GlyphPaths::specks(page.width(), page.height(), fx, plan->fontPx, drawn);
+      std::erase_if(drawn, [&](const GlyphPaths::Speck& s) { return !cells.reached(s); });
+    }
     specks.fill(page.width(), page.height(), drawn, byTop, counts);
     paint.speckGrey = static_cast<float>(GlyphPaths::speckGrey(options.colorHex) * 255);
     paint.speckRadius = GlyphPaths::speckRadius(plan->fontPx);
