@@ -328,29 +328,25 @@ __attribute__((target("avx2"), noinline)) void composeSpanWide(const ComposeColo
 /// eight spare floats). Widens [sampledFrom, sampledTo] to the pixels
 /// sampled. Returns the
 /// first pixel past xb.
-__attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int xb, float& u, float& v, float du,
+__attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int xb, float u, float v, float du,
                                                 float dv, float scale, float edge, float* fills, float* strokes,
                                                 int& sampledFrom, int& sampledTo) {
   const __m256i lastU = _mm256_set1_epi32(f.width - 2), lastV = _mm256_set1_epi32(f.height - 2);
   const __m256i zeroI = _mm256_setzero_si256(), width = _mm256_set1_epi32(f.width);
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), half = _mm256_set1_ps(0.5f);
   const __m256 scaleV = _mm256_set1_ps(scale), edgeV = _mm256_set1_ps(edge);
+  const __m256 uStart = _mm256_set1_ps(u), vStart = _mm256_set1_ps(v), duV = _mm256_set1_ps(du), dvV = _mm256_set1_ps(dv);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   const float* distance = f.distance.data();
   const int* first = f.first.data();
   const int* last = f.last.data();
   int x = xa;
   for (; x <= xb; x += 8) {
-    // The serial steps, kept in registers: eight scalar stores read back as
-    // one vector would stall on store forwarding.
-    const float u0 = u, u1 = u0 + du, u2 = u1 + du, u3 = u2 + du, u4 = u3 + du, u5 = u4 + du, u6 = u5 + du,
-                u7 = u6 + du;
-    const float v0 = v, v1 = v0 + dv, v2 = v1 + dv, v3 = v2 + dv, v4 = v3 + dv, v5 = v4 + dv, v6 = v5 + dv,
-                v7 = v6 + dv;
-    u = u7 + du;
-    v = v7 + dv;
-    const __m256 uv = _mm256_setr_ps(u0, u1, u2, u3, u4, u5, u6, u7);
-    const __m256 vv = _mm256_setr_ps(v0, v1, v2, v3, v4, v5, v6, v7);
+    // Pixel xa + k samples at u + k * du: no step waits for the one before.
+    const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x - xa), lane));
+    const __m256 uv = _mm256_add_ps(uStart, _mm256_mul_ps(k, duV));
+    const __m256 vv = _mm256_add_ps(vStart, _mm256_mul_ps(k, dvV));
     const __m256i iu = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(uv), zeroI), lastU);
     const __m256i iv = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(vv), zeroI), lastV);
     // The rows' extents: iv only grows or only shrinks along the row, so
@@ -905,12 +901,12 @@ private:
     const int lastU = f.width - 2, lastV = f.height - 2;
     const int* first = f.first.data();
     const int* last = f.last.data();
-    // Stepped along the row from the span's start, which the letter's
-    // geometry alone decides, so every band and thread takes the same steps.
-    // The span keeps the sample within the field up to rounding, which the
-    // index clamps absorb.
-    auto u = static_cast<float>(l.ux * xa + (l.uy * y + l.u0));
-    auto v = static_cast<float>(l.vx * xa + (l.vy * y + l.v0));
+    // Pixel xa + k samples at u + k * du, from the span's start, which the
+    // letter's geometry alone decides, so every band and thread samples at
+    // the same places. The span keeps the sample within the field up to
+    // rounding, which the index clamps absorb.
+    const auto u = static_cast<float>(l.ux * xa + (l.uy * y + l.u0));
+    const auto v = static_cast<float>(l.vx * xa + (l.vy * y + l.v0));
     const auto du = static_cast<float>(l.ux), dv = static_cast<float>(l.vx);
     const float scale = t.scale, edge = t.halfStroke + 0.5f;
     int x = xa, lo = INT_MAX, hi = INT_MIN;
@@ -918,14 +914,16 @@ private:
     if (wide_)
       x = sampleEight(f, xa, xb, u, v, du, dv, scale, edge, fillT_.data(), strokeT_.data(), lo, hi);
 #endif
-    for (; x <= xb; ++x, u += du, v += dv) {
-      int iu = static_cast<int>(u), iv = static_cast<int>(v);
+    for (; x <= xb; ++x) {
+      const float k = static_cast<float>(x - xa);
+      const float su = u + k * du, sv = v + k * dv;
+      int iu = static_cast<int>(su), iv = static_cast<int>(sv);
       iu = iu < 0 ? 0 : iu > lastU ? lastU : iu;
       iv = iv < 0 ? 0 : iv > lastV ? lastV : iv;
       if (iu < first[iv] || iu > last[iv]) continue;
       lo = std::min(lo, x);
       hi = x;
-      const float distance = GlyphFields::bilinear(f, iu, iv, u - float(iu), v - float(iv)) * scale;
+      const float distance = GlyphFields::bilinear(f, iu, iv, su - float(iu), sv - float(iv)) * scale;
       const float fill = clamp01(0.5f - distance);
       const float stroke = clamp01(edge - std::fabs(distance));
       fillT_[static_cast<std::size_t>(x)] = maxOf(fillT_[static_cast<std::size_t>(x)], fill);
