@@ -1,12 +1,40 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/BitmapPool.h"
 
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <new>
 #include <vector>
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
 namespace quorvenda {
+
+namespace {
+
+// A page buffer is walked row by row by the drawing, the watermark, the mark
+// and the encoder: on 4 KiB pages that is a fault per page on first use and a
+// TLB miss every few rows. Large buffers are aligned so that the kernel can
+// back them with 2 MiB pages where it offers them (the tail keeps small ones).
+constexpr std::size_t largePage = std::size_t{2} << 20;
+constexpr std::size_t largeFrom = 2 * largePage;
+
+std::uint8_t* allocateBuffer(std::size_t bytes) {
+  if (bytes < largeFrom) return static_cast<std::uint8_t*>(std::malloc(bytes));
+  void* p = nullptr;
+  if (posix_memalign(&p, largePage, bytes) != 0) return nullptr;
+#ifdef MADV_HUGEPAGE
+  madvise(p, bytes / largePage * largePage, MADV_HUGEPAGE); // only advice: no large pages is fine
+#endif
+  return static_cast<std::uint8_t*>(p);
+}
+
+void freeBuffer(std::uint8_t* data) { std::free(data); }
+
+} // namespace
 
 struct BitmapPool::Shared {
   std::mutex mutex;
@@ -29,7 +57,7 @@ struct BitmapPool::Shared {
         return;
       }
     }
-    delete[] data;
+    freeBuffer(data);
   }
 };
 
@@ -45,7 +73,7 @@ BitmapPool::~BitmapPool() {
     kept.swap(shared_->free);
     shared_->keptBytes = 0;
   }
-  for (const Shared::Buffer& b : kept) delete[] b.data;
+  for (const Shared::Buffer& b : kept) freeBuffer(b.data);
 }
 
 std::size_t BitmapPool::keptBytes() const {
@@ -63,7 +91,7 @@ void BitmapPool::trim(std::size_t keep) {
       shared_->free.pop_back();
     }
   }
-  for (const Shared::Buffer& b : freed) delete[] b.data;
+  for (const Shared::Buffer& b : freed) freeBuffer(b.data);
 }
 
 std::size_t BitmapPool::reuses() const {
@@ -87,14 +115,14 @@ std::optional<Bitmap> BitmapPool::acquire(int width, int height, AlphaKind alpha
         break;
       }
   }
-  if (!data) data = new (std::nothrow) std::uint8_t[bytes];
+  if (!data) data = allocateBuffer(bytes);
   if (!data) return std::nullopt;
   std::shared_ptr<Shared> owner = shared_;
   std::shared_ptr<std::uint8_t[]> pixels;
   try {
     pixels = std::shared_ptr<std::uint8_t[]>(data, [owner, bytes](std::uint8_t* p) { owner->release(p, bytes); });
   } catch (const std::bad_alloc&) {
-    delete[] data;
+    freeBuffer(data);
     return std::nullopt;
   }
   return Bitmap::adopt(width, height, alpha, std::move(pixels));

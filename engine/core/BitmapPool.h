@@ -4,8 +4,9 @@
 // A page bitmap of a large page is above the allocator's mapping threshold, so
 // a fresh one is mapped, faulted in page by page and unmapped again for every
 // page. The pool keeps released buffers (up to a byte limit) and hands them out
-// again for bitmaps of the same byte size. Its bitmaps may outlive it; a buffer
-// released after the pool is gone is simply freed. Thread-safe.
+// again for bitmaps of the same byte size, large ones aligned for the kernel's
+// 2 MiB pages. Its bitmaps may outlive it; a buffer released after the pool is
+// gone is simply freed. Thread-safe.
 #pragma once
 
 #include "quorvenda/core/Bitmap.h"
