@@ -440,24 +440,33 @@ public:
 
   LetterCells(const Plan& plan, int width, int height)
       : columns_(((width - 1) >> shift) + 1), rows_(((height - 1) >> shift) + 1),
-        marked_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0) {
+        sums_(static_cast<std::size_t>(columns_ + 1) * static_cast<std::size_t>(rows_ + 1), 0) {
+    std::vector<std::uint8_t> marked(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0);
     for (const PlanLetter& l : plan.letters)
       for (int r = l.y0 >> shift; r <= l.y1 >> shift; ++r)
-        std::fill_n(marked_.begin() + static_cast<std::ptrdiff_t>(r) * columns_ + (l.x0 >> shift),
+        std::fill_n(marked.begin() + static_cast<std::ptrdiff_t>(r) * columns_ + (l.x0 >> shift),
                     (l.x1 >> shift) - (l.x0 >> shift) + 1, std::uint8_t{1});
+    // Marked cells above and left of each corner, so that a speck's few
+    // cells are looked up at once, without a loop whose length varies.
+    for (int r = 0; r < rows_; ++r)
+      for (int c = 0; c < columns_; ++c)
+        sums_[at(r + 1, c + 1)] = sums_[at(r, c + 1)] + sums_[at(r + 1, c)] - sums_[at(r, c)] +
+                                  marked[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) +
+                                         static_cast<std::size_t>(c)];
   }
 
   bool reached(const GlyphPaths::Speck& s) const {
-    for (int r = s.y0 >> shift; r <= s.y1 >> shift; ++r)
-      for (int c = s.x0 >> shift; c <= s.x1 >> shift; ++c)
-        if (marked_[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(c)])
-          return true;
-    return false;
+    const int r0 = s.y0 >> shift, r1 = (s.y1 >> shift) + 1, c0 = s.x0 >> shift, c1 = (s.x1 >> shift) + 1;
+    return sums_[at(r1, c1)] - sums_[at(r0, c1)] - sums_[at(r1, c0)] + sums_[at(r0, c0)] > 0;
   }
 
 private:
+  std::size_t at(int r, int c) const {
+    return static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_ + 1) + static_cast<std::size_t>(c);
+  }
+
   int columns_, rows_;
-  std::vector<std::uint8_t> marked_;
+  std::vector<std::int32_t> sums_; // (rows + 1) x (columns + 1)
 };
 
 #if QUORVENDA_X86
@@ -519,11 +528,15 @@ __attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int
   p[2] = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(original, 16), byteMask));
   p[3] = _mm256_cvtepi32_ps(_mm256_srli_epi32(original, 24));
   if (r.source0) {
-    // The share the moved page covers: m * 1 * clipY in double, then float.
-    const __m256d clipY = _mm256_set1_pd(r.clipY);
-    const __m128 low = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(m)), clipY));
-    const __m128 high = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(m, 1)), clipY));
-    const __m256 mm = _mm256_set_m128(high, low);
+    // The share the moved page covers: m * 1 * clipY in double, then float,
+    // which is m itself on every row but the page's edge rows.
+    __m256 mm = m;
+    if (r.clipY != 1.0) {
+      const __m256d clipY = _mm256_set1_pd(r.clipY);
+      const __m128 low = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(m)), clipY));
+      const __m128 high = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(m, 1)), clipY));
+      mm = _mm256_set_m128(high, low);
+    }
     const __m256 moves = _mm256_and_ps(_mm256_cmp_ps(m, zero, _CMP_GT_OQ), _mm256_cmp_ps(mm, zero, _CMP_GT_OQ));
     if (_mm256_movemask_ps(moves) != 0) {
       // Bilinear in fixed point, two channels per 32-bit lane as 16-bit
