@@ -509,7 +509,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i weighHalves(__m256
 /// caller guarantees that the moved page covers the eight pixels whole and
 /// that the copy's source pixels need no clamping; ga and gc are the grain's
 /// alpha and colour at each pixel.
-__attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int x, int last) {
+__attribute__((target("avx2"), always_inline)) inline void blendEight(const BlendRow& r, int x, int last) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), full = _mm256_set1_ps(255.f);
   const __m256 a = _mm256_loadu_ps(r.alpha + x), m = _mm256_loadu_ps(r.mask + x);
   const bool whole = x + 7 <= last;
@@ -614,6 +614,14 @@ __attribute__((target("avx2"), noinline)) void blendEight(const BlendRow& r, int
   float* const rows[5] = {r.red, r.green, r.blue, r.alpha, r.mask};
 #pragma GCC unroll 5
   for (float* v : rows) _mm256_storeu_ps(v + x, whole ? zero : _mm256_blendv_ps(zero, _mm256_loadu_ps(v + x), past));
+}
+
+/// blendEight from x on, eight pixels at a time, while a group starts at most
+/// at last and ends at most at limit; returns where the groups stopped. One
+/// call a span, so that its constants are set up once.
+__attribute__((target("avx2"), noinline)) int blendGroups(const BlendRow& r, int x, int last, int limit) {
+  for (; x <= last && x + 7 <= limit; x += 8) blendEight(r, x, last);
+  return x;
 }
 #endif
 
@@ -1235,7 +1243,7 @@ private:
                            specks ? speck : nullptr, speckGrey, opaque, columnOf, grainAlpha_.data(),
                            grainColour_.data()};
       const int groupsFrom = x;
-      for (; x <= wideTo && x + 7 <= groupLimit; x += 8) blendEight(blend, x, wideTo);
+      x = blendGroups(blend, x, wideTo, groupLimit);
       if (x > groupsFrom) x = std::min(x, wideTo + 1); // the first pixel the groups left
     }
 #endif
