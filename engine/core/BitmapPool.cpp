@@ -16,9 +16,9 @@ namespace quorvenda {
 namespace {
 
 // A page buffer is walked row by row by the drawing, the watermark, the mark
-// and the encoder: on 4 KiB pages that is a fault per page on first use and a
-// TLB miss every few rows. Large buffers are aligned so that the kernel can
-// back them with 2 MiB pages where it offers them (the tail keeps small ones).
+// and the encoder: on 4 KiB pages that is a fault for every 4 KiB on first use
+// and about one TLB entry per row. Large buffers are aligned so that the kernel
+// can back them with 2 MiB pages where it offers them (the tail keeps small ones).
 constexpr std::size_t largePage = std::size_t{2} << 20;
 constexpr std::size_t largeFrom = 2 * largePage;
 
