@@ -372,6 +372,17 @@ std::vector<Speck> specks(int width, int height, WatermarkLayout::Mulberry32& fx
   return out;
 }
 
+Speck speckAt(double cx, double cy, double radius, int width, int height) {
+  Speck s;
+  s.cx = cx;
+  s.cy = cy;
+  s.x0 = std::max(static_cast<int>(std::floor((cx - radius) - 1)), 0);
+  s.x1 = std::min(static_cast<int>(std::ceil((radius + cx) + 1)), width - 1);
+  s.y0 = std::max(static_cast<int>(std::floor((cy - radius) - 1)), 0);
+  s.y1 = std::min(static_cast<int>(std::ceil((radius + cy) + 1)), height - 1);
+  return s;
+}
+
 void specks(int width, int height, WatermarkLayout::Mulberry32& fx, double fontPx, std::vector<Speck>& out) {
   out.clear();
   const long long count = speckleCount(width, height, fontPx);
@@ -380,15 +391,9 @@ void specks(int width, int height, WatermarkLayout::Mulberry32& fx, double fontP
   const double r = speckRadius(fontPx);
   const double w = width, h = height;
   for (long long k = 0; k < count; ++k) {
-    Speck s;
     const double r1 = fx.next();
     const double r2 = fx.next();
-    s.cx = r1 * w;
-    s.cy = r2 * h;
-    s.x0 = std::max(static_cast<int>(std::floor((s.cx - r) - 1)), 0);
-    s.x1 = std::min(static_cast<int>(std::ceil((r + s.cx) + 1)), width - 1);
-    s.y0 = std::max(static_cast<int>(std::floor((s.cy - r) - 1)), 0);
-    s.y1 = std::min(static_cast<int>(std::ceil((r + s.cy) + 1)), height - 1);
+    const Speck s = speckAt(r1 * w, r2 * h, r, width, height);
     if (s.x1 < s.x0 || s.y1 < s.y0) continue;
     out.push_back(s);
   }

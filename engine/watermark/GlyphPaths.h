@@ -80,6 +80,9 @@ struct Speck {
   int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
   bool operator==(const Speck&) const = default;
 };
+/// The speck centred at (cx, cy) on a width x height page; its bounds are
+/// empty when it misses the page.
+Speck speckAt(double cx, double cy, double radius, int width, int height);
 
 /// The page's specks in draw order, two numbers from fx each; specks whose
 /// bounds miss the page are left out (their draws are still made).

@@ -718,14 +718,8 @@ __attribute__((target("avx2"))) void specksReaching(const LetterCells& cells, in
   }
   WatermarkLayout::Mulberry32 fx(state + static_cast<std::uint32_t>(2 * k) * 0x6D2B79F5u);
   for (; k < count; ++k) {
-    GlyphPaths::Speck sp;
-    sp.cx = fx.next() * w;
-    sp.cy = fx.next() * h;
-    sp.x0 = std::max(static_cast<int>(std::floor((sp.cx - r) - 1)), 0);
-    sp.x1 = std::min(static_cast<int>(std::ceil((r + sp.cx) + 1)), width - 1);
-    sp.y0 = std::max(static_cast<int>(std::floor((sp.cy - r) - 1)), 0);
-    sp.y1 = std::min(static_cast<int>(std::ceil((r + sp.cy) + 1)), height - 1);
-    keep(sp);
+    const double cx = fx.next() * w;
+    keep(GlyphPaths::speckAt(cx, fx.next() * h, r, width, height));
   }
 }
 #endif
