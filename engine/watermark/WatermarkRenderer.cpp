@@ -341,10 +341,15 @@ __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int
   const float* distance = f.distance.data();
   const int* first = f.first.data();
   const int* last = f.last.data();
+  const __m256i lastK = _mm256_set1_epi32(xb - xa);
+  // The first and the last group that sampled a pixel, and which of theirs.
+  int firstGroup = INT_MIN, lastGroup = INT_MIN;
+  unsigned firstLanes = 0, lastLanes = 0;
   int x = xa;
   for (; x <= xb; x += 8) {
     // Pixel xa + k samples at u + k * du: no step waits for the one before.
-    const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x - xa), lane));
+    const __m256i kLanes = _mm256_add_epi32(_mm256_set1_epi32(x - xa), lane);
+    const __m256 k = _mm256_cvtepi32_ps(kLanes);
     const __m256 uv = _mm256_add_ps(uStart, _mm256_mul_ps(k, duV));
     const __m256 vv = _mm256_add_ps(vStart, _mm256_mul_ps(k, dvV));
     const __m256i iu = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(uv), zeroI), lastU);
@@ -364,14 +369,17 @@ __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int
       hi = _mm256_i32gather_epi32(last, iv, 4);
     }
     // Lanes outside [first, last] of their texel row keep what they had.
-    const __m256i past = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
-                                            _mm256_set1_epi32(xb));
+    const __m256i past = _mm256_cmpgt_epi32(kLanes, lastK);
     const __m256i skip =
         _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(lo, iu), _mm256_cmpgt_epi32(iu, hi)), past);
     const int sampled = ~_mm256_movemask_ps(_mm256_castsi256_ps(skip)) & 0xFF;
     if (sampled == 0) continue;
-    sampledFrom = std::min(sampledFrom, x + __builtin_ctz(static_cast<unsigned>(sampled)));
-    sampledTo = x + 31 - __builtin_clz(static_cast<unsigned>(sampled));
+    if (firstGroup == INT_MIN) {
+      firstGroup = x;
+      firstLanes = static_cast<unsigned>(sampled);
+    }
+    lastGroup = x;
+    lastLanes = static_cast<unsigned>(sampled);
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, width), iu);
     const __m256i below = _mm256_add_epi32(at, width);
     const __m256 p00 = _mm256_i32gather_ps(distance, at, 4);
@@ -390,6 +398,10 @@ __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int
     const __m256 keep = _mm256_castsi256_ps(skip);
     _mm256_storeu_ps(fills + x, _mm256_blendv_ps(_mm256_max_ps(oldFill, fill), oldFill, keep));
     _mm256_storeu_ps(strokes + x, _mm256_blendv_ps(_mm256_max_ps(oldStroke, stroke), oldStroke, keep));
+  }
+  if (firstGroup != INT_MIN) {
+    sampledFrom = std::min(sampledFrom, firstGroup + __builtin_ctz(firstLanes));
+    sampledTo = lastGroup + 31 - __builtin_clz(lastLanes);
   }
   return x;
 }
@@ -738,8 +750,9 @@ __attribute__((target("avx2"), noinline)) void speckWindow(const GlyphPaths::Spe
   const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0), full = _mm256_set1_pd(255.0);
   const __m256d zero = _mm256_setzero_pd();
   for (const GlyphPaths::Speck* s = from; s != to; ++s) {
-    if (y > s->y1) continue;
     const int xa = std::max(s->x0, left), xb = std::min(s->x1, right);
+    // Many specks of the column's window lie above the row or beside the span.
+    if (y > s->y1 || xa > xb) continue;
     const double dy = (y + 0.5) - s->cy;
     const __m256d dySquared = _mm256_set1_pd(dy * dy), cx = _mm256_set1_pd(s->cx);
     const __m128i end = _mm_set1_epi32(xb + 1);
