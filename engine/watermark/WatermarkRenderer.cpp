@@ -472,6 +472,24 @@ public:
     return sums_[at(r1, c1)] - sums_[at(r0, c1)] - sums_[at(r1, c0)] + sums_[at(r0, c0)] > 0;
   }
 
+#if QUORVENDA_X86
+  /// reached() for the bounds of four specks, each within the page: bit k
+  /// is set when speck k reaches a marked cell.
+  __attribute__((target("avx2"))) int reachedFour(__m128i x0, __m128i x1, __m128i y0, __m128i y1) const {
+    const __m128i stride = _mm_set1_epi32(columns_ + 1), one = _mm_set1_epi32(1);
+    const __m128i r0 = _mm_mullo_epi32(_mm_srai_epi32(y0, shift), stride);
+    const __m128i r1 = _mm_mullo_epi32(_mm_add_epi32(_mm_srai_epi32(y1, shift), one), stride);
+    const __m128i c0 = _mm_srai_epi32(x0, shift), c1 = _mm_add_epi32(_mm_srai_epi32(x1, shift), one);
+    const int* sums = sums_.data();
+    const __m128i s11 = _mm_i32gather_epi32(sums, _mm_add_epi32(r1, c1), 4);
+    const __m128i s01 = _mm_i32gather_epi32(sums, _mm_add_epi32(r0, c1), 4);
+    const __m128i s10 = _mm_i32gather_epi32(sums, _mm_add_epi32(r1, c0), 4);
+    const __m128i s00 = _mm_i32gather_epi32(sums, _mm_add_epi32(r0, c0), 4);
+    const __m128i count = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(s11, s01), s10), s00);
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(count, _mm_setzero_si128())));
+  }
+#endif
+
 private:
   std::size_t at(int r, int c) const {
     return static_cast<std::size_t>(r) * static_cast<std::size_t>(columns_ + 1) + static_cast<std::size_t>(c);
@@ -718,15 +736,27 @@ __attribute__((target("avx2"))) void specksReaching(const LetterCells& cells, in
     const __m128i highX = _mm256_cvttpd_epi32(_mm256_ceil_pd(_mm256_add_pd(_mm256_add_pd(rV, cx), one)));
     const __m128i lowY = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_sub_pd(_mm256_sub_pd(cy, rV), one)));
     const __m128i highY = _mm256_cvttpd_epi32(_mm256_ceil_pd(_mm256_add_pd(_mm256_add_pd(rV, cy), one)));
+    const __m128i bx0 = _mm_max_epi32(lowX, zero), bx1 = _mm_min_epi32(highX, lastX);
+    const __m128i by0 = _mm_max_epi32(lowY, zero), by1 = _mm_min_epi32(highY, lastY);
+    // Bounds that miss the page are dropped; the cells are looked up with
+    // bounds clamped onto it.
+    const __m128i missing = _mm_or_si128(_mm_cmpgt_epi32(bx0, bx1), _mm_cmpgt_epi32(by0, by1));
+    int kept = cells.reachedFour(_mm_min_epi32(bx0, lastX), _mm_max_epi32(bx1, zero), _mm_min_epi32(by0, lastY),
+                                 _mm_max_epi32(by1, zero)) &
+               ~_mm_movemask_ps(_mm_castsi128_ps(missing));
+    if (kept == 0) continue;
     alignas(16) int x0[4], x1[4], y0[4], y1[4];
     alignas(32) double xs[4], ys[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(x0), _mm_max_epi32(lowX, zero));
-    _mm_store_si128(reinterpret_cast<__m128i*>(x1), _mm_min_epi32(highX, lastX));
-    _mm_store_si128(reinterpret_cast<__m128i*>(y0), _mm_max_epi32(lowY, zero));
-    _mm_store_si128(reinterpret_cast<__m128i*>(y1), _mm_min_epi32(highY, lastY));
+    _mm_store_si128(reinterpret_cast<__m128i*>(x0), bx0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(x1), bx1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(y0), by0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(y1), by1);
     _mm256_store_pd(xs, cx);
     _mm256_store_pd(ys, cy);
-    for (int j = 0; j < 4; ++j) keep({xs[j], ys[j], x0[j], x1[j], y0[j], y1[j]});
+    for (; kept != 0; kept &= kept - 1) {
+      const int j = __builtin_ctz(static_cast<unsigned>(kept));
+      out.push_back({xs[j], ys[j], x0[j], x1[j], y0[j], y1[j]});
+    }
   }
   WatermarkLayout::Mulberry32 fx(state + static_cast<std::uint32_t>(2 * k) * 0x6D2B79F5u);
   for (; k < count; ++k) {
@@ -1284,6 +1314,20 @@ struct Flags {
   bool shift, specks;
 };
 
+struct SpeckScratch {
+  SpeckBins bins;
+  std::vector<GlyphPaths::Speck> drawn, byTop;
+  std::vector<std::uint32_t> counts;
+};
+
+/// This thread's speck storage. Reached through a call, so that the loops
+/// that fill it see a plain reference and not a thread-local variable, whose
+/// address the library looks up again at every turn.
+__attribute__((noinline)) SpeckScratch& speckScratch() {
+  thread_local SpeckScratch scratch;
+  return scratch;
+}
+
 /// Paints the watermark into the page's own buffer (which must be its only owner).
 void paintPage(Bitmap& page, const WatermarkOptions& options, std::uint32_t pageSeed, Flags flags,
                const Bands& bands) {
@@ -1326,9 +1370,9 @@ void paintPage(Bitmap& page, const WatermarkOptions& options, std::uint32_t page
   }
   // Kept by the thread for its next page: fresh megabytes for every page
   // would be mapped and faulted in again each time.
-  thread_local SpeckBins specks;
-  thread_local std::vector<GlyphPaths::Speck> drawn, byTop;
-  thread_local std::vector<std::uint32_t> counts;
+  SpeckScratch& scratch = speckScratch();
+  SpeckBins& specks = scratch.bins;
+  std::vector<GlyphPaths::Speck>& drawn = scratch.drawn;
   specks.start.clear();
   specks.specks.clear();
   paint.specks = reinforced && flags.specks;
@@ -1344,7 +1388,7 @@ void paintPage(Bitmap& page, const WatermarkOptions& options, std::uint32_t page
       GlyphPaths::specks(page.width(), page.height(), fx, plan->fontPx, drawn);
       std::erase_if(drawn, [&](const GlyphPaths::Speck& s) { return !cells.reached(s); });
     }
-    specks.fill(page.width(), page.height(), drawn, byTop, counts);
+    specks.fill(page.width(), page.height(), drawn, scratch.byTop, scratch.counts);
     paint.speckGrey = static_cast<float>(GlyphPaths::speckGrey(options.colorHex) * 255);
     paint.speckRadius = GlyphPaths::speckRadius(plan->fontPx);
   }
