@@ -539,13 +539,20 @@ __attribute__((target("avx2"), always_inline)) inline __m256i weighHalves(__m256
 /// caller guarantees that the moved page covers the eight pixels whole and
 /// that the copy's source pixels need no clamping; ga and gc are the grain's
 /// alpha and colour at each pixel.
-__attribute__((target("avx2"), always_inline)) inline void blendEight(const BlendRow& r, int x, int last) {
+/// The shifted copy's four weights in every 16-bit half.
+struct BlendWeights {
+  __m256i w00, w10, w01, w11;
+};
+
+__attribute__((target("avx2"), always_inline)) inline void blendEight(const BlendRow& r, const BlendWeights& w, int x,
+                                                                     int last) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), full = _mm256_set1_ps(255.f);
   const __m256 a = _mm256_loadu_ps(r.alpha + x), m = _mm256_loadu_ps(r.mask + x);
   const bool whole = x + 7 <= last;
   // Lanes past last belong to the rest of the row: they stay as they are.
-  const __m256 past = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
-      _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), _mm256_set1_epi32(last)));
+  __m256 past = zero;
+  if (!whole)
+    past = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(last - x)));
   const __m256 untouched = _mm256_or_ps(
       _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_EQ_OQ), _mm256_cmp_ps(m, zero, _CMP_EQ_OQ)), past);
   if (_mm256_movemask_ps(untouched) == 0xFF) return;
@@ -577,10 +584,8 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
       const __m256i q10 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s0 + 1));
       const __m256i q01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1));
       const __m256i q11 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + 1));
-      const __m256i w00 = _mm256_set1_epi16(static_cast<short>(r.w00)), w10 = _mm256_set1_epi16(static_cast<short>(r.w10));
-      const __m256i w01 = _mm256_set1_epi16(static_cast<short>(r.w01)), w11 = _mm256_set1_epi16(static_cast<short>(r.w11));
-      const __m256i rb = weighHalves(q00, q10, q01, q11, w00, w10, w01, w11, 0);
-      const __m256i ag = weighHalves(q00, q10, q01, q11, w00, w10, w01, w11, 8);
+      const __m256i rb = weighHalves(q00, q10, q01, q11, w.w00, w.w10, w.w01, w.w11, 0);
+      const __m256i ag = weighHalves(q00, q10, q01, q11, w.w00, w.w10, w.w01, w.w11, 8);
       const __m256 moved[4] = {_mm256_cvtepi32_ps(_mm256_and_si256(rb, byteMask)),
                                _mm256_cvtepi32_ps(_mm256_and_si256(ag, byteMask)),
                                _mm256_cvtepi32_ps(_mm256_srli_epi32(rb, 16)),
@@ -650,7 +655,9 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
 /// at last and ends at most at limit; returns where the groups stopped. One
 /// call a span, so that its constants are set up once.
 __attribute__((target("avx2"), noinline)) int blendGroups(const BlendRow& r, int x, int last, int limit) {
-  for (; x <= last && x + 7 <= limit; x += 8) blendEight(r, x, last);
+  const BlendWeights w{_mm256_set1_epi16(static_cast<short>(r.w00)), _mm256_set1_epi16(static_cast<short>(r.w10)),
+                       _mm256_set1_epi16(static_cast<short>(r.w01)), _mm256_set1_epi16(static_cast<short>(r.w11))};
+  for (; x <= last && x + 7 <= limit; x += 8) blendEight(r, w, x, last);
   return x;
 }
 #endif
