@@ -823,7 +823,8 @@ __attribute__((target("avx2"), noinline)) void speckWindow(const GlyphPaths::Spe
 class Painter {
 public:
   Painter(Bitmap& page, const Plan& plan, const Paint& paint, const SpeckBins& specks, int bandRows)
-      : page_(page), plan_(plan), paint_(paint), specks_(specks), width_(page.width()), height_(page.height()),
+      : page_(page), pixels_(reinterpret_cast<std::uint32_t*>(page.mutableData())), plan_(plan), paint_(paint),
+        specks_(specks), width_(page.width()), height_(page.height()),
         bandRows_(bandRows) {
     bands_ = (height_ + bandRows_ - 1) / bandRows_;
     bandLetters_.resize(static_cast<std::size_t>(bands_));
@@ -1060,7 +1061,11 @@ private:
 
     if (paint_.specks) speckRow(y);
 
-    for (const auto& [start, end] : merged_) finishSpan(y, start, end, source0, source1);
+    // Inside the rectangle the moved page covers: (dx, dy, width, height).
+    const double clipY = std::clamp(std::min(y + 1.0, paint_.dy + height_) - std::max(double(y), paint_.dy), 0.0, 1.0);
+    const auto grainRow =
+        static_cast<std::uint32_t>(std::floor((y + 0.5) / paint_.cell)); // the grid hangs from the top edge
+    for (const auto& [start, end] : merged_) finishSpan(y, start, end, source0, source1, clipY, grainRow);
   }
 
   void speckRow(int y) {
@@ -1137,8 +1142,10 @@ private:
   static std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(minOf(maxOf(v + 0.5f, 0.f), 255.f)); }
 
   // source0 and source1: the original rows the shifted copy reads (none without it).
-  void finishSpan(int y, int xa, int xb, const std::uint32_t* source0, const std::uint32_t* source1) {
-    std::uint32_t* row = page_.mutableRow(y);
+  // clipY: how much of row y the moved page covers; grainRow: the row's row of grain cells.
+  void finishSpan(int y, int xa, int xb, const std::uint32_t* source0, const std::uint32_t* source1, double clipY,
+                  std::uint32_t grainRow) {
+    std::uint32_t* row = pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
     // Locals, so that the stores to the page (which may alias an int) do not reload them.
     const int width = width_, ox = paint_.ox, fullX0 = fullX0_, fullX1 = fullX1_;
     const double dx = paint_.dx;
@@ -1152,10 +1159,6 @@ private:
     float* const mask = mask_.data();
     std::uint8_t* const speck = speck_.data();
     const std::uint32_t* const columnOf = columnOf_.data();
-    // Inside the rectangle the moved page covers: (dx, dy, width, height).
-    const double clipY = std::clamp(std::min(y + 1.0, paint_.dy + height_) - std::max(double(y), paint_.dy), 0.0, 1.0);
-    const std::uint32_t grainRow =
-        static_cast<std::uint32_t>(std::floor((y + 0.5) / paint_.cell)); // the grid hangs from the top edge
     // The share of pixel x that the moved page covers, times the letter mask m.
     const auto movedShare = [&](int x, float m) {
       const double clipX = x >= fullX0 && x <= fullX1
@@ -1295,6 +1298,7 @@ private:
   }
 
   Bitmap& page_;
+  std::uint32_t* const pixels_; // the page's own buffer, detached before painting
   const Plan& plan_;
   const Paint& paint_;
   const SpeckBins& specks_;
