@@ -322,6 +322,21 @@ __attribute__((target("avx2"), noinline)) void composeSpanWide(const ComposeColo
 #endif
 
 #if QUORVENDA_X86
+/// The texels at and after each lane's index: both of a pair come in one
+/// 64-bit load, so four gathers of four fetch what four of eight would.
+__attribute__((target("avx2"), always_inline)) inline void texelPairs(const float* distance, __m256i at, __m256& here,
+                                                                     __m256& next) {
+  const auto* base = reinterpret_cast<const double*>(distance);
+  // Lanes 0-3 and 4-7, each lane's pair side by side.
+  const __m256d none = _mm256_setzero_pd(), all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+  const __m256 low = _mm256_castpd_ps(_mm256_mask_i32gather_pd(none, base, _mm256_castsi256_si128(at), all, 4));
+  const __m256 high =
+      _mm256_castpd_ps(_mm256_mask_i32gather_pd(none, base, _mm256_extracti128_si256(at, 1), all, 4));
+  // [h0 n0 h1 n1 | h2 n2 h3 n3], [h4 n4 h5 n5 | h6 n6 h7 n7] -> [h0 .. h7], [n0 .. n7].
+  here = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(low, high, 0x88)), 0xD8));
+  next = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(low, high, 0xDD)), 0xD8));
+}
+
 /// Samples a letter eight pixels at a time over [xa, xb], as the scalar loop
 /// does (the same operations in the same order on each pixel, so the same
 /// bits); the last group's lanes past xb keep their values (the rows have
@@ -382,10 +397,9 @@ __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int
     lastLanes = static_cast<unsigned>(sampled);
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, width), iu);
     const __m256i below = _mm256_add_epi32(at, width);
-    const __m256 p00 = _mm256_i32gather_ps(distance, at, 4);
-    const __m256 p10 = _mm256_i32gather_ps(distance + 1, at, 4);
-    const __m256 p01 = _mm256_i32gather_ps(distance, below, 4);
-    const __m256 p11 = _mm256_i32gather_ps(distance + 1, below, 4);
+    __m256 p00, p10, p01, p11;
+    texelPairs(distance, at, p00, p10);
+    texelPairs(distance, below, p01, p11);
     const __m256 fu = _mm256_sub_ps(uv, _mm256_cvtepi32_ps(iu));
     const __m256 fv = _mm256_sub_ps(vv, _mm256_cvtepi32_ps(iv));
     const __m256 top = _mm256_add_ps(p00, _mm256_mul_ps(_mm256_sub_ps(p10, p00), fu));
