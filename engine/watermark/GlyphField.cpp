@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <future>
 #include <mutex>
 #include <unordered_map>
 
@@ -273,6 +275,8 @@ GlyphField build(const Path& outline, double texel, double reach) {
 namespace {
 
 class Cache {
+  using Field = std::shared_future<std::shared_ptr<const GlyphField>>;
+
 public:
   static Cache& shared() {
     // Never destroyed: pages may still be painting while the process exits.
@@ -280,26 +284,46 @@ public:
     return *instance;
   }
 
-  std::shared_ptr<const GlyphField> find(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    const auto it = fields_.find(key);
-    return it == fields_.end() ? nullptr : it->second;
-  }
-
-  void insert(const std::string& key, std::shared_ptr<const GlyphField> field) {
+  /// The field of key, made by the first caller. The pages of a document
+  /// start on several threads at once and want the same letters: the others
+  /// wait for that field rather than each making it again.
+  template <typename Make>
+  std::shared_ptr<const GlyphField> get(const std::string& key, Make make) {
+    std::promise<std::shared_ptr<const GlyphField>> made;
+    Field another; // made, or being made, by another caller
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = fields_.find(key);
+      if (it != fields_.end())
+        another = it->second;
+      else
+        fields_.emplace(key, made.get_future().share());
+    }
+    if (another.valid()) return another.get(); // that caller's failure reaches here too
+    std::shared_ptr<const GlyphField> field;
+    try {
+      field = std::make_shared<const GlyphField>(make());
+    } catch (...) {
+      made.set_exception(std::current_exception());
+      std::lock_guard lock(mutex_);
+      fields_.erase(key); // the next caller tries again
+      throw;
+    }
+    made.set_value(field);
     std::lock_guard lock(mutex_);
     // Fields in use stay alive through their owners; the cache only forgets them.
     if (bytes_ + field->byteCount() > budget) {
-      fields_.clear();
+      for (auto it = fields_.begin(); it != fields_.end();) it = it->first == key ? std::next(it) : fields_.erase(it);
       bytes_ = 0;
     }
-    if (fields_.emplace(key, field).second) bytes_ += field->byteCount();
+    if (fields_.contains(key)) bytes_ += field->byteCount();
+    return field;
   }
 
 private:
   static constexpr std::size_t budget = 64u << 20;
   std::mutex mutex_;
-  std::unordered_map<std::string, std::shared_ptr<const GlyphField>> fields_;
+  std::unordered_map<std::string, Field> fields_;
   std::size_t bytes_ = 0;
 };
 
@@ -316,12 +340,7 @@ std::shared_ptr<const GlyphField> cached(const std::string& character, double ba
   std::string key = character;
   key.push_back('\0');
   for (double v : {baseFontPx, fontPx, texel, reach}) appendBits(key, v);
-  Cache& cache = Cache::shared();
-  if (std::shared_ptr<const GlyphField> found = cache.find(key)) return found;
-  // Built outside the lock; two threads building the same field build the same bytes.
-  auto field = std::make_shared<const GlyphField>(build(outline, texel, reach));
-  cache.insert(key, field);
-  return field;
+  return Cache::shared().get(key, [&] { return build(outline, texel, reach); });
 }
 
 } // namespace quorvenda::GlyphFields

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <latch>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvenda {
@@ -160,6 +162,28 @@ TEST(GlyphField, DistancesAreSignedClampedAndLeaveNoInkNearTheFieldsEdge) {
   line.moveTo({0, 0});
   line.lineTo({10, 0});
   EXPECT_EQ(GlyphFields::build(line, 1, reach).width, 0); // no area
+}
+
+// The pages of a document start on several threads at once and ask for the
+// same letters: one field is made and every caller gets it.
+TEST(GlyphField, CallersAtOnceShareTheOneFieldMade) {
+  const Path outline = joined({circle(60, 60, 50), rectangle(20, 20, 100, 40)});
+  constexpr int callers = 8;
+  std::latch ready(callers);
+  std::vector<std::shared_ptr<const GlyphField>> got(callers);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < callers; ++k)
+    threads.emplace_back([&, k] {
+      ready.arrive_and_wait();
+      // A size no other test asks for, so that the field is made here.
+      got[std::size_t(k)] = GlyphFields::cached("o", 100, 123.25, 0.25, 4, outline);
+    });
+  for (std::thread& t : threads) t.join();
+  ASSERT_NE(got[0], nullptr);
+  EXPECT_GT(got[0]->width, 0);
+  for (const auto& field : got) EXPECT_EQ(field.get(), got[0].get());
+  // Asked again later, the cache still has it.
+  EXPECT_EQ(GlyphFields::cached("o", 100, 123.25, 0.25, 4, outline).get(), got[0].get());
 }
 
 } // namespace
