@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -24,6 +25,28 @@ Size displayed(const ImageCodecs::Header& header) {
   return header.orientation >= 5 ? Size{header.height, header.width} : Size{header.width, header.height};
 }
 
+/// The size a picture of that header is decoded to.
+Size decodedSize(const ImageCodecs::Header& header, int sideLimit) {
+  const Size natural = displayed(header);
+  const int side = std::max(1, sideLimit);
+  const int longest = std::max(natural.width, natural.height);
+  if (longest <= side) return natural;
+  // The longer side becomes exactly sideLimit, the other keeps the aspect ratio.
+  const auto scaled = [&](int length) {
+    return std::max(1, static_cast<int>(std::lround(static_cast<double>(length) * side / longest)));
+  };
+  return natural.width >= natural.height ? Size{side, scaled(natural.height)}
+                                         : Size{scaled(natural.width), side};
+}
+
+Bitmap decodeWith(std::span<const std::uint8_t> data, const ImageCodecs::Header& header, int sideLimit) {
+  const Size target = decodedSize(header, sideLimit);
+  const bool quarterTurn = header.orientation >= 5;
+  const Bitmap stored = ImageCodecs::decodeStored(data, header, quarterTurn ? target.height : target.width,
+                                                  quarterTurn ? target.width : target.height);
+  return ImageCodecs::orientAndResize(stored, header.orientation, target.width, target.height);
+}
+
 } // namespace
 
 Size orientedSize(std::span<const std::uint8_t> data) {
@@ -31,22 +54,7 @@ Size orientedSize(std::span<const std::uint8_t> data) {
 }
 
 Bitmap decode(std::span<const std::uint8_t> data, int sideLimit) {
-  const ImageCodecs::Header header = ImageCodecs::readHeader(data, limits);
-  const Size natural = displayed(header);
-  const int side = std::max(1, sideLimit);
-  const int longest = std::max(natural.width, natural.height);
-  Size target = natural;
-  if (longest > side) {
-    // The longer side becomes exactly sideLimit, the other keeps the aspect ratio.
-    const auto scaled = [&](int length) {
-      return std::max(1, static_cast<int>(std::lround(static_cast<double>(length) * side / longest)));
-    };
-    target = natural.width >= natural.height ? Size{side, scaled(natural.height)} : Size{scaled(natural.width), side};
-  }
-  const bool quarterTurn = header.orientation >= 5;
-  const Bitmap stored = ImageCodecs::decodeStored(data, header, quarterTurn ? target.height : target.width,
-                                                  quarterTurn ? target.width : target.height);
-  return ImageCodecs::orientAndResize(stored, header.orientation, target.width, target.height);
+  return decodeWith(data, ImageCodecs::readHeader(data, limits), sideLimit);
 }
 
 std::vector<std::uint8_t> encode(const Bitmap& image, OutputType type, double quality) {
@@ -69,7 +77,11 @@ std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, Document
 WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, DocumentKind kind, std::string_view fileName,
                                       const WatermarkOptions& options, std::stop_token stopToken) {
   if (!DocumentKinds::isImage(kind)) throw std::invalid_argument("ImagePipeline::watermark takes image kinds only");
-  Bitmap image = decode(data, maxSide);
+  const ImageCodecs::Header header = ImageCodecs::readHeader(data, limits);
+  // The letters are made while the picture is decoded.
+  const Size size = decodedSize(header, maxSide);
+  std::future<void> letters = WatermarkRenderer::prepareLettersMeanwhile(options, size.width, size.height);
+  Bitmap image = decodeWith(data, header, maxSide);
   if (stopToken.stop_requested()) throw Cancelled();
 
   const std::uint32_t pageSeed = options.pageSeed(fileName, static_cast<std::int64_t>(data.size()), 0);

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -301,6 +302,7 @@ WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, std::s
       fail(EngineError::outputFailed);
     if (progress) progress(written, pageCount);
   };
+  std::future<void> letters; // waited for, at the latest, when the run ends
   for (int index = 0; index < pageCount; ++index) {
     if (stopToken.stop_requested()) throw Cancelled();
     // Pages finished meanwhile are written first, so that their memory goes.
@@ -321,6 +323,10 @@ WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, std::s
       while (workers.bytesInFlight() > 0 && need > room())
         if (std::unique_ptr<PageWork> done = workers.next(true)) write(std::move(done));
       pool.trim(std::max(room() - std::min(room(), need), bitmapBytes));
+      // The first page's letters are made while MuPDF draws it, on a thread
+      // that would wait anyway, rather than by its worker afterwards.
+      if (index == 0)
+        letters = WatermarkRenderer::prepareLettersMeanwhile(options, pixels->first, pixels->second);
     }
     work->image = Pdf::render(page, scale, &pool);
     work->seed = options.pageSeed(fileName, fileSize, index);

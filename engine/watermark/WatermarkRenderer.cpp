@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 #include <thread>
 
@@ -1500,6 +1501,21 @@ Mulberry32 afterGrain(std::uint32_t pageSeed, const GrainGrid& grid) {
   Mulberry32 fx = WatermarkLayout::fxGenerator(pageSeed);
   fx.a += static_cast<std::uint32_t>(2 * grid.columns * grid.rows) * 0x6D2B79F5u;
   return fx;
+}
+
+std::future<void> prepareLettersMeanwhile(const WatermarkOptions& options, int width, int height) {
+  if (options.mode == ProtectionMode::invisible || !fitsSurface(width, height)) return {};
+  try {
+    return std::async(std::launch::async, [options, width, height] {
+      try {
+        planFor(options, 0, width, height); // the seed moves the tiles, not the letters
+      } catch (const std::exception&) {
+        // The page's own painting meets the same failure and reports it.
+      }
+    });
+  } catch (const std::system_error&) {
+    return {}; // no thread to spare: the painting makes them
+  }
 }
 
 void setWideLoops(bool allowed) { wideLoopsAllowed.store(allowed, std::memory_order_relaxed); }

@@ -25,6 +25,7 @@
 #include "quorvenda/watermark/WatermarkOptions.h"
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -55,6 +56,13 @@ Bitmap composite(const Bitmap& image, const WatermarkOptions& options, std::uint
 /// The same, painting in place when the caller hands over the only reference.
 Bitmap composite(Bitmap&& image, const WatermarkOptions& options, std::uint32_t pageSeed, bool keepAlpha,
                  const Bands& bands = {});
+
+/// Makes the glyph fields that a page of this size paints with (the pages'
+/// seeds do not change them), on a thread of its own while the caller draws
+/// or decodes the page, so that painting it finds them made. Nothing when
+/// nothing is painted or no thread can be had; failures are left to the
+/// painting. The result is only to be waited for (dropping it waits too).
+std::future<void> prepareLettersMeanwhile(const WatermarkOptions& options, int width, int height);
 
 /// Only the watermark (tiles and grain, and in reinforced mode the speckles
 /// when asked), on a transparent bitmap: what composite paints over a
