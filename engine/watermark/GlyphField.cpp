@@ -287,8 +287,7 @@ public:
   /// The field of key, made by the first caller. The pages of a document
   /// start on several threads at once and want the same letters: the others
   /// wait for that field rather than each making it again.
-  template <typename Make>
-  std::shared_ptr<const GlyphField> get(const std::string& key, Make make) {
+  template <typename Make> std::shared_ptr<const GlyphField> get(const std::string& key, Make make) {
     std::promise<std::shared_ptr<const GlyphField>> made;
     Field another; // made, or being made, by another caller
     {
@@ -313,7 +312,8 @@ public:
     std::lock_guard lock(mutex_);
     // Fields in use stay alive through their owners; the cache only forgets them.
     if (bytes_ + field->byteCount() > budget) {
-      for (auto it = fields_.begin(); it != fields_.end();) it = it->first == key ? std::next(it) : fields_.erase(it);
+      for (auto it = fields_.begin(); it != fields_.end();)
+        it = it->first == key ? std::next(it) : fields_.erase(it);
       bytes_ = 0;
     }
     if (fields_.contains(key)) bytes_ += field->byteCount();

@@ -325,8 +325,8 @@ __attribute__((target("avx2"), noinline)) void composeSpanWide(const ComposeColo
 #if QUORVENDA_X86
 /// The texels at and after each lane's index: both of a pair come in one
 /// 64-bit load, so four gathers of four fetch what four of eight would.
-__attribute__((target("avx2"), always_inline)) inline void texelPairs(const float* distance, __m256i at, __m256& here,
-                                                                     __m256& next) {
+__attribute__((target("avx2"), always_inline)) inline void texelPairs(const float* distance, __m256i at,
+                                                                      __m256& here, __m256& next) {
   const auto* base = reinterpret_cast<const double*>(distance);
   // Lanes 0-3 and 4-7, each lane's pair side by side.
   const __m256d none = _mm256_setzero_pd(), all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
@@ -547,6 +547,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256i weighHalves(__m256
   return _mm256_srli_epi16(sum, 8);
 }
 
+/// The shifted copy's four weights in every 16-bit half.
+struct BlendWeights {
+  __m256i w00, w10, w01, w11;
+};
+
 /// The final blend of pixels x to x + 7, channels in separate registers: each
 /// lane does what the one-pixel code does to its pixel and channel, in the
 /// same order (no FMA; maxps/minps as the one-pixel code's), where a stage
@@ -554,20 +559,16 @@ __attribute__((target("avx2"), always_inline)) inline __m256i weighHalves(__m256
 /// caller guarantees that the moved page covers the eight pixels whole and
 /// that the copy's source pixels need no clamping; ga and gc are the grain's
 /// alpha and colour at each pixel.
-/// The shifted copy's four weights in every 16-bit half.
-struct BlendWeights {
-  __m256i w00, w10, w01, w11;
-};
-
-__attribute__((target("avx2"), always_inline)) inline void blendEight(const BlendRow& r, const BlendWeights& w, int x,
-                                                                     int last) {
+__attribute__((target("avx2"), always_inline)) inline void blendEight(const BlendRow& r, const BlendWeights& w,
+                                                                      int x, int last) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), full = _mm256_set1_ps(255.f);
   const __m256 a = _mm256_loadu_ps(r.alpha + x), m = _mm256_loadu_ps(r.mask + x);
   const bool whole = x + 7 <= last;
   // Lanes past last belong to the rest of the row: they stay as they are.
   __m256 past = zero;
   if (!whole)
-    past = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(last - x)));
+    past = _mm256_castsi256_ps(
+        _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(last - x)));
   const __m256 untouched = _mm256_or_ps(
       _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_EQ_OQ), _mm256_cmp_ps(m, zero, _CMP_EQ_OQ)), past);
   if (_mm256_movemask_ps(untouched) == 0xFF) return;
@@ -670,8 +671,9 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
 /// at last and ends at most at limit; returns where the groups stopped. One
 /// call a span, so that its constants are set up once.
 __attribute__((target("avx2"), noinline)) int blendGroups(const BlendRow& r, int x, int last, int limit) {
-  const BlendWeights w{_mm256_set1_epi16(static_cast<short>(r.w00)), _mm256_set1_epi16(static_cast<short>(r.w10)),
-                       _mm256_set1_epi16(static_cast<short>(r.w01)), _mm256_set1_epi16(static_cast<short>(r.w11))};
+  const BlendWeights w{
+      _mm256_set1_epi16(static_cast<short>(r.w00)), _mm256_set1_epi16(static_cast<short>(r.w10)),
+      _mm256_set1_epi16(static_cast<short>(r.w01)), _mm256_set1_epi16(static_cast<short>(r.w11))};
   for (; x <= last && x + 7 <= limit; x += 8) blendEight(r, w, x, last);
   return x;
 }
@@ -839,8 +841,7 @@ class Painter {
 public:
   Painter(Bitmap& page, const Plan& plan, const Paint& paint, const SpeckBins& specks, int bandRows)
       : page_(page), pixels_(reinterpret_cast<std::uint32_t*>(page.mutableData())), plan_(plan), paint_(paint),
-        specks_(specks), width_(page.width()), height_(page.height()),
-        bandRows_(bandRows) {
+        specks_(specks), width_(page.width()), height_(page.height()), bandRows_(bandRows) {
     bands_ = (height_ + bandRows_ - 1) / bandRows_;
     bandLetters_.resize(static_cast<std::size_t>(bands_));
     for (std::size_t k = 0; k < plan_.letters.size(); ++k) {
@@ -1077,7 +1078,8 @@ private:
     if (paint_.specks) speckRow(y);
 
     // Inside the rectangle the moved page covers: (dx, dy, width, height).
-    const double clipY = std::clamp(std::min(y + 1.0, paint_.dy + height_) - std::max(double(y), paint_.dy), 0.0, 1.0);
+    const double clipY =
+        std::clamp(std::min(y + 1.0, paint_.dy + height_) - std::max(double(y), paint_.dy), 0.0, 1.0);
     const auto grainRow =
         static_cast<std::uint32_t>(std::floor((y + 0.5) / paint_.cell)); // the grid hangs from the top edge
     for (const auto& [start, end] : merged_) finishSpan(y, start, end, source0, source1, clipY, grainRow);
@@ -1158,8 +1160,8 @@ private:
 
   // source0 and source1: the original rows the shifted copy reads (none without it).
   // clipY: how much of row y the moved page covers; grainRow: the row's row of grain cells.
-  void finishSpan(int y, int xa, int xb, const std::uint32_t* source0, const std::uint32_t* source1, double clipY,
-                  std::uint32_t grainRow) {
+  void finishSpan(int y, int xa, int xb, const std::uint32_t* source0, const std::uint32_t* source1,
+                  double clipY, std::uint32_t grainRow) {
     std::uint32_t* row = pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
     // Locals, so that the stores to the page (which may alias an int) do not reload them.
     const int width = width_, ox = paint_.ox, fullX0 = fullX0_, fullX1 = fullX1_;
