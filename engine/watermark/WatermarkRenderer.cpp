@@ -812,12 +812,13 @@ __attribute__((target("avx2"), noinline)) void speckWindow(const GlyphPaths::Spe
     const __m128i end = _mm_set1_epi32(xb + 1);
     for (int x = xa; x <= xb; x += 4) {
       const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3));
-      // Lanes inside [xa, xb] under the letters take the larger value; most
-      // groups have none.
+      // Lanes inside [xa, xb] under the letters take the larger value. About
+      // two groups in five have none, but which ones is too irregular for a
+      // branch to pay: skipping them cost more in mispredictions than the
+      // square roots it saved.
       const __m128i inside = _mm_cmpgt_epi32(end, lanes);
       const __m128i lettered = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(mask + x), _mm_setzero_ps()));
       const __m128i takes = _mm_and_si128(inside, lettered);
-      if (_mm_movemask_epi8(takes) == 0) continue;
       const __m256d dx = _mm256_sub_pd(_mm256_add_pd(_mm256_cvtepi32_pd(lanes), half), cx);
       const __m256d squared = _mm256_add_pd(_mm256_mul_pd(dx, dx), dySquared);
       const __m256d c = _mm256_sub_pd(outerV, _mm256_sqrt_pd(squared));
