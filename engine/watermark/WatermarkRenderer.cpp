@@ -341,9 +341,8 @@ __attribute__((target("avx2"), always_inline)) inline void texelPairs(const floa
 /// Samples a letter eight pixels at a time over [xa, xb], as the scalar loop
 /// does (the same operations in the same order on each pixel, so the same
 /// bits); the last group's lanes past xb keep their values (the rows have
-/// eight spare floats). Widens [sampledFrom, sampledTo] to the pixels
-/// sampled. Returns the
-/// first pixel past xb.
+/// eight spare floats). Widens [sampledFrom, sampledTo] to take in the
+/// pixels sampled; returns the first pixel past xb.
 __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int xb, float u, float v, float du,
                                                 float dv, float scale, float edge, float* fills, float* strokes,
                                                 int& sampledFrom, int& sampledTo) {
