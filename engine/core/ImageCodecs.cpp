@@ -11,7 +11,12 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <csetjmp>
+#include <cstdio> // jpeglib.h needs FILE
+#include <jpeglib.h>
+
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -574,31 +579,132 @@ Bitmap orientAndResize(const Bitmap& stored, int orientation, int width, int hei
   return std::move(*out);
 }
 
-std::vector<std::uint8_t> encodeJpeg(const Bitmap& image, int quality) {
-  if (image.isEmpty()) outputFailed();
-  Bitmap flat = image;
-  if (image.alphaKind() != AlphaKind::opaque) {
-    // JPEG has no alpha: lay premultiplied pixels on white, c + (255 - a).
-    std::uint8_t* p = flat.mutableData();
-    for (std::size_t i = 0, n = flat.byteCount(); i < n; i += 4) {
-      const int lift = 255 - p[i + alphaByte];
-      for (int c : {blueByte, greenByte, redByte}) {
-        std::uint8_t& v = p[i + static_cast<std::size_t>(c)];
-        v = static_cast<std::uint8_t>(std::min(255, v + lift));
-      }
-      p[i + alphaByte] = 255;
-    }
+namespace {
+
+// libjpeg reports an error by calling error_exit, which must not return: it
+// jumps back to the call that JpegWriter::guarded made.
+struct JpegErrors {
+  jpeg_error_mgr manager{};
+  std::jmp_buf jump{};
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+void jpegSilent(j_common_ptr) {}
+
+class JpegWriter {
+public:
+  JpegWriter() {
+    info_.err = jpeg_std_error(&errors_.manager);
+    errors_.manager.error_exit = jpegFailed;
+    errors_.manager.output_message = jpegSilent; // warnings are no output of ours
   }
-  TjHandle tj(tjInitCompress());
-  if (!tj) outputFailed();
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  const int rc = tjCompress2(tj.get(), flat.data(), flat.width(), flat.stride(), flat.height(),
-                             littleEndian ? TJPF_BGRX : TJPF_XRGB, &buffer, &size, TJSAMP_420,
-                             std::clamp(quality, 1, 100), 0);
-  std::unique_ptr<unsigned char, decltype(&tjFree)> owned(buffer, &tjFree);
-  if (rc != 0 || !buffer || size == 0) outputFailed();
-  return std::vector<std::uint8_t>(buffer, buffer + size);
+  ~JpegWriter() {
+    if (created_) jpeg_destroy_compress(&info_);
+    std::free(buffer_);
+  }
+  JpegWriter(const JpegWriter&) = delete;
+  JpegWriter& operator=(const JpegWriter&) = delete;
+
+  /// Runs f, a few libjpeg calls without objects to destroy; false when
+  /// libjpeg failed in them.
+  template <class F> bool guarded(F&& f) {
+    if (setjmp(errors_.jump) != 0) return false;
+    f();
+    return true;
+  }
+
+  /// The settings libturbojpeg's tjCompress2 makes for 4:2:0 at this quality,
+  /// so that the bytes are the ones it writes.
+  bool start(int width, int height, int quality) {
+    return guarded([&] {
+      jpeg_create_compress(&info_);
+      created_ = true;
+      jpeg_mem_dest(&info_, &buffer_, &size_);
+      info_.image_width = static_cast<JDIMENSION>(width);
+      info_.image_height = static_cast<JDIMENSION>(height);
+      info_.input_components = 4;
+      info_.in_color_space = littleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+      jpeg_set_defaults(&info_);
+      jpeg_set_quality(&info_, quality, TRUE);
+      info_.dct_method = quality >= 96 ? JDCT_ISLOW : JDCT_FASTEST;
+      jpeg_set_colorspace(&info_, JCS_YCbCr);
+      info_.comp_info[0].h_samp_factor = 2;
+      info_.comp_info[0].v_samp_factor = 2;
+      for (int k = 1; k < 3; ++k) info_.comp_info[k].h_samp_factor = info_.comp_info[k].v_samp_factor = 1;
+      jpeg_start_compress(&info_, TRUE);
+    });
+  }
+
+  bool write(JSAMPROW* rows, int count) {
+    int done = 0;
+    // A memory destination never suspends, so every call takes all the rows.
+    return guarded([&] {
+             done = static_cast<int>(jpeg_write_scanlines(&info_, rows, static_cast<JDIMENSION>(count)));
+           }) &&
+           done == count;
+  }
+
+  bool finish() {
+    return guarded([&] { jpeg_finish_compress(&info_); });
+  }
+
+  std::vector<std::uint8_t> bytes() const { return {buffer_, buffer_ + size_}; }
+
+private:
+  jpeg_compress_struct info_{};
+  JpegErrors errors_;
+  bool created_ = false;
+  unsigned char* buffer_ = nullptr;
+  unsigned long size_ = 0;
+};
+
+} // namespace
+
+std::vector<std::uint8_t> encodeJpeg(const Bitmap& image, int quality) {
+  return encodeJpeg(image, quality, {});
+}
+
+std::vector<std::uint8_t> encodeJpeg(const Bitmap& image, int quality, const RowsReady& beforeRows) {
+  if (image.isEmpty()) outputFailed();
+  // A band is one row of the encoder's 16 x 16 blocks: each is read while
+  // what made it ready has just left it in the cache.
+  constexpr int band = 16;
+  const bool opaque = image.alphaKind() == AlphaKind::opaque;
+  const auto rowBytes = static_cast<std::size_t>(image.width()) * 4;
+  // JPEG has no alpha: premultiplied pixels are laid on white, c + (255 - a),
+  // a band at a time.
+  std::vector<std::uint8_t> flat(opaque ? 0 : rowBytes * band);
+  std::array<JSAMPROW, band> rows{};
+  JpegWriter writer;
+  if (!writer.start(image.width(), image.height(), std::clamp(quality, 1, 100))) outputFailed();
+  for (int first = 0; first < image.height(); first += band) {
+    const int count = std::min(band, image.height() - first);
+    if (beforeRows) beforeRows(first, first + count);
+    for (int k = 0; k < count; ++k) {
+      const auto* row = reinterpret_cast<const std::uint8_t*>(image.row(first + k));
+      if (opaque) {
+        rows[static_cast<std::size_t>(k)] = const_cast<JSAMPROW>(row); // libjpeg only reads its input rows
+        continue;
+      }
+      std::uint8_t* p = flat.data() + rowBytes * static_cast<std::size_t>(k);
+      for (std::size_t i = 0; i < rowBytes; i += 4) {
+        const int lift = 255 - row[i + alphaByte];
+        for (int c : {blueByte, greenByte, redByte}) {
+          const auto at = i + static_cast<std::size_t>(c);
+          p[at] = static_cast<std::uint8_t>(std::min(255, row[at] + lift));
+        }
+        p[i + alphaByte] = 255;
+      }
+      rows[static_cast<std::size_t>(k)] = p;
+    }
+    if (!writer.write(rows.data(), count)) outputFailed();
+  }
+  if (!writer.finish()) outputFailed();
+  std::vector<std::uint8_t> bytes = writer.bytes();
+  if (bytes.empty()) outputFailed();
+  return bytes;
 }
 
 std::vector<std::uint8_t> encodePng(const Bitmap& image) {

@@ -12,6 +12,7 @@
 #include "quorvenda/core/Bitmap.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -66,6 +67,14 @@ Bitmap orientAndResize(const Bitmap& stored, int orientation, int width, int hei
 
 /// Baseline JPEG, 4:2:0, quality 1...100; a transparent image is laid on white.
 std::vector<std::uint8_t> encodeJpeg(const Bitmap& image, int quality);
+
+/// Called with rows [first, end) just before the encoder reads them: bands in
+/// order, every row once.
+using RowsReady = std::function<void(int first, int end)>;
+/// The same, for an image whose rows are finished a band at a time in its own
+/// buffer (the invisible mark): each band is encoded right after beforeRows has
+/// finished it, while it is still in the cache, so the page is walked once.
+std::vector<std::uint8_t> encodeJpeg(const Bitmap& image, int quality, const RowsReady& beforeRows);
 /// PNG: RGB for opaque bitmaps, straight-alpha RGBA otherwise.
 std::vector<std::uint8_t> encodePng(const Bitmap& image);
 

@@ -224,7 +224,7 @@ bool hasAVX2() {
 // paths below against it.
 template <ChannelOrder Order, bool Premultiplied, int Bpp>
 void embedLoopPortable(const std::uint8_t* source, std::uint8_t* target, int width, int height,
-                       std::size_t bytesPerRow, std::uint64_t word, std::uint32_t markKey) {
+                       std::size_t bytesPerRow, std::uint64_t word, std::uint32_t markKey, int first, int end) {
   constexpr Offsets o = offsetsOf(Order);
   const auto& tables = levelTables().shifted;
   const std::size_t cols = static_cast<std::size_t>(width / cell);
@@ -243,13 +243,13 @@ void embedLoopPortable(const std::uint8_t* source, std::uint8_t* target, int wid
     if constexpr (Bpp == 4) t[o.a] = 0xFF;
   };
 
-  for (int y = 0; y < height; ++y) {
+  for (int y = first; y < end; ++y) {
     const std::uint8_t* s = source + static_cast<std::size_t>(y) * bytesPerRow;
     std::uint8_t* t = target + static_cast<std::size_t>(y) * bytesPerRow;
     const std::size_t cellRow = static_cast<std::size_t>(y / cell);
     std::size_t x = 0;
     if (cellRow < rows) {
-      if (y % cell == 0) {
+      if (y % cell == 0 || y == first) {
         for (std::size_t c = 0; c < cols; ++c) {
           const CellCode code = cellCode(cellRow * cols + c, markKey);
           const int b = ((word >> (wordBits - 1 - code.slot)) & 1u) ? 1 : -1;
@@ -517,7 +517,7 @@ __attribute__((target("avx2"))) void fillCellOffsetsAVX2(std::size_t first, std:
 template <ChannelOrder Order, bool Premultiplied, int Bpp>
 void embedLoopBytes(const std::uint8_t* source, std::uint8_t* target, int width, int height,
                     std::size_t bytesPerRow, std::uint64_t word, std::uint32_t markKey,
-                    [[maybe_unused]] bool avx2) {
+                    [[maybe_unused]] bool avx2, int first, int end) {
   const std::size_t cols = static_cast<std::size_t>(width / cell);
   const std::size_t rows = static_cast<std::size_t>(height / cell);
   const std::size_t bytes = static_cast<std::size_t>(width) * Bpp;
@@ -527,9 +527,9 @@ void embedLoopBytes(const std::uint8_t* source, std::uint8_t* target, int width,
   // eight cells past the end.
   std::vector<std::uint8_t> offsets(bytes + 8 * cell * Bpp);
   fillOffsets<Order, Bpp>(offsets.data(), static_cast<std::size_t>(width), plainOffset);
-  for (int y = 0; y < height; ++y) {
+  for (int y = first; y < end; ++y) {
     const std::size_t cellRow = static_cast<std::size_t>(y / cell);
-    if (y % cell == 0) {
+    if (y % cell == 0 || y == first) {
       if (cellRow < rows) {
 #if QUORVENDA_MARK_AVX2
         if (avx2)
@@ -556,7 +556,7 @@ void embedLoopBytes(const std::uint8_t* source, std::uint8_t* target, int width,
 
 template <ChannelOrder Order, bool Premultiplied, int Bpp>
 void embedLoop(const std::uint8_t* source, std::uint8_t* target, int width, int height, std::size_t bytesPerRow,
-               std::uint64_t word, std::uint32_t markKey, Kernel kernel) {
+               std::uint64_t word, std::uint32_t markKey, Kernel kernel, int first, int end) {
 #if QUORVENDA_MARK_SSE2
   if (kernel != Kernel::portable) {
 #if QUORVENDA_MARK_AVX2
@@ -564,13 +564,15 @@ void embedLoop(const std::uint8_t* source, std::uint8_t* target, int width, int 
 #else
     const bool avx2 = false;
 #endif
-    embedLoopBytes<Order, Premultiplied, Bpp>(source, target, width, height, bytesPerRow, word, markKey, avx2);
+    embedLoopBytes<Order, Premultiplied, Bpp>(source, target, width, height, bytesPerRow, word, markKey, avx2,
+                                              first, end);
     return;
   }
 #else
   static_cast<void>(kernel);
 #endif
-  embedLoopPortable<Order, Premultiplied, Bpp>(source, target, width, height, bytesPerRow, word, markKey);
+  embedLoopPortable<Order, Premultiplied, Bpp>(source, target, width, height, bytesPerRow, word, markKey, first,
+                                               end);
 }
 
 template <ChannelOrder Order, bool Premultiplied, int Bpp>
@@ -683,11 +685,21 @@ std::uint8_t level(std::uint8_t v) {
 void embedPixels(const std::uint8_t* source, std::uint8_t* target, int width, int height,
                  std::size_t bytesPerRow, int bytesPerPixel, PixelFormat format, std::uint64_t word,
                  std::uint32_t markKey, Kernel kernel) {
+  embedRows(source, target, width, height, bytesPerRow, bytesPerPixel, format, word, {0, height}, markKey,
+            kernel);
+}
+
+void embedRows(const std::uint8_t* source, std::uint8_t* target, int width, int height, std::size_t bytesPerRow,
+               int bytesPerPixel, PixelFormat format, std::uint64_t word, RowSpan rows, std::uint32_t markKey,
+               Kernel kernel) {
   if (!source || !target || !validLayout(width, height, bytesPerRow, bytesPerPixel, format))
     throw EngineFailure(EngineError::unreadable);
+  const int first = std::max(rows.first, 0), end = std::min(rows.end, height);
+  if (first >= end) return;
   try {
     dispatch(format, bytesPerPixel, [&]<ChannelOrder Order, bool Premultiplied, int Bpp>() {
-      embedLoop<Order, Premultiplied, Bpp>(source, target, width, height, bytesPerRow, word, markKey, kernel);
+      embedLoop<Order, Premultiplied, Bpp>(source, target, width, height, bytesPerRow, word, markKey, kernel,
+                                           first, end);
     });
   } catch (const std::bad_alloc&) { // the row of cell shifts
     throw EngineFailure(EngineError::unreadable);

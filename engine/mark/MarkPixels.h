@@ -83,6 +83,18 @@ void embedPixels(const std::uint8_t* source, std::uint8_t* target, int width, in
                  std::size_t bytesPerRow, int bytesPerPixel, PixelFormat format, std::uint64_t word,
                  std::uint32_t markKey = key, Kernel kernel = Kernel::best);
 
+/// Rows [first, end) of an image of `height` rows.
+struct RowSpan {
+  int first = 0, end = 0;
+};
+
+/// Rows `rows` of the image (clamped to its height) exactly as embedPixels
+/// writes them, the rest left alone: a caller may mark an image a band at a
+/// time, in any order, and hand each band on while it is still in the cache.
+void embedRows(const std::uint8_t* source, std::uint8_t* target, int width, int height, std::size_t bytesPerRow,
+               int bytesPerPixel, PixelFormat format, std::uint64_t word, RowSpan rows,
+               std::uint32_t markKey = key, Kernel kernel = Kernel::best);
+
 /// In-place form of embedPixels.
 inline void embedPixels(std::uint8_t* pixels, int width, int height, std::size_t bytesPerRow, int bytesPerPixel,
                         PixelFormat format, std::uint64_t word, std::uint32_t markKey = key,

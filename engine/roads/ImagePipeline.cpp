@@ -3,6 +3,7 @@
 
 #include "quorvenda/core/EngineError.h"
 #include "core/ImageCodecs.h"
+#include "mark/MarkPixels.h"
 #include "roads/MarkReadBack.h"
 #include "quorvenda/mark/InvisibleMark.h"
 #include "watermark/WatermarkRenderer.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -57,16 +59,52 @@ Bitmap decode(std::span<const std::uint8_t> data, int sideLimit) {
   return decodeWith(data, ImageCodecs::readHeader(data, limits), sideLimit);
 }
 
-std::vector<std::uint8_t> encode(const Bitmap& image, OutputType type, double quality) {
+namespace {
+
+// encode, with beforeRows for a JPEG (a PNG is written from the whole image).
+std::vector<std::uint8_t> encode(const Bitmap& image, OutputType type, double quality,
+                                 const ImageCodecs::RowsReady& beforeRows) {
   switch (type) {
   case OutputType::jpeg: {
     const double q = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 1.0;
-    return ImageCodecs::encodeJpeg(image, static_cast<int>(std::lround(q * 100)));
+    return ImageCodecs::encodeJpeg(image, static_cast<int>(std::lround(q * 100)), beforeRows);
   }
   case OutputType::png: return ImageCodecs::encodePng(image);
   case OutputType::pdf: break;
   }
   throw EngineFailure(EngineError::outputFailed);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encode(const Bitmap& image, OutputType type, double quality) {
+  return encode(image, type, quality, {});
+}
+
+std::vector<std::uint8_t> encodeMarked(Bitmap& image, const MarkPayload& payload, OutputType type,
+                                       double quality) {
+  if (type != OutputType::jpeg) {
+    image = InvisibleMark::embed(std::move(image), payload);
+    return encode(image, type, quality);
+  }
+  if (image.isEmpty()) throw EngineFailure(EngineError::unreadable);
+  std::uint8_t* pixels = nullptr;
+  try {
+    pixels = image.mutableData(); // copies only when the buffer is shared
+  } catch (const std::bad_alloc&) {
+    throw EngineFailure(EngineError::unreadable);
+  }
+  const InvisibleMark::PixelFormat format = InvisibleMark::bitmapFormat(image);
+  const auto stride = static_cast<std::size_t>(image.stride());
+  const std::uint64_t word = payload.bits();
+  const int width = image.width(), height = image.height();
+  // Marked rows are laid on white with alpha 0xFF: the encoder's own laying
+  // on white of a transparent image then leaves them as they are.
+  std::vector<std::uint8_t> bytes = encode(image, type, quality, [&](int first, int end) {
+    InvisibleMark::embedRows(pixels, pixels, width, height, stride, 4, format, word, {first, end});
+  });
+  image.setAlphaKind(AlphaKind::opaque);
+  return bytes;
 }
 
 std::vector<std::uint8_t> watermark(std::span<const std::uint8_t> data, DocumentKind kind, std::string_view fileName,
@@ -93,8 +131,10 @@ WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, Docume
   const WatermarkRenderer::Bands bands{WatermarkRenderer::bandThreadsFor(image.width(), image.height(), cores), 64};
   image = WatermarkRenderer::composite(std::move(image), options, pageSeed, keepAlpha, bands);
   const MarkPayload payload = MarkPayload::fromOptions(options);
-  if (options.addsInvisibleMark()) image = InvisibleMark::embed(std::move(image), payload);
-  WatermarkOutcome outcome{encode(image, DocumentKinds::outputType(kind), jpegQuality), {}};
+  const OutputType type = DocumentKinds::outputType(kind);
+  WatermarkOutcome outcome{options.addsInvisibleMark() ? encodeMarked(image, payload, type, jpegQuality)
+                                                       : encode(image, type, jpegQuality),
+                           {}};
   if (options.addsInvisibleMark() && MarkReadBack::needsCheck(image.width(), image.height()) &&
       !MarkReadBack::readsBack(outcome.bytes, payload))
     outcome.pagesWithoutMark.push_back(0);

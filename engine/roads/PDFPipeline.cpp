@@ -201,11 +201,12 @@ private:
       const WatermarkRenderer::Bands bands{
           WatermarkRenderer::bandThreadsFor(image.width(), image.height(), bandThreads_), 64};
       image = WatermarkRenderer::composite(std::move(image), options_, work.seed, false, bands);
-      if (options_.addsInvisibleMark())
-        image = InvisibleMark::embed(std::move(image), MarkPayload::fromOptions(options_));
       work.pixelWidth = image.width();
       work.pixelHeight = image.height();
-      work.jpeg = ImagePipeline::encode(image, OutputType::jpeg, jpegQuality);
+      work.jpeg = options_.addsInvisibleMark()
+                      ? ImagePipeline::encodeMarked(image, MarkPayload::fromOptions(options_), OutputType::jpeg,
+                                                    jpegQuality)
+                      : ImagePipeline::encode(image, OutputType::jpeg, jpegQuality);
     } catch (...) {
       work.failure = std::current_exception();
     }

@@ -198,6 +198,51 @@ TEST(InvisibleMarkEmbed, EveryKernelWritesTheBytesOfThePortableOne) {
     }
 }
 
+// Marking a band of rows at a time, as the JPEG encoder takes them, must
+// write what marking the whole image writes: bands that start inside a cell
+// row, one row at a time, bands past the end, in order and backwards; every
+// kernel, with stray rows and columns and padded rows.
+TEST(InvisibleMarkEmbed, BandsOfRowsWriteTheBytesOfTheWholeImage) {
+  const struct {
+    ChannelOrder order;
+    AlphaKind alpha;
+    int bytesPerPixel;
+  } formats[] = {{ChannelOrder::bgra, AlphaKind::opaque, 4},
+                 {ChannelOrder::bgra, AlphaKind::premultiplied, 4},
+                 {ChannelOrder::rgba, AlphaKind::opaque, 3}};
+  const struct { int width, height; } sizes[] = {{1, 1}, {5, 7}, {35, 18}, {67, 41}};
+  std::mt19937 random(29);
+  for (const auto& size : sizes)
+    for (const auto& format : formats)
+      for (const Kernel kernel : allKernels) {
+        const std::size_t bytesPerRow =
+            static_cast<std::size_t>(size.width) * static_cast<std::size_t>(format.bytesPerPixel) + 5;
+        std::vector<std::uint8_t> source(bytesPerRow * static_cast<std::size_t>(size.height));
+        for (std::uint8_t& byte : source) byte = static_cast<std::uint8_t>(random());
+        const PixelFormat pixelFormat{format.order, format.alpha};
+        std::vector<std::uint8_t> whole = source;
+        InvisibleMark::embedPixels(whole.data(), size.width, size.height, bytesPerRow, format.bytesPerPixel,
+                                   pixelFormat, payload.bits(), InvisibleMark::key, kernel);
+        for (const int band : {1, 3, 4, 6, 16, 1000})
+          for (const bool backwards : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << size.width << " x " << size.height << ", order " << static_cast<int>(format.order)
+                         << ", alpha " << static_cast<int>(format.alpha) << ", kernel "
+                         << static_cast<int>(kernel) << ", bands of " << band
+                         << (backwards ? ", bottom up" : ""));
+            std::vector<InvisibleMark::RowSpan> bands;
+            for (int first = 0; first < size.height; first += band) bands.push_back({first, first + band});
+            if (backwards) std::reverse(bands.begin(), bands.end());
+            std::vector<std::uint8_t> banded = source;
+            for (const InvisibleMark::RowSpan rows : bands)
+              InvisibleMark::embedRows(banded.data(), banded.data(), size.width, size.height, bytesPerRow,
+                                       format.bytesPerPixel, pixelFormat, payload.bits(), rows,
+                                       InvisibleMark::key, kernel);
+            EXPECT_EQ(banded, whole);
+          }
+      }
+}
+
 TEST(InvisibleMarkEmbed, LeavesTheInputUnchanged) {
   const Bitmap page = testing::documentPage(320, 452, 1);
   const Bitmap before = page;

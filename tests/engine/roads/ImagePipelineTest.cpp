@@ -4,6 +4,7 @@
 #include "quorvenda/core/EngineError.h"
 #include "quorvenda/mark/InvisibleMark.h"
 #include "support/Documents.h"
+#include "support/Images.h"
 
 #include "support/StreamedJpeg.h"
 
@@ -242,6 +243,81 @@ TEST(ImagePipelineEncode, PngRoundTripsExactlyAndKeepsAlphaOnlyWhenPresent) {
   const Bytes rgb = ImagePipeline::encode(opaque, OutputType::png, 0.5);
   EXPECT_EQ(pngColourType(rgb), 2); // RGB, no alpha channel
   EXPECT_TRUE(ImagePipeline::decode(rgb, 4000).samePixels(opaque));
+}
+
+// The encoder drives libjpeg itself (so that rows can be finished as it goes)
+// and must write exactly what libturbojpeg's own call writes: every quality
+// band (the accurate transform from 96 on), sides that cut the 16 x 16 blocks,
+// transparency laid on white.
+TEST(ImagePipelineEncode, JpegIsByteForByteWhatLibturbojpegWrites) {
+  const struct { int width, height; } sizes[] = {{1, 1}, {15, 17}, {16, 16}, {33, 47}, {320, 200}};
+  for (const auto& size : sizes)
+    for (const int quality : {1, 50, 85, 95, 96, 100})
+      for (const AlphaKind alpha : {AlphaKind::opaque, AlphaKind::premultiplied}) {
+        SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height << ", quality " << quality
+                                          << (alpha == AlphaKind::opaque ? ", opaque" : ", transparent"));
+        Bitmap image = gradient(size.width, size.height);
+        if (alpha == AlphaKind::premultiplied) {
+          image.setAlphaKind(alpha);
+          for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+              const std::uint32_t p = image.pixel(x, y),
+                                  a = static_cast<std::uint32_t>((x * 37 + y * 11) % 256);
+              const auto times = [&](std::uint32_t c) {
+                return static_cast<std::uint8_t>((c * a + 127) / 255);
+              };
+              image.mutableRow(y)[x] = Pixels::argb(static_cast<std::uint8_t>(a), times(Pixels::red(p)),
+                                                    times(Pixels::green(p)), times(Pixels::blue(p)));
+            }
+        }
+        EXPECT_EQ(ImagePipeline::encode(image, OutputType::jpeg, quality / 100.0), encodeJPEG(image, quality));
+      }
+}
+
+// Marking on the way gives the bytes of marking first: for both formats, pages
+// whose height cuts the encoder's bands and the mark's cells, opaque and
+// transparent; the bitmap is the marked one afterwards, and a copy that shared
+// its buffer is left alone.
+TEST(ImagePipelineEncode, MarkedOnTheWayIsMarkedThenEncoded) {
+  const MarkPayload payload = MarkPayload::fromOptions(sampleOptions(ProtectionMode::invisible));
+  for (const OutputType type : {OutputType::jpeg, OutputType::png})
+    for (const auto& [width, height] : {std::pair{37, 53}, {64, 48}, {301, 211}})
+      for (const AlphaKind alpha : {AlphaKind::opaque, AlphaKind::premultiplied}) {
+        SCOPED_TRACE(::testing::Message()
+                     << (type == OutputType::jpeg ? "JPEG " : "PNG ") << width << " x " << height
+                     << (alpha == AlphaKind::opaque ? ", opaque" : ", transparent"));
+        Bitmap image = gradient(width, height);
+        if (alpha == AlphaKind::premultiplied) {
+          image.setAlphaKind(alpha);
+          image.mutableRow(height / 2)[width / 2] = 0x80402010u;
+        }
+        Bitmap before = image;
+        before.mutableData(); // a copy of its own
+        const Bitmap marked = InvisibleMark::embed(image, payload);
+        const Bytes expected = ImagePipeline::encode(marked, type, 0.85);
+        Bitmap own = image; // shares its buffer with image
+        EXPECT_EQ(ImagePipeline::encodeMarked(own, payload, type, 0.85), expected);
+        EXPECT_TRUE(own.samePixels(marked));
+        EXPECT_EQ(own.alphaKind(), AlphaKind::opaque);
+        EXPECT_FALSE(own.sharesBufferWith(image));
+        EXPECT_TRUE(image.samePixels(before));
+      }
+  Bitmap empty;
+  EXPECT_EQ(engineErrorOf([&] { ImagePipeline::encodeMarked(empty, payload, OutputType::jpeg, 0.85); }),
+            EngineError::unreadable);
+}
+
+// libjpeg's own refusals come back as an error, not as an exit of the process.
+TEST(ImagePipelineEncode, WhatLibjpegRefusesFailsTheOutput) {
+  const Bitmap tooWide = *Bitmap::create(65501, 1, AlphaKind::opaque);
+  EXPECT_EQ(engineErrorOf([&] { ImagePipeline::encode(tooWide, OutputType::jpeg, 0.85); }),
+            EngineError::outputFailed);
+  Bitmap tooWideToMark = tooWide;
+  EXPECT_EQ(engineErrorOf([&] {
+              ImagePipeline::encodeMarked(tooWideToMark, MarkPayload::fromOptions(sampleOptions()),
+                                          OutputType::jpeg, 0.85);
+            }),
+            EngineError::outputFailed);
 }
 
 TEST(ImagePipelineEncode, PdfIsNoImageFormat) {

@@ -4,6 +4,7 @@
 
 #include "quorvenda/core/Bitmap.h"
 #include "quorvenda/core/DocumentKind.h"
+#include "quorvenda/mark/MarkPayload.h"
 #include "quorvenda/roads/WatermarkOutcome.h"
 #include "quorvenda/watermark/WatermarkOptions.h"
 
@@ -43,6 +44,15 @@ Bitmap decode(std::span<const std::uint8_t> data, int maxSide);
 /// Encodes as JPEG (quality 0...1) or PNG (quality ignored, alpha kept).
 /// Throws EngineFailure(outputFailed).
 std::vector<std::uint8_t> encode(const Bitmap& image, OutputType type, double quality);
+
+/// The invisible mark, then encode: the bytes of
+/// encode(InvisibleMark::embed(std::move(image), payload), type, quality),
+/// marking the image's own buffer (copied first only when shared), which is
+/// opaque afterwards. A JPEG is marked a band of rows at a time, each band
+/// just before the encoder reads it, so the pixels are walked once.
+/// Throws EngineFailure(unreadable) for an empty image, else as encode.
+std::vector<std::uint8_t> encodeMarked(Bitmap& image, const MarkPayload& payload, OutputType type,
+                                       double quality);
 
 /// Decode, watermark, mark when asked, encode as the kind's output type.
 /// Checks stopToken once after decoding (throws Cancelled).
