@@ -274,6 +274,21 @@ TEST(ImagePipelineEncode, JpegIsByteForByteWhatLibturbojpegWrites) {
       }
 }
 
+// libturbojpeg's own call takes optimised, progressive or restart-marked
+// coding from TJ_* variables of the environment; the outputs must not depend
+// on what the user's shell happens to hold.
+TEST(ImagePipelineEncode, JpegBytesDoNotDependOnTheEnvironment) {
+  const Bitmap image = gradient(96, 64);
+  const Bytes plain = ImagePipeline::encode(image, OutputType::jpeg, 0.85);
+  for (const char* name : {"TJ_OPTIMIZE", "TJ_PROGRESSIVE", "TJ_ARITHMETIC", "TJ_RESTART"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(setenv(name, "1", 1), 0);
+    const Bytes withVariable = ImagePipeline::encode(image, OutputType::jpeg, 0.85);
+    unsetenv(name);
+    EXPECT_EQ(withVariable, plain);
+  }
+}
+
 // Marking on the way gives the bytes of marking first: for both formats, pages
 // whose height cuts the encoder's bands and the mark's cells, opaque and
 // transparent; the bitmap is the marked one afterwards, and a copy that shared
