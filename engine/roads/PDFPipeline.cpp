@@ -7,7 +7,7 @@
 #include "roads/MarkReadBack.h"
 #include "quorvenda/mark/DocumentVerifier.h"
 #include "quorvenda/core/EngineError.h"
-#include "quorvenda/mark/InvisibleMark.h"
+#include "quorvenda/mark/MarkPayload.h"
 #include "quorvenda/roads/ImagePipeline.h"
 #include "watermark/WatermarkRenderer.h"
 
