@@ -517,19 +517,25 @@ __attribute__((target("avx2"))) void fillCellOffsetsAVX2(std::size_t first, std:
 template <ChannelOrder Order, bool Premultiplied, int Bpp>
 void embedLoopBytes(const std::uint8_t* source, std::uint8_t* target, int width, int height,
                     std::size_t bytesPerRow, std::uint64_t word, std::uint32_t markKey,
-                    [[maybe_unused]] bool avx2, int first, int end) {
+                    [[maybe_unused]] bool avx2, int first, int end, RowOffsets& kept) {
   const std::size_t cols = static_cast<std::size_t>(width / cell);
   const std::size_t rows = static_cast<std::size_t>(height / cell);
   const std::size_t bytes = static_cast<std::size_t>(width) * Bpp;
   const std::size_t cellBytes = cols * cell * Bpp;
   const std::size_t strayPixels = static_cast<std::size_t>(width) - cols * cell;
   // Columns past the last whole cell keep the plain offset; room for a group of
-  // eight cells past the end.
-  std::vector<std::uint8_t> offsets(bytes + 8 * cell * Bpp);
-  fillOffsets<Order, Bpp>(offsets.data(), static_cast<std::size_t>(width), plainOffset);
+  // eight cells past the end. Rows past the last whole cell row take the plain
+  // offsets throughout, which is how the row starts (cell row `rows`).
+  std::vector<std::uint8_t>& offsets = kept.bytes;
+  if (offsets.size() != bytes + 8 * cell * Bpp) {
+    offsets.assign(bytes + 8 * cell * Bpp, 0);
+    fillOffsets<Order, Bpp>(offsets.data(), static_cast<std::size_t>(width), plainOffset);
+    kept.cellRow = rows;
+  }
   for (int y = first; y < end; ++y) {
-    const std::size_t cellRow = static_cast<std::size_t>(y / cell);
-    if (y % cell == 0 || y == first) {
+    const std::size_t cellRow = std::min(static_cast<std::size_t>(y / cell), rows);
+    if (cellRow != kept.cellRow) {
+      kept.cellRow = cellRow;
       if (cellRow < rows) {
 #if QUORVENDA_MARK_AVX2
         if (avx2)
@@ -556,7 +562,8 @@ void embedLoopBytes(const std::uint8_t* source, std::uint8_t* target, int width,
 
 template <ChannelOrder Order, bool Premultiplied, int Bpp>
 void embedLoop(const std::uint8_t* source, std::uint8_t* target, int width, int height, std::size_t bytesPerRow,
-               std::uint64_t word, std::uint32_t markKey, Kernel kernel, int first, int end) {
+               std::uint64_t word, std::uint32_t markKey, Kernel kernel, int first, int end,
+               [[maybe_unused]] RowOffsets& kept) {
 #if QUORVENDA_MARK_SSE2
   if (kernel != Kernel::portable) {
 #if QUORVENDA_MARK_AVX2
@@ -565,7 +572,7 @@ void embedLoop(const std::uint8_t* source, std::uint8_t* target, int width, int 
     const bool avx2 = false;
 #endif
     embedLoopBytes<Order, Premultiplied, Bpp>(source, target, width, height, bytesPerRow, word, markKey, avx2,
-                                              first, end);
+                                              first, end, kept);
     return;
   }
 #else
@@ -692,6 +699,14 @@ void embedPixels(const std::uint8_t* source, std::uint8_t* target, int width, in
 void embedRows(const std::uint8_t* source, std::uint8_t* target, int width, int height, std::size_t bytesPerRow,
                int bytesPerPixel, PixelFormat format, std::uint64_t word, RowSpan rows, std::uint32_t markKey,
                Kernel kernel) {
+  RowOffsets offsets;
+  embedRows(source, target, width, height, bytesPerRow, bytesPerPixel, format, word, rows, offsets, markKey,
+            kernel);
+}
+
+void embedRows(const std::uint8_t* source, std::uint8_t* target, int width, int height, std::size_t bytesPerRow,
+               int bytesPerPixel, PixelFormat format, std::uint64_t word, RowSpan rows, RowOffsets& kept,
+               std::uint32_t markKey, Kernel kernel) {
   if (!source || !target || !validLayout(width, height, bytesPerRow, bytesPerPixel, format))
     throw EngineFailure(EngineError::unreadable);
   const int first = std::max(rows.first, 0), end = std::min(rows.end, height);
@@ -699,7 +714,7 @@ void embedRows(const std::uint8_t* source, std::uint8_t* target, int width, int 
   try {
     dispatch(format, bytesPerPixel, [&]<ChannelOrder Order, bool Premultiplied, int Bpp>() {
       embedLoop<Order, Premultiplied, Bpp>(source, target, width, height, bytesPerRow, word, markKey, kernel,
-                                           first, end);
+                                           first, end, kept);
     });
   } catch (const std::bad_alloc&) { // the row of cell shifts
     throw EngineFailure(EngineError::unreadable);

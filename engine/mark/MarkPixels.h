@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace quorvenda::InvisibleMark {
 
@@ -93,6 +94,19 @@ struct RowSpan {
 /// time, in any order, and hand each band on while it is still in the cache.
 void embedRows(const std::uint8_t* source, std::uint8_t* target, int width, int height, std::size_t bytesPerRow,
                int bytesPerPixel, PixelFormat format, std::uint64_t word, RowSpan rows,
+               std::uint32_t markKey = key, Kernel kernel = Kernel::best);
+
+/// What marking one image (of one format and width) keeps from one band of
+/// rows to the next: the row of per-byte offsets, and the cell row it holds.
+struct RowOffsets {
+  std::vector<std::uint8_t> bytes;
+  std::size_t cellRow = 0;
+};
+
+/// embedRows for the bands of one image, the offsets kept between them: a
+/// cell row that spans two bands is worked out once.
+void embedRows(const std::uint8_t* source, std::uint8_t* target, int width, int height, std::size_t bytesPerRow,
+               int bytesPerPixel, PixelFormat format, std::uint64_t word, RowSpan rows, RowOffsets& kept,
                std::uint32_t markKey = key, Kernel kernel = Kernel::best);
 
 /// In-place form of embedPixels.

@@ -100,8 +100,9 @@ std::vector<std::uint8_t> encodeMarked(Bitmap& image, const MarkPayload& payload
   const int width = image.width(), height = image.height();
   // Marked rows are laid on white with alpha 0xFF: the encoder's own laying
   // on white of a transparent image then leaves them as they are.
+  InvisibleMark::RowOffsets offsets;
   std::vector<std::uint8_t> bytes = encode(image, type, quality, [&](int first, int end) {
-    InvisibleMark::embedRows(pixels, pixels, width, height, stride, 4, format, word, {first, end});
+    InvisibleMark::embedRows(pixels, pixels, width, height, stride, 4, format, word, {first, end}, offsets);
   });
   image.setAlphaKind(AlphaKind::opaque);
   return bytes;

@@ -200,7 +200,8 @@ TEST(InvisibleMarkEmbed, EveryKernelWritesTheBytesOfThePortableOne) {
 
 // Marking a band of rows at a time, as the JPEG encoder takes them, must
 // write what marking the whole image writes: bands that start inside a cell
-// row, one row at a time, bands past the end, in order and backwards; every
+// row, one row at a time, bands past the end, in order and backwards, each
+// band on its own and with the offsets kept from the band before; every
 // kernel, with stray rows and columns and padded rows.
 TEST(InvisibleMarkEmbed, BandsOfRowsWriteTheBytesOfTheWholeImage) {
   const struct {
@@ -233,12 +234,18 @@ TEST(InvisibleMarkEmbed, BandsOfRowsWriteTheBytesOfTheWholeImage) {
             std::vector<InvisibleMark::RowSpan> bands;
             for (int first = 0; first < size.height; first += band) bands.push_back({first, first + band});
             if (backwards) std::reverse(bands.begin(), bands.end());
-            std::vector<std::uint8_t> banded = source;
-            for (const InvisibleMark::RowSpan rows : bands)
+            std::vector<std::uint8_t> banded = source, kept = source;
+            InvisibleMark::RowOffsets offsets; // carried from band to band, as the encoder does
+            for (const InvisibleMark::RowSpan rows : bands) {
               InvisibleMark::embedRows(banded.data(), banded.data(), size.width, size.height, bytesPerRow,
                                        format.bytesPerPixel, pixelFormat, payload.bits(), rows,
                                        InvisibleMark::key, kernel);
+              InvisibleMark::embedRows(kept.data(), kept.data(), size.width, size.height, bytesPerRow,
+                                       format.bytesPerPixel, pixelFormat, payload.bits(), rows, offsets,
+                                       InvisibleMark::key, kernel);
+            }
             EXPECT_EQ(banded, whole);
+            EXPECT_EQ(kept, whole) << "with the offsets kept between bands";
           }
       }
 }
