@@ -1039,8 +1039,11 @@ private:
       within(l.uy * y + l.u0, l.ux, l.field->width - 1, lo, hi);
       within(l.vy * y + l.v0, l.vx, l.field->height - 1, lo, hi);
       if (!(lo <= hi)) continue;
-      const int xa = std::max(static_cast<int>(std::ceil(lo)), l.x0);
-      const int xb = std::min(static_cast<int>(std::floor(hi)), l.x1);
+      // Here 0 <= x0 <= lo <= hi <= x1: ceil and floor by truncation, which
+      // without SSE4.1 is a few instructions instead of a call.
+      const int below = static_cast<int>(lo);
+      const int xa = std::max(below + (below < lo ? 1 : 0), l.x0);
+      const int xb = std::min(static_cast<int>(hi), l.x1);
       if (xa > xb) continue;
       active_.push_back({k, xa, xb});
     }
