@@ -692,16 +692,9 @@ std::uint8_t level(std::uint8_t v) {
 void embedPixels(const std::uint8_t* source, std::uint8_t* target, int width, int height,
                  std::size_t bytesPerRow, int bytesPerPixel, PixelFormat format, std::uint64_t word,
                  std::uint32_t markKey, Kernel kernel) {
-  embedRows(source, target, width, height, bytesPerRow, bytesPerPixel, format, word, {0, height}, markKey,
-            kernel);
-}
-
-void embedRows(const std::uint8_t* source, std::uint8_t* target, int width, int height, std::size_t bytesPerRow,
-               int bytesPerPixel, PixelFormat format, std::uint64_t word, RowSpan rows, std::uint32_t markKey,
-               Kernel kernel) {
   RowOffsets offsets;
-  embedRows(source, target, width, height, bytesPerRow, bytesPerPixel, format, word, rows, offsets, markKey,
-            kernel);
+  embedRows(source, target, width, height, bytesPerRow, bytesPerPixel, format, word, {0, height}, offsets,
+            markKey, kernel);
 }
 
 void embedRows(const std::uint8_t* source, std::uint8_t* target, int width, int height, std::size_t bytesPerRow,
@@ -743,18 +736,25 @@ Bitmap embed(const Bitmap& image, const MarkPayload& payload) {
   return *std::move(marked);
 }
 
-Bitmap embed(Bitmap&& image, const MarkPayload& payload) {
+BandMarker::BandMarker(Bitmap& image, const MarkPayload& payload)
+    : image_(image), format_(bitmapFormat(image)), word_(payload.bits()) {
   if (image.isEmpty()) throw EngineFailure(EngineError::unreadable);
-  const PixelFormat format = bitmapFormat(image);
-  std::uint8_t* pixels = nullptr;
   try {
-    pixels = image.mutableData(); // copies only when the buffer is shared
+    pixels_ = image.mutableData(); // copies only when the buffer is shared
   } catch (const std::bad_alloc&) {
     throw EngineFailure(EngineError::unreadable);
   }
-  embedPixels(pixels, image.width(), image.height(), static_cast<std::size_t>(image.stride()), 4, format,
-              payload.bits());
-  image.setAlphaKind(AlphaKind::opaque);
+}
+
+void BandMarker::markRows(int first, int end) {
+  embedRows(pixels_, pixels_, image_.width(), image_.height(), static_cast<std::size_t>(image_.stride()), 4, format_,
+            word_, {first, end}, offsets_);
+}
+
+Bitmap embed(Bitmap&& image, const MarkPayload& payload) {
+  BandMarker marker(image, payload);
+  marker.markRows(0, image.height());
+  marker.finish();
   return std::move(image);
 }
 

@@ -89,13 +89,6 @@ struct RowSpan {
   int first = 0, end = 0;
 };
 
-/// Rows `rows` of the image (clamped to its height) exactly as embedPixels
-/// writes them, the rest left alone: a caller may mark an image a band at a
-/// time, in any order, and hand each band on while it is still in the cache.
-void embedRows(const std::uint8_t* source, std::uint8_t* target, int width, int height, std::size_t bytesPerRow,
-               int bytesPerPixel, PixelFormat format, std::uint64_t word, RowSpan rows,
-               std::uint32_t markKey = key, Kernel kernel = Kernel::best);
-
 /// What marking one image (of one format and width) keeps from one band of
 /// rows to the next: the row of per-byte offsets, and the cell row it holds.
 struct RowOffsets {
@@ -103,11 +96,32 @@ struct RowOffsets {
   std::size_t cellRow = 0;
 };
 
-/// embedRows for the bands of one image, the offsets kept between them: a
-/// cell row that spans two bands is worked out once.
+/// Rows `rows` of the image (clamped to its height) exactly as embedPixels
+/// writes them, the rest left alone: a caller may mark an image a band at a
+/// time, in any order, and hand each band on while it is still in the cache.
+/// `kept` goes from band to band of the image (a fresh one for each band
+/// works too), so that a cell row that spans two bands is worked out once.
 void embedRows(const std::uint8_t* source, std::uint8_t* target, int width, int height, std::size_t bytesPerRow,
                int bytesPerPixel, PixelFormat format, std::uint64_t word, RowSpan rows, RowOffsets& kept,
                std::uint32_t markKey = key, Kernel kernel = Kernel::best);
+
+/// A bitmap's own buffer (copied first only when shared) marked a band of
+/// rows at a time, each row as embed(Bitmap&&) marks it; the bitmap is opaque
+/// once finish() is called. Throws EngineFailure(unreadable) for an empty
+/// bitmap or when memory runs out.
+class BandMarker {
+public:
+  BandMarker(Bitmap& image, const MarkPayload& payload);
+  void markRows(int first, int end);
+  void finish() { image_.setAlphaKind(AlphaKind::opaque); }
+
+private:
+  Bitmap& image_;
+  std::uint8_t* pixels_ = nullptr;
+  PixelFormat format_;
+  std::uint64_t word_;
+  RowOffsets offsets_;
+};
 
 /// In-place form of embedPixels.
 inline void embedPixels(std::uint8_t* pixels, int width, int height, std::size_t bytesPerRow, int bytesPerPixel,

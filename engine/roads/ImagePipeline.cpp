@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
-#include <new>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -87,24 +86,12 @@ std::vector<std::uint8_t> encodeMarked(Bitmap& image, const MarkPayload& payload
     image = InvisibleMark::embed(std::move(image), payload);
     return encode(image, type, quality);
   }
-  if (image.isEmpty()) throw EngineFailure(EngineError::unreadable);
-  std::uint8_t* pixels = nullptr;
-  try {
-    pixels = image.mutableData(); // copies only when the buffer is shared
-  } catch (const std::bad_alloc&) {
-    throw EngineFailure(EngineError::unreadable);
-  }
-  const InvisibleMark::PixelFormat format = InvisibleMark::bitmapFormat(image);
-  const auto stride = static_cast<std::size_t>(image.stride());
-  const std::uint64_t word = payload.bits();
-  const int width = image.width(), height = image.height();
+  InvisibleMark::BandMarker marker(image, payload);
   // Marked rows are laid on white with alpha 0xFF: the encoder's own laying
   // on white of a transparent image then leaves them as they are.
-  InvisibleMark::RowOffsets offsets;
-  std::vector<std::uint8_t> bytes = encode(image, type, quality, [&](int first, int end) {
-    InvisibleMark::embedRows(pixels, pixels, width, height, stride, 4, format, word, {first, end}, offsets);
-  });
-  image.setAlphaKind(AlphaKind::opaque);
+  std::vector<std::uint8_t> bytes =
+      encode(image, type, quality, [&](int first, int end) { marker.markRows(first, end); });
+  marker.finish();
   return bytes;
 }
 

@@ -237,8 +237,9 @@ TEST(InvisibleMarkEmbed, BandsOfRowsWriteTheBytesOfTheWholeImage) {
             std::vector<std::uint8_t> banded = source, kept = source;
             InvisibleMark::RowOffsets offsets; // carried from band to band, as the encoder does
             for (const InvisibleMark::RowSpan rows : bands) {
+              InvisibleMark::RowOffsets fresh;
               InvisibleMark::embedRows(banded.data(), banded.data(), size.width, size.height, bytesPerRow,
-                                       format.bytesPerPixel, pixelFormat, payload.bits(), rows,
+                                       format.bytesPerPixel, pixelFormat, payload.bits(), rows, fresh,
                                        InvisibleMark::key, kernel);
               InvisibleMark::embedRows(kept.data(), kept.data(), size.width, size.height, bytesPerRow,
                                        format.bytesPerPixel, pixelFormat, payload.bits(), rows, offsets,
