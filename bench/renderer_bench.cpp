@@ -4,9 +4,11 @@
 // Pages: A4 at 150 dpi (1240 x 1754), a preview of 1600 pixels on the longer
 // side, and the largest output page (4000 x 4000). BM_Composite paints a copy,
 // as the preview does (its cached page stays as it is); BM_CompositeInPlace
-// paints the page handed over, as the roads do.
+// paints the page handed over, as the roads do; BM_PreviewRecompose is the
+// app's preview after an option changes, on the threads it takes.
 #include "SamplePage.h"
 
+#include "quorvenda/roads/DocumentEngine.h"
 #include "watermark/WatermarkRenderer.h"
 
 #include <benchmark/benchmark.h>
@@ -62,6 +64,18 @@ void BM_CompositeInPlace(benchmark::State& state) {
                             (threads == 1 ? " thread" : " threads"));
 }
 
+// What the app's preview does when an option changes: the cached page,
+// composed afresh on a copy, its bands on the threads the preview takes.
+void BM_PreviewRecompose(benchmark::State& state) {
+  const PageSize size = sizes[1];
+  const auto mode = static_cast<ProtectionMode>(state.range(0));
+  const Bitmap page = bench::samplePage(size.width, size.height);
+  const WatermarkOptions options = optionsFor(mode);
+  DocumentEngine::composePreview(page, options, "bench.pdf", 123456, 0);
+  for (auto _ : state) benchmark::DoNotOptimize(DocumentEngine::composePreview(page, options, "bench.pdf", 123456, 0));
+  setLabel(state, size, std::string(ProtectionModes::rawValue(mode)) + " preview");
+}
+
 void BM_JpegEncode(benchmark::State& state) {
   const PageSize size = sizes[state.range(0)];
   const Bitmap page = WatermarkRenderer::composite(bench::samplePage(size.width, size.height),
@@ -92,6 +106,7 @@ BENCHMARK(BM_CompositeInPlace)
     ->Args({2, 0, 1})
     ->Args({2, 0, 4})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewRecompose)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
