@@ -351,20 +351,19 @@ __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), half = _mm256_set1_ps(0.5f);
   const __m256 scaleV = _mm256_set1_ps(scale), edgeV = _mm256_set1_ps(edge);
   const __m256 uStart = _mm256_set1_ps(u), vStart = _mm256_set1_ps(v), duV = _mm256_set1_ps(du), dvV = _mm256_set1_ps(dv);
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   const float* distance = f.distance.data();
   const int* first = f.first.data();
   const int* last = f.last.data();
-  const __m256i lastK = _mm256_set1_epi32(xb - xa);
+  // Whole numbers, exact in a float: k steps by 8 as x does.
+  const __m256 lastK = _mm256_set1_ps(static_cast<float>(xb - xa)), eight = _mm256_set1_ps(8.f);
+  __m256 k = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   // The first and the last group that sampled a pixel, and which of theirs.
   int firstGroup = INT_MIN, lastGroup = INT_MIN;
   unsigned firstLanes = 0, lastLanes = 0;
   int x = xa;
-  for (; x <= xb; x += 8) {
+  for (; x <= xb; x += 8, k = _mm256_add_ps(k, eight)) {
     // Pixel xa + k samples at u + k * du: no step waits for the one before.
-    const __m256i kLanes = _mm256_add_epi32(_mm256_set1_epi32(x - xa), lane);
-    const __m256 k = _mm256_cvtepi32_ps(kLanes);
     const __m256 uv = _mm256_add_ps(uStart, _mm256_mul_ps(k, duV));
     const __m256 vv = _mm256_add_ps(vStart, _mm256_mul_ps(k, dvV));
     const __m256i iu = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(uv), zeroI), lastU);
@@ -384,7 +383,7 @@ __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int
       hi = _mm256_i32gather_epi32(last, iv, 4);
     }
     // Lanes outside [first, last] of their texel row keep what they had.
-    const __m256i past = _mm256_cmpgt_epi32(kLanes, lastK);
+    const __m256i past = _mm256_castps_si256(_mm256_cmp_ps(k, lastK, _CMP_GT_OQ));
     const __m256i skip =
         _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(lo, iu), _mm256_cmpgt_epi32(iu, hi)), past);
     const int sampled = ~_mm256_movemask_ps(_mm256_castsi256_ps(skip)) & 0xFF;
@@ -589,8 +588,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
       const __m128 high = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(m, 1)), clipY));
       mm = _mm256_set_m128(high, low);
     }
-    const __m256 moves = _mm256_and_ps(_mm256_cmp_ps(m, zero, _CMP_GT_OQ), _mm256_cmp_ps(mm, zero, _CMP_GT_OQ));
-    if (_mm256_movemask_ps(moves) != 0) {
+    if (_mm256_movemask_ps(_mm256_cmp_ps(mm, zero, _CMP_GT_OQ)) != 0) {
       // Bilinear in fixed point, two channels per 32-bit lane as 16-bit
       // halves: each half's sum stays below 65536, as in the one-pixel code.
       const std::uint32_t* s0 = r.source0 + x + r.ox;
@@ -605,16 +603,16 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
                                _mm256_cvtepi32_ps(_mm256_and_si256(ag, byteMask)),
                                _mm256_cvtepi32_ps(_mm256_srli_epi32(rb, 16)),
                                _mm256_cvtepi32_ps(_mm256_srli_epi32(ag, 16))};
+      // Where mm is 0 this is moved * 0 + p * 1, p exactly: no lane needs to be held back.
       const __m256 keep = _mm256_sub_ps(one, mm);
       #pragma GCC unroll 4
-      for (int k = 0; k < 4; ++k)
-        p[k] = _mm256_blendv_ps(p[k], _mm256_add_ps(_mm256_mul_ps(moved[k], mm), _mm256_mul_ps(p[k], keep)), moves);
+      for (int k = 0; k < 4; ++k) p[k] = _mm256_add_ps(_mm256_mul_ps(moved[k], mm), _mm256_mul_ps(p[k], keep));
     }
   }
-  const __m256 grains = _mm256_cmp_ps(a, zero, _CMP_GT_OQ);
-  if (_mm256_movemask_ps(grains) != 0) {
+  if (_mm256_movemask_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ)) != 0) {
     // Grain on the letters and halo only (source-atop over the tiles); the
-    // alpha lane's 255 * a + 0 * (1 - grain alpha) is 255 * a exactly.
+    // alpha lane's 255 * a + 0 * (1 - grain alpha) is 255 * a exactly. Where
+    // a is 0 the overlay's colour is 0 too, and every line gives p exactly.
     // Eight pixels lie in at most eight neighbouring grain columns (a cell is
     // a pixel or wider): their values by permutation of eight loaded at once.
     const std::uint32_t firstColumn = r.columnOf[x];
@@ -628,21 +626,20 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
     #pragma GCC unroll 4
     for (int k = 0; k < 3; ++k) {
       const __m256 top = _mm256_add_ps(_mm256_mul_ps(colour, a), _mm256_mul_ps(overlay[k], keepOverlay));
-      p[k] = _mm256_blendv_ps(p[k], _mm256_add_ps(top, _mm256_mul_ps(p[k], keepPage)), grains);
+      p[k] = _mm256_add_ps(top, _mm256_mul_ps(p[k], keepPage));
     }
-    p[3] = _mm256_blendv_ps(p[3], _mm256_add_ps(_mm256_mul_ps(full, a), _mm256_mul_ps(p[3], keepPage)), grains);
+    p[3] = _mm256_add_ps(_mm256_mul_ps(full, a), _mm256_mul_ps(p[3], keepPage));
   }
   if (r.speck) {
     const __m256 value =
         _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.speck + x))));
-    const __m256 specked = _mm256_cmp_ps(value, zero, _CMP_GT_OQ);
-    if (_mm256_movemask_ps(specked) != 0) {
+    if (_mm256_movemask_ps(_mm256_cmp_ps(value, zero, _CMP_GT_OQ)) != 0) {
+      // Unspecked lanes have sa = 0 and keep p exactly.
       const __m256 sa = _mm256_mul_ps(_mm256_div_ps(value, full), m), keep = _mm256_sub_ps(one, sa);
       const __m256 grey = _mm256_set1_ps(r.speckGrey);
       #pragma GCC unroll 4
-      for (int k = 0; k < 3; ++k)
-        p[k] = _mm256_blendv_ps(p[k], _mm256_add_ps(_mm256_mul_ps(grey, sa), _mm256_mul_ps(p[k], keep)), specked);
-      p[3] = _mm256_blendv_ps(p[3], _mm256_add_ps(_mm256_mul_ps(full, sa), _mm256_mul_ps(p[3], keep)), specked);
+      for (int k = 0; k < 3; ++k) p[k] = _mm256_add_ps(_mm256_mul_ps(grey, sa), _mm256_mul_ps(p[k], keep));
+      p[3] = _mm256_add_ps(_mm256_mul_ps(full, sa), _mm256_mul_ps(p[3], keep));
       if (whole)
         _mm_storel_epi64(reinterpret_cast<__m128i*>(r.speck + x), _mm_setzero_si128());
       else
@@ -908,7 +905,8 @@ public:
     // on the order: every pixel is worked out from the original page alone.
     const int oy = paint_.oy;
     upward_ = paint_.shift && oy <= -2;
-    const bool ringed = paint_.shift && (oy == -1 || oy == 0);
+    ringed_ = paint_.shift && (oy == -1 || oy == 0);
+    const bool ringed = ringed_;
     // Each column's window of specks that may reach the row: specks on row y
     // start at most specks_.height rows above it.
     const auto byTop = [](const GlyphPaths::Speck& s, int row) { return s.y0 < row; };
@@ -1078,6 +1076,7 @@ private:
         merged_.push_back(spans_[k]);
     }
 
+    prefetchAhead(y);
     if (paint_.specks) speckRow(y);
 
     // Inside the rectangle the moved page covers: (dx, dy, width, height).
@@ -1086,6 +1085,30 @@ private:
     const auto grainRow =
         static_cast<std::uint32_t>(std::floor((y + 0.5) / paint_.cell)); // the grid hangs from the top edge
     for (const auto& [start, end] : merged_) finishSpan(y, start, end, source0, source1, clipY, grainRow);
+  }
+
+  // The page's pixels a few rows on, under this row's spans, which the
+  // letters there overlap: a page fresh from drawing has left the cache by
+  // the time it is painted, and each row's spans are too short for the
+  // hardware to fetch them ahead.
+  void prefetchAhead(int y) const {
+    constexpr int rowsAhead = 3;
+    const int ahead = upward_ ? y - rowsAhead : y + rowsAhead;
+    prefetchSpans(ahead, 0);
+    // The shifted copy's rows, unless a ring holds them.
+    if (paint_.shift && !ringed_) {
+      prefetchSpans(ahead + paint_.oy, paint_.ox);
+      prefetchSpans(ahead + paint_.oy + 1, paint_.ox);
+    }
+  }
+
+  void prefetchSpans(int row, int shift) const {
+    if (row < 0 || row >= height_) return;
+    const std::uint32_t* pixels = pixels_ + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
+    constexpr int line = 16; // pixels in a cache line
+    for (const auto& [start, end] : merged_)
+      for (int x = std::max(start + shift - line, 0); x <= std::min(end + shift + line, width_ - 1); x += line)
+        __builtin_prefetch(pixels + x);
   }
 
   void speckRow(int y) {
@@ -1333,6 +1356,7 @@ private:
   std::vector<std::uint8_t> speck_;
   std::vector<std::uint32_t> speckFrom_, speckTo_; // per column, the specks that may reach the row
   bool upward_ = false;                             // rows painted from the bottom up
+  bool ringed_ = false;                             // the shifted copy's rows come from a ring
 #if QUORVENDA_X86
   const bool wide_ = wideLoops(); // the AVX2 loops
 #endif
