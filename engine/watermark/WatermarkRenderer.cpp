@@ -840,11 +840,18 @@ public:
       : page_(page), pixels_(reinterpret_cast<std::uint32_t*>(page.mutableData())), plan_(plan), paint_(paint),
         specks_(specks), width_(page.width()), height_(page.height()), bandRows_(bandRows) {
     bands_ = (height_ + bandRows_ - 1) / bandRows_;
-    bandLetters_.resize(static_cast<std::size_t>(bands_));
+    // Counted, then filled in plan order, so that each list keeps the tiles' order.
+    const auto groups = static_cast<std::size_t>((height_ + rowsPerList - 1) / rowsPerList);
+    listStart_.assign(groups + 1, 0);
+    for (const PlanLetter& l : plan_.letters)
+      for (int g = l.y0 / rowsPerList; g <= l.y1 / rowsPerList; ++g) ++listStart_[static_cast<std::size_t>(g) + 1];
+    for (std::size_t g = 1; g <= groups; ++g) listStart_[g] += listStart_[g - 1];
+    listed_.resize(listStart_.back());
+    std::vector<std::uint32_t> next(listStart_.begin(), listStart_.end() - 1);
     for (std::size_t k = 0; k < plan_.letters.size(); ++k) {
       const PlanLetter& l = plan_.letters[k];
-      for (int b = l.y0 / bandRows_; b <= l.y1 / bandRows_; ++b)
-        bandLetters_[static_cast<std::size_t>(b)].push_back(static_cast<int>(k));
+      for (int g = l.y0 / rowsPerList; g <= l.y1 / rowsPerList; ++g)
+        listed_[next[static_cast<std::size_t>(g)]++] = static_cast<int>(k);
     }
     reach_ = std::max(std::abs(paint_.oy), std::abs(paint_.oy + 1)) + 1;
     // The grain column of every pixel centre, and the pixels wholly inside the moved page.
@@ -949,9 +956,9 @@ private:
   };
 
   bool hasLetters(const Chunk& c) const {
-    for (int b = c.firstBand; b < c.endBand; ++b)
-      if (!bandLetters_[static_cast<std::size_t>(b)].empty()) return true;
-    return false;
+    if (c.y0 >= c.y1) return false;
+    return listStart_[static_cast<std::size_t>((c.y1 - 1) / rowsPerList) + 1] >
+           listStart_[static_cast<std::size_t>(c.y0 / rowsPerList)];
   }
 
   // Row r as it was before painting: still in the page inside the chunk (the
@@ -1027,10 +1034,11 @@ private:
   }
 
   void paintRow(int y, const std::uint32_t* source0, const std::uint32_t* source1) {
-    const int band = y / bandRows_;
+    const auto group = static_cast<std::size_t>(y / rowsPerList);
     active_.clear();
     spans_.clear();
-    for (int k : bandLetters_[static_cast<std::size_t>(band)]) {
+    for (std::uint32_t n = listStart_[group]; n < listStart_[group + 1]; ++n) {
+      const int k = listed_[n];
       const PlanLetter& l = plan_.letters[static_cast<std::size_t>(k)];
       if (y < l.y0 || y > l.y1) continue;
       double lo = l.x0, hi = l.x1;
@@ -1349,7 +1357,12 @@ private:
   std::vector<std::uint32_t> columnOf_, grainRowOf_;
   std::vector<float> grainAlpha_, grainColour_;
   int fullX0_ = 0, fullX1_ = -1;
-  std::vector<std::vector<int>> bandLetters_;
+  // The letters that reach each group of rowsPerList rows, so that a row
+  // looks only at letters near it: group g's are listed_[listStart_[g]] up to
+  // listed_[listStart_[g + 1]], in plan order.
+  static constexpr int rowsPerList = 8;
+  std::vector<std::uint32_t> listStart_;
+  std::vector<int> listed_;
 
   // One row's work, zero outside the row's spans between rows.
   std::vector<float> fillT_, strokeT_, oc_[3], oa_, mask_;
