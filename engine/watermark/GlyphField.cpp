@@ -336,11 +336,11 @@ void appendBits(std::string& key, double value) {
 } // namespace
 
 std::shared_ptr<const GlyphField> cached(const std::string& character, double baseFontPx, double fontPx,
-                                         double texel, double reach, const Path& outline) {
+                                         double texel, double reach, const std::function<Path()>& outline) {
   std::string key = character;
   key.push_back('\0');
   for (double v : {baseFontPx, fontPx, texel, reach}) appendBits(key, v);
-  return Cache::shared().get(key, [&] { return build(outline, texel, reach); });
+  return Cache::shared().get(key, [&] { return build(outline(), texel, reach); });
 }
 
 } // namespace quorvenda::GlyphFields

@@ -18,6 +18,7 @@
 #include "watermark/Path.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,9 +65,10 @@ GlyphField build(const Path& outline, double texel, double reach);
 
 /// The field of one character of the watermark face at a final size, built
 /// once per process and shared: key is the character, the size its outline
-/// was taken at, the final size, the texel and the reach. The outline is the
-/// one GlyphPaths gives, at its final size with y down.
+/// was taken at, the final size, the texel and the reach. outline gives the
+/// one GlyphPaths gives, at its final size with y down; it is asked for only
+/// when the field is to be built.
 std::shared_ptr<const GlyphField> cached(const std::string& character, double baseFontPx, double fontPx,
-                                         double texel, double reach, const Path& outline);
+                                         double texel, double reach, const std::function<Path()>& outline);
 
 } // namespace quorvenda::GlyphFields

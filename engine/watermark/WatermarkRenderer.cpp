@@ -155,7 +155,7 @@ std::optional<Plan> planFor(const WatermarkOptions& options, std::uint32_t pageS
     };
     std::shared_ptr<const GlyphField>& field = byCharacter[item.character];
     if (!field) {
-      field = GlyphFields::cached(item.character, block.baseFontPx, block.fontPx, texel, reach, outline());
+      field = GlyphFields::cached(item.character, block.baseFontPx, block.fontPx, texel, reach, outline);
       plan.fields.push_back(field);
     }
     if (field->width >= 2 && field->height >= 2) itemFields[k] = field.get();

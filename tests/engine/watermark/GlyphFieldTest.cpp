@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <latch>
 #include <numbers>
@@ -167,7 +168,12 @@ TEST(GlyphField, DistancesAreSignedClampedAndLeaveNoInkNearTheFieldsEdge) {
 // The pages of a document start on several threads at once and ask for the
 // same letters: one field is made and every caller gets it.
 TEST(GlyphField, CallersAtOnceShareTheOneFieldMade) {
-  const Path outline = joined({circle(60, 60, 50), rectangle(20, 20, 100, 40)});
+  // The outline is asked for only by the caller that builds the field.
+  std::atomic<int> outlines{0};
+  const auto outline = [&] {
+    ++outlines;
+    return joined({circle(60, 60, 50), rectangle(20, 20, 100, 40)});
+  };
   constexpr int callers = 8;
   std::latch ready(callers);
   std::vector<std::shared_ptr<const GlyphField>> got(callers);
@@ -184,6 +190,7 @@ TEST(GlyphField, CallersAtOnceShareTheOneFieldMade) {
   for (const auto& field : got) EXPECT_EQ(field.get(), got[0].get());
   // Asked again later, the cache still has it.
   EXPECT_EQ(GlyphFields::cached("o", 100, 123.25, 0.25, 4, outline).get(), got[0].get());
+  EXPECT_EQ(outlines.load(), 1);
 }
 
 } // namespace

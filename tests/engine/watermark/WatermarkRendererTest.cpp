@@ -763,6 +763,34 @@ TEST(WatermarkRendererBands, ThePageHandedOverIsPaintedInPlaceLikeACopy) {
   EXPECT_TRUE(WatermarkRenderer::composite(page, optionsWith(" "), seed, false).sharesBufferWith(page));
 }
 
+// A thread keeps letters and scratch from page to page: a page after one of
+// another size, text or letter size must still get its own letters, the
+// bytes a thread that painted nothing before gives it.
+TEST(WatermarkRendererBands, APageAfterAnotherGetsItsOwnLetters) {
+  struct Case {
+    const char* what;
+    int firstWidth, firstHeight;
+    WatermarkOptions first;
+    int width, height;
+    WatermarkOptions then;
+  } const cases[] = {
+      {"page size", 300, 420, optionsWith("Same text"), 420, 300, optionsWith("Same text")},
+      {"text", 300, 420, optionsWith("First text"), 300, 420, optionsWith("Second text")},
+      {"lines", 300, 420, optionsWith("One line"), 300, 420, optionsWith("One line\nTwo lines")},
+      {"letter size", 300, 420, optionsWith("Same text", ProtectionMode::legible, "#1f2937", 0.4, 0.08), 300, 420,
+       optionsWith("Same text", ProtectionMode::legible, "#1f2937", 0.4, 0.12)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bitmap page = testing::documentPage(c.width, c.height);
+    const Bitmap alone = std::async(std::launch::async, [&] {
+                           return WatermarkRenderer::composite(page, c.then, seed, false);
+                         }).get();
+    WatermarkRenderer::composite(testing::documentPage(c.firstWidth, c.firstHeight), c.first, seed, false);
+    EXPECT_EQ(firstDifference(WatermarkRenderer::composite(page, c.then, seed, false), alone), "");
+  }
+}
+
 // --- Speckles ------------------------------------------------------------------------------------
 
 struct SpeckCase {
