@@ -646,16 +646,25 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
         std::fill(r.speck + x, r.speck + last + 1, std::uint8_t{0});
     }
   }
-  // toByte on every lane: truncation of the clamped value plus one half.
+  // toByte on every lane: truncation of the value plus one half. Every stage
+  // mixes values within [0, 255] with weights within [0, 1], so that value
+  // lies within [0.5, 255.5) and toByte's clamps never act; nor, on an opaque
+  // page, does the limit to an alpha of 255 (lanes past last may hold
+  // anything, but keep their pixel).
   __m256i c[4];
   #pragma GCC unroll 4
-  for (int k = 0; k < 4; ++k)
-    c[k] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(p[k], _mm256_set1_ps(0.5f)), zero), full));
-  const __m256i alpha = r.opaque ? byteMask : c[3];
-  // Premultiplied colour never exceeds its alpha.
-  const __m256i packed = _mm256_or_si256(
-      _mm256_or_si256(_mm256_min_epi32(c[0], alpha), _mm256_slli_epi32(_mm256_min_epi32(c[1], alpha), 8)),
-      _mm256_or_si256(_mm256_slli_epi32(_mm256_min_epi32(c[2], alpha), 16), _mm256_slli_epi32(alpha, 24)));
+  for (int k = 0; k < 4; ++k) c[k] = _mm256_cvttps_epi32(_mm256_add_ps(p[k], _mm256_set1_ps(0.5f)));
+  __m256i packed;
+  if (r.opaque) {
+    packed = _mm256_or_si256(_mm256_or_si256(c[0], _mm256_slli_epi32(c[1], 8)),
+                             _mm256_or_si256(_mm256_slli_epi32(c[2], 16), _mm256_set1_epi32(-16777216)));
+  } else {
+    // Premultiplied colour never exceeds its alpha.
+    const __m256i alpha = c[3];
+    packed = _mm256_or_si256(
+        _mm256_or_si256(_mm256_min_epi32(c[0], alpha), _mm256_slli_epi32(_mm256_min_epi32(c[1], alpha), 8)),
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_min_epi32(c[2], alpha), 16), _mm256_slli_epi32(alpha, 24)));
+  }
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.row + x),
                       _mm256_blendv_epi8(packed, original, _mm256_castps_si256(untouched)));
   float* const rows[5] = {r.red, r.green, r.blue, r.alpha, r.mask};
