@@ -4,8 +4,10 @@
 // Pages: A4 at 150 dpi (1240 x 1754), a preview of 1600 pixels on the longer
 // side, and the largest output page (4000 x 4000). BM_Composite paints a copy,
 // as the preview does (its cached page stays as it is); BM_CompositeInPlace
-// paints the page handed over, as the roads do; BM_PreviewRecompose is the
-// app's preview after an option changes, on the threads it takes.
+// paints the page handed over, as the roads do, and BM_CompositeInPlaceCold
+// the same on a page that has left the caches, as the roads meet it;
+// BM_PreviewRecompose is the app's preview after an option changes, on the
+// threads it takes.
 #include "SamplePage.h"
 
 #include "quorvenda/roads/DocumentEngine.h"
@@ -15,6 +17,7 @@
 #include <turbojpeg.h>
 
 #include <string>
+#include <vector>
 
 using namespace quorvenda;
 
@@ -64,6 +67,29 @@ void BM_CompositeInPlace(benchmark::State& state) {
                             (threads == 1 ? " thread" : " threads"));
 }
 
+// As the roads meet a page: drawn a while before, on another thread, so that
+// it has left the caches. Other data is walked before each page (outside the
+// timing) to push it out.
+void BM_CompositeInPlaceCold(benchmark::State& state) {
+  const PageSize size = sizes[state.range(0)];
+  const auto mode = static_cast<ProtectionMode>(state.range(1));
+  const Bitmap page = bench::samplePage(size.width, size.height);
+  const WatermarkOptions options = optionsFor(mode);
+  const std::uint32_t seed = options.pageSeed("bench.pdf", 123456, 0);
+  WatermarkRenderer::composite(page, options, seed, false);
+  std::vector<std::uint8_t> other(std::size_t{96} << 20, 1); // larger than the last-level cache
+  for (auto _ : state) {
+    state.PauseTiming();
+    Bitmap own = page;
+    own.mutableData();
+    for (std::size_t k = 0; k < other.size(); k += 64) other[k] = static_cast<std::uint8_t>(other[k] + 1);
+    benchmark::DoNotOptimize(other.data());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(WatermarkRenderer::composite(std::move(own), options, seed, false, {1, 64}));
+  }
+  setLabel(state, size, std::string(ProtectionModes::rawValue(mode)) + " in place, left the cache");
+}
+
 // What the app's preview does when an option changes: the cached page,
 // composed afresh on a copy, its bands on the threads the preview takes.
 void BM_PreviewRecompose(benchmark::State& state) {
@@ -106,6 +132,7 @@ BENCHMARK(BM_CompositeInPlace)
     ->Args({2, 0, 1})
     ->Args({2, 0, 4})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompositeInPlaceCold)->ArgsProduct({{0}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewRecompose)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
