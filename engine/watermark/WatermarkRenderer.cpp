@@ -922,7 +922,6 @@ public:
     const int oy = paint_.oy;
     upward_ = paint_.shift && oy <= -2;
     ringed_ = paint_.shift && (oy == -1 || oy == 0);
-    const bool ringed = ringed_;
     // Each column's window of specks that may reach the row: specks on row y
     // start at most specks_.height rows above it.
     const auto byTop = [](const GlyphPaths::Speck& s, int row) { return s.y0 < row; };
@@ -944,7 +943,7 @@ public:
       selfRow_.assign(page_.row(y), page_.row(y) + width_);
       return selfRow_.data();
     };
-    if (ringed) {
+    if (ringed_) {
       Ring ring(reach_, width_);
       for (int r = std::max(c.y0 - reach_, 0); r <= std::min(c.y0 + reach_, height_ - 1); ++r)
         ring.put(r, original(c, r));
