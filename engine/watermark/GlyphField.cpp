@@ -7,7 +7,15 @@
 #include <exception>
 #include <future>
 #include <mutex>
+#include <span>
 #include <unordered_map>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUORVENDA_X86 1
+#else
+#define QUORVENDA_X86 0
+#endif
 
 namespace quorvenda::GlyphFields {
 
@@ -106,24 +114,42 @@ public:
     }
   }
 
-  /// Nonzero winding number of the outline around p (a ray towards +x).
-  int winding(Point p) const {
-    // A segment is crossed only where low <= y < high of its own, so
-    // nothing outside [low_, high_) is.
-    if (!(p.y >= low_ && p.y < high_)) return 0;
-    int w = 0;
-    for (const int k : bands_[static_cast<std::size_t>(bandOf(p.y))]) {
+  /// The segments that may span height y: none outside [low_, high_), as a
+  /// segment is crossed only where low <= y < high of its own.
+  std::span<const int> at(double y) const {
+    if (!(y >= low_ && y < high_)) return {};
+    return bands_[static_cast<std::size_t>(bandOf(y))];
+  }
+
+  /// Nonzero winding numbers of the outline around p and q (rays towards
+  /// +x), in one pass over the segments when both lie in one band.
+  std::pair<int, int> windings(Point p, Point q) const {
+    const std::span<const int> nearP = at(p.y), nearQ = at(q.y);
+    if (nearP.data() != nearQ.data()) return {winding(p, nearP), winding(q, nearQ)};
+    int wp = 0, wq = 0;
+    for (const int k : nearP) {
       const Segment& s = segments_[static_cast<std::size_t>(k)];
-      const bool up = s.a.y <= p.y && p.y < s.b.y, down = s.b.y <= p.y && p.y < s.a.y;
-      if (!up && !down) continue;
-      const double side = (s.b.x - s.a.x) * (p.y - s.a.y) - (p.x - s.a.x) * (s.b.y - s.a.y);
-      if (up && side > 0) ++w;
-      if (down && side < 0) --w;
+      wp += crossing(s, p);
+      wq += crossing(s, q);
     }
-    return w;
+    return {wp, wq};
   }
 
 private:
+  // What s adds to the winding number around p.
+  static int crossing(const Segment& s, Point p) {
+    const bool up = s.a.y <= p.y && p.y < s.b.y, down = s.b.y <= p.y && p.y < s.a.y;
+    if (!up && !down) return 0;
+    const double side = (s.b.x - s.a.x) * (p.y - s.a.y) - (p.x - s.a.x) * (s.b.y - s.a.y);
+    return up && side > 0 ? 1 : down && side < 0 ? -1 : 0;
+  }
+
+  int winding(Point p, std::span<const int> near) const {
+    int w = 0;
+    for (const int k : near) w += crossing(segments_[static_cast<std::size_t>(k)], p);
+    return w;
+  }
+
   // Monotonic in y, so a segment spanning y is listed in y's band. At most
   // 4096 bands: a field is at most that many texels high.
   int bandOf(double y) const { return static_cast<int>(std::min((y - low_) / height_, 4096.0)); }
@@ -135,9 +161,8 @@ private:
 
 /// The parts of the segments that separate filled from empty: each segment is
 /// tested in pieces of half a texel, just to either side of its middle.
-std::vector<Segment> boundaryOf(const std::vector<Segment>& segments, double texel) {
+std::vector<Segment> boundaryOf(const std::vector<Segment>& segments, const SegmentBands& bands, double texel) {
   std::vector<Segment> out;
-  const SegmentBands bands(segments, texel);
   const double eps = texel * 1e-3;
   for (const Segment& s : segments) {
     const double length = std::hypot(s.b.x - s.a.x, s.b.y - s.a.y);
@@ -154,7 +179,8 @@ std::vector<Segment> boundaryOf(const std::vector<Segment>& segments, double tex
       if (i < n) {
         const double t = (i + 0.5) / n;
         const Point m{s.a.x + (s.b.x - s.a.x) * t, s.a.y + (s.b.y - s.a.y) * t};
-        edge = (bands.winding({m.x + nx, m.y + ny}) != 0) != (bands.winding({m.x - nx, m.y - ny}) != 0);
+        const auto [left, right] = bands.windings({m.x + nx, m.y + ny}, {m.x - nx, m.y - ny});
+        edge = (left != 0) != (right != 0);
       }
       if (edge && runStart < 0) runStart = i;
       if (!edge && runStart >= 0) {
@@ -166,9 +192,51 @@ std::vector<Segment> boundaryOf(const std::vector<Segment>& segments, double tex
   return out;
 }
 
+#if QUORVENDA_X86
+bool wideLoops() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+}
+
+/// The one-texel loop of build over columns [ia, ib] of a row, four at a
+/// time: the same operations in the same order on each texel (no FMA;
+/// minpd(a, b) is a < b ? a : b, which is std::min(b, a) for numbers), so
+/// the same bits. Returns the first column it left for that loop.
+__attribute__((target("avx2"))) int nearerFour(const Segment& s, double ex, double ey, double length2, double py,
+                                              const double* columnX, double* row, int ia, int ib) {
+  const __m256d ax = _mm256_set1_pd(s.a.x), exV = _mm256_set1_pd(ex), lengthV = _mm256_set1_pd(length2);
+  const __m256d rise = _mm256_set1_pd((py - s.a.y) * ey), pyV = _mm256_set1_pd(py);
+  const __m256d ay = _mm256_set1_pd(s.a.y), eyV = _mm256_set1_pd(ey);
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  int i = ia;
+  for (; i + 3 <= ib; i += 4) {
+    const __m256d px = _mm256_loadu_pd(columnX + i);
+    __m256d t = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(px, ax), exV), rise), lengthV);
+    // std::clamp(t, 0, 1): t < 0 gives 0, t > 1 gives 1. Only -0 can come
+    // out as +0 here, and it moves no point.
+    t = _mm256_max_pd(_mm256_min_pd(t, one), zero);
+    const __m256d dx = _mm256_sub_pd(px, _mm256_add_pd(ax, _mm256_mul_pd(exV, t)));
+    const __m256d dy = _mm256_sub_pd(pyV, _mm256_add_pd(ay, _mm256_mul_pd(eyV, t)));
+    const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+    _mm256_storeu_pd(row + i, _mm256_min_pd(d2, _mm256_loadu_pd(row + i)));
+  }
+  return i;
+}
+
+/// to[i] = float(sqrt(from[i])) four at a time, as the one-texel loop
+/// rounds them; returns the first index it left.
+__attribute__((target("avx2"))) int rootsFour(const double* from, float* to, int count) {
+  int i = 0;
+  for (; i + 3 < count; i += 4) _mm_storeu_ps(to + i, _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_loadu_pd(from + i))));
+  return i;
+}
+#else
+bool wideLoops() { return false; }
+#endif
+
 } // namespace
 
-GlyphField build(const Path& outline, double texel, double reach) {
+GlyphField build(const Path& outline, double texel, double reach, bool allowWide) {
   GlyphField field;
   field.texel = texel;
   field.reach = static_cast<float>(reach);
@@ -194,20 +262,45 @@ GlyphField build(const Path& outline, double texel, double reach) {
 
   // Squared distance to the nearest boundary, only near the boundary.
   std::vector<double> squared(count, reach * reach);
-  for (const Segment& s : boundaryOf(segments, texel)) {
+  std::vector<double> columnX(static_cast<std::size_t>(field.width));
+  for (int i = 0; i < field.width; ++i) columnX[static_cast<std::size_t>(i)] = field.originX + (i + 0.5) * texel;
+  [[maybe_unused]] const bool wide = allowWide && wideLoops();
+  const double perTexel = 1 / texel;
+  const SegmentBands bands(segments, texel);
+  for (const Segment& s : boundaryOf(segments, bands, texel)) {
     const double ex = s.b.x - s.a.x, ey = s.b.y - s.a.y;
     const double length2 = ex * ex + ey * ey;
-    const int i0 = std::max(0, static_cast<int>(std::floor((std::min(s.a.x, s.b.x) - reach - field.originX) / texel)));
-    const int i1 = std::min(field.width - 1,
-                            static_cast<int>(std::ceil((std::max(s.a.x, s.b.x) + reach - field.originX) / texel)));
-    const int j0 = std::max(0, static_cast<int>(std::floor((std::min(s.a.y, s.b.y) - reach - field.originY) / texel)));
-    const int j1 = std::min(field.height - 1,
-                            static_cast<int>(std::ceil((std::max(s.a.y, s.b.y) + reach - field.originY) / texel)));
+    const double lowX = std::min(s.a.x, s.b.x), highX = std::max(s.a.x, s.b.x);
+    const double lowY = std::min(s.a.y, s.b.y), highY = std::max(s.a.y, s.b.y);
+    const int i0 = std::max(0, static_cast<int>(std::floor((lowX - reach - field.originX) / texel)));
+    const int i1 = std::min(field.width - 1, static_cast<int>(std::ceil((highX + reach - field.originX) / texel)));
+    const int j0 = std::max(0, static_cast<int>(std::floor((lowY - reach - field.originY) / texel)));
+    const int j1 = std::min(field.height - 1, static_cast<int>(std::ceil((highY + reach - field.originY) / texel)));
+    // A long slanting segment is near only part of its box on each row: the
+    // texels whose nearest point lies less than reach above or below the
+    // row, on the part of the segment in that band of heights, and less
+    // than reach beside it. The band is a texel wider than that, far more
+    // than the bounds' rounding, so no texel left out could have come out
+    // nearer than reach. A short segment's box is all near enough.
+    const double band = reach + texel;
+    const bool slanting = std::fabs(ex) > band && std::fabs(ey) > band;
+    const double perY = slanting ? ex / ey : 0;
     for (int j = j0; j <= j1; ++j) {
       const double py = field.originY + (j + 0.5) * texel;
+      int ia = i0, ib = i1;
+      if (slanting) {
+        const double y0 = std::clamp(py - band, lowY, highY), y1 = std::clamp(py + band, lowY, highY);
+        const double xa = s.a.x + (y0 - s.a.y) * perY, xb = s.a.x + (y1 - s.a.y) * perY;
+        ia = std::max(i0, static_cast<int>(std::floor((std::min(xa, xb) - band - field.originX) * perTexel)));
+        ib = std::min(i1, static_cast<int>(std::ceil((std::max(xa, xb) + band - field.originX) * perTexel)));
+      }
       double* row = squared.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(field.width);
-      for (int i = i0; i <= i1; ++i) {
-        const double px = field.originX + (i + 0.5) * texel;
+      int i = ia;
+#if QUORVENDA_X86
+      if (wide && length2 > 0) i = nearerFour(s, ex, ey, length2, py, columnX.data(), row, ia, ib);
+#endif
+      for (; i <= ib; ++i) {
+        const double px = columnX[static_cast<std::size_t>(i)];
         double t = length2 > 0 ? ((px - s.a.x) * ex + (py - s.a.y) * ey) / length2 : 0;
         t = std::clamp(t, 0.0, 1.0);
         const double dx = px - (s.a.x + ex * t), dy = py - (s.a.y + ey * t);
@@ -226,22 +319,28 @@ GlyphField build(const Path& outline, double texel, double reach) {
   for (int j = 0; j < field.height; ++j) {
     const double py = field.originY + (j + 0.5) * texel;
     crossings.clear();
-    for (const Segment& s : segments) {
+    for (const int k : bands.at(py)) {
+      const Segment& s = segments[static_cast<std::size_t>(k)];
       const bool up = s.a.y <= py && py < s.b.y, down = s.b.y <= py && py < s.a.y;
       if (!up && !down) continue;
       const double t = (py - s.a.y) / (s.b.y - s.a.y);
       crossings.push_back({s.a.x + (s.b.x - s.a.x) * t, up ? 1 : -1});
     }
+    // Equal crossings may come in any order: only their sum is taken.
     std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
-    std::size_t next = 0;
-    int winding = 0;
     const double* from = squared.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(field.width);
     float* to = field.distance.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(field.width);
-    for (int i = 0; i < field.width; ++i) {
-      const double px = field.originX + (i + 0.5) * texel;
-      while (next < crossings.size() && crossings[next].x < px) winding += crossings[next++].direction;
-      const auto d = static_cast<float>(std::sqrt(from[i]));
-      to[i] = winding != 0 ? -d : d;
+    int i = 0;
+#if QUORVENDA_X86
+    if (wide) i = rootsFour(from, to, field.width);
+#endif
+    for (; i < field.width; ++i) to[i] = static_cast<float>(std::sqrt(from[i]));
+    std::size_t next = 0;
+    int winding = 0;
+    for (i = 0; i < field.width; ++i) {
+      while (next < crossings.size() && crossings[next].x < columnX[static_cast<std::size_t>(i)])
+        winding += crossings[next++].direction;
+      if (winding != 0) to[i] = -to[i];
     }
   }
 

@@ -60,8 +60,9 @@ inline float distanceAt(const GlyphField& f, double u, double v) {
 }
 
 /// The field of a path with the given texel size, exact within reach of its
-/// boundary.
-GlyphField build(const Path& outline, double texel, double reach);
+/// boundary. allowWide false keeps to the one-texel loops, which give the
+/// same bits.
+GlyphField build(const Path& outline, double texel, double reach, bool allowWide = true);
 
 /// The field of one character of the watermark face at a final size, built
 /// once per process and shared: key is the character, the size its outline

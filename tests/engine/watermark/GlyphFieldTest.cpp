@@ -11,6 +11,7 @@
 #include <cmath>
 #include <latch>
 #include <numbers>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +164,64 @@ TEST(GlyphField, DistancesAreSignedClampedAndLeaveNoInkNearTheFieldsEdge) {
   line.moveTo({0, 0});
   line.lineTo({10, 0});
   EXPECT_EQ(GlyphFields::build(line, 1, reach).width, 0); // no area
+}
+
+Path polygon(std::initializer_list<Point> points) {
+  Path p;
+  for (const Point& q : points) p.isEmpty() ? p.moveTo(q) : p.lineTo(q);
+  p.close();
+  return p;
+}
+
+// Every texel holds its distance to the nearest edge, measured the one way
+// the field measures it (the segment's nearest point, then the squares), so
+// that a texel the build skipped as too far shows as a wrong value. The
+// corners are eighths, which every step of the arithmetic keeps exact, and
+// the polygons are simple, so every edge bounds the fill.
+TEST(GlyphField, EveryTexelHoldsItsDistanceToTheNearestEdge) {
+  struct Case {
+    const char* name;
+    Path outline;
+    double texel, reach;
+  };
+  const Case cases[] = {
+      {"rectangle", rectangle(0, 0, 30, 20), 1, 4},
+      {"long slanting sliver", polygon({{0, 0}, {60, 37.5}, {60.5, 39}, {0.5, 1.5}}), 0.5, 9.125},
+      {"sliver the other way", polygon({{0, 40}, {0.75, 41}, {50.75, 1.25}, {50, 0.125}}), 1, 6},
+      {"narrow triangle", polygon({{0, 0}, {70, 10}, {0, 20}}), 0.375, 3.5},
+      {"zigzag of short edges",
+       polygon({{0, 0}, {3, 1.5}, {6, 0}, {9, 1.5}, {12, 0}, {15, 1.5}, {18, 0}, {18, 12}, {13.5, 10.5}, {9, 12},
+                {4.5, 10.5}, {0, 12}}),
+       0.25, 2.875},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<Point, Point>> edges;
+    std::span<const Point> points = c.outline.points();
+    for (std::size_t k = 0; k < points.size(); ++k) edges.push_back({points[k], points[(k + 1) % points.size()]});
+    for (bool wide : {true, false}) {
+      SCOPED_TRACE(wide ? "wide" : "one texel at a time");
+      const GlyphField field = GlyphFields::build(c.outline, c.texel, c.reach, wide);
+      ASSERT_GT(field.width, 0);
+      int wrong = 0;
+      for (int j = 0; j < field.height; ++j)
+        for (int i = 0; i < field.width; ++i) {
+          const double px = field.originX + (i + 0.5) * field.texel, py = field.originY + (j + 0.5) * field.texel;
+          double nearest = c.reach * c.reach;
+          for (const auto& [a, b] : edges) {
+            const double ex = b.x - a.x, ey = b.y - a.y, length2 = ex * ex + ey * ey;
+            const double t = std::clamp(((px - a.x) * ex + (py - a.y) * ey) / length2, 0.0, 1.0);
+            const double dx = px - (a.x + ex * t), dy = py - (a.y + ey * t);
+            nearest = std::min(nearest, dx * dx + dy * dy);
+          }
+          const float expected = static_cast<float>(std::sqrt(nearest));
+          const float got = field.distance[std::size_t(j) * std::size_t(field.width) + std::size_t(i)];
+          if (std::fabs(got) != expected && ++wrong <= 3)
+            ADD_FAILURE() << "texel " << i << ", " << j << ": " << got << " against " << expected;
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
 }
 
 // The pages of a document start on several threads at once and ask for the
