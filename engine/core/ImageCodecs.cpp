@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/ImageCodecs.h"
+#include "core/LibHeif.h"
 
 #include "core/CairoHandles.h"
 
@@ -7,7 +8,6 @@
 
 #include <cairo.h>
 #include <libexif/exif-data.h>
-#include <libheif/heif.h>
 #include <png.h>
 #include <turbojpeg.h>
 
@@ -301,25 +301,32 @@ Bitmap decodePng(std::span<const std::uint8_t> data) {
 
 // ---------------------------------------------------------------- HEIF
 
+// libheif's functions; only reached once sniff has found a HEIF file, so
+// that libheif is loaded for HEIF files alone.
+const LibHeif::Functions& heifLibrary() {
+  const LibHeif::Functions* library = LibHeif::functions();
+  if (!library) unreadable();
+  return *library;
+}
+
 struct HeifContext {
-  heif_context* context = heif_context_alloc();
+  const LibHeif::Functions& heif = heifLibrary();
+  heif_context* context = heif.context_alloc();
   heif_image_handle* handle = nullptr;
   heif_image* image = nullptr;
   ~HeifContext() {
-    if (image) heif_image_release(image);
-    if (handle) heif_image_handle_release(handle);
-    if (context) heif_context_free(context);
+    if (image) heif.image_release(image);
+    if (handle) heif.image_handle_release(handle);
+    if (context) heif.context_free(context);
   }
 };
 
 void openHeif(HeifContext& heif, std::span<const std::uint8_t> data) {
-  // Plugins are registered once for the process; libheif counts the calls.
-  static const bool initialised = [] { return heif_init(nullptr).code == heif_error_Ok; }();
-  if (!initialised || !heif.context) unreadable();
-  if (heif_context_read_from_memory_without_copy(heif.context, data.data(), data.size(), nullptr).code !=
+  if (!heif.context) unreadable();
+  if (heif.heif.context_read_from_memory_without_copy(heif.context, data.data(), data.size(), nullptr).code !=
       heif_error_Ok)
     unreadable();
-  if (heif_context_get_primary_image_handle(heif.context, &heif.handle).code != heif_error_Ok) unreadable();
+  if (heif.heif.context_get_primary_image_handle(heif.context, &heif.handle).code != heif_error_Ok) unreadable();
 }
 
 Header readHeifHeader(std::span<const std::uint8_t> data) {
@@ -327,7 +334,8 @@ Header readHeifHeader(std::span<const std::uint8_t> data) {
   openHeif(heif, data);
   // libheif reports the size with the file's rotation and mirroring applied,
   // and applies them when decoding, so the pixels come out upright.
-  return {Format::heif, heif_image_handle_get_width(heif.handle), heif_image_handle_get_height(heif.handle), 1};
+  return {Format::heif, heif.heif.image_handle_get_width(heif.handle), heif.heif.image_handle_get_height(heif.handle),
+          1};
 }
 
 // One row of libheif's interleaved RGB(A) as premultiplied native ARGB.
@@ -353,23 +361,24 @@ template <class RowAt> Bitmap boxReduceRows(int sourceWidth, int sourceHeight, A
 Bitmap decodeHeif(std::span<const std::uint8_t> data, int minWidth, int minHeight) {
   HeifContext heif;
   openHeif(heif, data);
-  const bool alpha = heif_image_handle_has_alpha_channel(heif.handle) != 0;
-  std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
-      heif_decoding_options_alloc(), &heif_decoding_options_free);
+  const LibHeif::Functions& f = heif.heif;
+  const bool alpha = f.image_handle_has_alpha_channel(heif.handle) != 0;
+  std::unique_ptr<heif_decoding_options, decltype(f.decoding_options_free)> options(f.decoding_options_alloc(),
+                                                                                     f.decoding_options_free);
   if (!options) unreadable();
   options->convert_hdr_to_8bit = 1;
   // As with JPEG, a damaged bitstream is refused rather than shown half invented.
   options->strict_decoding = 1;
-  if (heif_decode_image(heif.handle, &heif.image, heif_colorspace_RGB,
-                        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get())
+  if (f.decode_image(heif.handle, &heif.image, heif_colorspace_RGB,
+                     alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get())
           .code != heif_error_Ok)
     unreadable();
-  const int width = heif_image_get_width(heif.image, heif_channel_interleaved);
-  const int height = heif_image_get_height(heif.image, heif_channel_interleaved);
+  const int width = f.image_get_width(heif.image, heif_channel_interleaved);
+  const int height = f.image_get_height(heif.image, heif_channel_interleaved);
   int stride = 0;
-  const std::uint8_t* plane = heif_image_get_plane_readonly(heif.image, heif_channel_interleaved, &stride);
+  const std::uint8_t* plane = f.image_get_plane_readonly(heif.image, heif_channel_interleaved, &stride);
   if (!plane || width < 1 || height < 1) unreadable();
-  const bool premultiplied = heif_image_handle_is_premultiplied_alpha(heif.handle) != 0;
+  const bool premultiplied = f.image_handle_is_premultiplied_alpha(heif.handle) != 0;
   const AlphaKind kind = alpha ? AlphaKind::premultiplied : AlphaKind::opaque;
   const auto source = [&](int y) { return plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride); };
 
@@ -468,9 +477,12 @@ std::optional<Format> sniff(std::span<const std::uint8_t> data) {
   if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return Format::jpeg;
   static constexpr std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (data.size() >= 8 && std::memcmp(data.data(), pngSignature, 8) == 0) return Format::png;
-  if (data.size() >= 12 && data.size() <= 0x7FFFFFFF) {
-    const heif_filetype_result type = heif_check_filetype(data.data(), static_cast<int>(data.size()));
-    if (type == heif_filetype_yes_supported) return Format::heif;
+  // A HEIF file opens with its file type box, which libheif requires too:
+  // anything else is no HEIF, and libheif stays unloaded.
+  if (data.size() >= 12 && data.size() <= 0x7FFFFFFF && std::memcmp(data.data() + 4, "ftyp", 4) == 0) {
+    const LibHeif::Functions* heif = LibHeif::functions();
+    if (heif && heif->check_filetype(data.data(), static_cast<int>(data.size())) == heif_filetype_yes_supported)
+      return Format::heif;
   }
   return std::nullopt;
 }

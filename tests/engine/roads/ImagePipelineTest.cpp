@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "quorvenda/roads/ImagePipeline.h"
 
+#include "core/LibHeif.h"
+
 #include "quorvenda/core/EngineError.h"
 #include "quorvenda/mark/InvisibleMark.h"
 #include "support/Documents.h"
@@ -137,6 +139,29 @@ TEST(ImagePipelineDecode, HeicDecodesUpright) {
   EXPECT_EQ(describe(cornersOf(decoded)), describe(kOrientations[0].upright));
   const Bitmap small = ImagePipeline::decode(heic, 32);
   EXPECT_EQ((Size{small.width(), small.height()}), (Size{32, 16}));
+}
+
+// libheif and the codec libraries behind it cost every process a few
+// milliseconds to load: it is opened for a HEIF file, not before. In a child
+// process, so that no earlier test has opened it.
+TEST(ImagePipelineDecode, OnlyAHeifFileOpensLibheif) {
+  if (!canEncodeHeic()) GTEST_SKIP() << "no HEVC encoder in libheif";
+  const Bytes heic = *makeHeic(quadrants(64, 32));
+  const Bytes others[] = {makePng(quadrants(8, 8)), makeJpeg(quadrants(8, 8)), makePdf({textPage()}),
+                          {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}};
+  EXPECT_EXIT(
+      {
+        for (const Bytes& bytes : others) {
+          try {
+            ImagePipeline::decode(bytes, 4000);
+          } catch (const EngineFailure&) {
+          }
+        }
+        const bool before = LibHeif::loaded();
+        const bool decoded = ImagePipeline::decode(heic, 4000).width() == 64;
+        std::exit(!before && decoded && LibHeif::loaded() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ImagePipelineDecode, BytesThatAreNoImageAreUnreadable) {
