@@ -556,7 +556,9 @@ struct BlendWeights {
 /// does not apply the lane keeps its value, so the bytes are the same. The
 /// caller guarantees that the moved page covers the eight pixels whole and
 /// that the copy's source pixels need no clamping; ga and gc are the grain's
-/// alpha and colour at each pixel.
+/// alpha and colour at each pixel. On an opaque page (Opaque, r.opaque) the
+/// alpha channel is not worked out: every pixel written is opaque.
+template <bool Opaque>
 __attribute__((target("avx2"), always_inline)) inline void blendEight(const BlendRow& r, const BlendWeights& w,
                                                                       int x, int last) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), full = _mm256_set1_ps(255.f);
@@ -606,7 +608,8 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
       // Where mm is 0 this is moved * 0 + p * 1, p exactly: no lane needs to be held back.
       const __m256 keep = _mm256_sub_ps(one, mm);
       #pragma GCC unroll 4
-      for (int k = 0; k < 4; ++k) p[k] = _mm256_add_ps(_mm256_mul_ps(moved[k], mm), _mm256_mul_ps(p[k], keep));
+      for (int k = 0; k < (Opaque ? 3 : 4); ++k)
+        p[k] = _mm256_add_ps(_mm256_mul_ps(moved[k], mm), _mm256_mul_ps(p[k], keep));
     }
   }
   if (_mm256_movemask_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ)) != 0) {
@@ -628,7 +631,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
       const __m256 top = _mm256_add_ps(_mm256_mul_ps(colour, a), _mm256_mul_ps(overlay[k], keepOverlay));
       p[k] = _mm256_add_ps(top, _mm256_mul_ps(p[k], keepPage));
     }
-    p[3] = _mm256_add_ps(_mm256_mul_ps(full, a), _mm256_mul_ps(p[3], keepPage));
+    if (!Opaque) p[3] = _mm256_add_ps(_mm256_mul_ps(full, a), _mm256_mul_ps(p[3], keepPage));
   }
   if (r.speck) {
     const __m256 value =
@@ -639,7 +642,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
       const __m256 grey = _mm256_set1_ps(r.speckGrey);
       #pragma GCC unroll 4
       for (int k = 0; k < 3; ++k) p[k] = _mm256_add_ps(_mm256_mul_ps(grey, sa), _mm256_mul_ps(p[k], keep));
-      p[3] = _mm256_add_ps(_mm256_mul_ps(full, sa), _mm256_mul_ps(p[3], keep));
+      if (!Opaque) p[3] = _mm256_add_ps(_mm256_mul_ps(full, sa), _mm256_mul_ps(p[3], keep));
       if (whole)
         _mm_storel_epi64(reinterpret_cast<__m128i*>(r.speck + x), _mm_setzero_si128());
       else
@@ -653,9 +656,9 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
   // anything, but keep their pixel).
   __m256i c[4];
   #pragma GCC unroll 4
-  for (int k = 0; k < 4; ++k) c[k] = _mm256_cvttps_epi32(_mm256_add_ps(p[k], _mm256_set1_ps(0.5f)));
+  for (int k = 0; k < (Opaque ? 3 : 4); ++k) c[k] = _mm256_cvttps_epi32(_mm256_add_ps(p[k], _mm256_set1_ps(0.5f)));
   __m256i packed;
-  if (r.opaque) {
+  if constexpr (Opaque) {
     packed = _mm256_or_si256(_mm256_or_si256(c[0], _mm256_slli_epi32(c[1], 8)),
                              _mm256_or_si256(_mm256_slli_epi32(c[2], 16), _mm256_set1_epi32(-16777216)));
   } else {
@@ -679,7 +682,10 @@ __attribute__((target("avx2"), noinline)) int blendGroups(const BlendRow& r, int
   const BlendWeights w{
       _mm256_set1_epi16(static_cast<short>(r.w00)), _mm256_set1_epi16(static_cast<short>(r.w10)),
       _mm256_set1_epi16(static_cast<short>(r.w01)), _mm256_set1_epi16(static_cast<short>(r.w11))};
-  for (; x <= last && x + 7 <= limit; x += 8) blendEight(r, w, x, last);
+  if (r.opaque)
+    for (; x <= last && x + 7 <= limit; x += 8) blendEight<true>(r, w, x, last);
+  else
+    for (; x <= last && x + 7 <= limit; x += 8) blendEight<false>(r, w, x, last);
   return x;
 }
 #endif
