@@ -10,6 +10,7 @@
 // The pixel loops are instantiated per byte order and alpha kind so that the
 // engine's own bitmaps are read and written in place, with no format
 // conversion and no extra copy.
+#include "core/Cpu.h"
 #include "mark/MarkPixels.h"
 
 #include "quorvenda/core/EngineError.h"
@@ -212,10 +213,6 @@ __attribute__((target("avx2"))) void addLumaRowAVX2(const std::uint8_t* p, doubl
   }
 }
 
-bool hasAVX2() {
-  static const bool available = __builtin_cpu_supports("avx2");
-  return available;
-}
 #endif
 #endif
 
@@ -567,7 +564,7 @@ void embedLoop(const std::uint8_t* source, std::uint8_t* target, int width, int 
 #if QUORVENDA_MARK_SSE2
   if (kernel != Kernel::portable) {
 #if QUORVENDA_MARK_AVX2
-    const bool avx2 = kernel == Kernel::best && hasAVX2();
+    const bool avx2 = kernel == Kernel::best && Cpu::hasAvx2();
 #else
     const bool avx2 = false;
 #endif
@@ -603,7 +600,7 @@ std::optional<std::uint64_t> readLoop(const std::uint8_t* pixels, int width, int
   // Four cells at a time where the instruction set allows, the rest one by one.
   [[maybe_unused]] const bool vectors = Bpp == 4 && kernel != Kernel::portable;
 #if QUORVENDA_MARK_AVX2
-  const bool avx2 = vectors && kernel == Kernel::best && hasAVX2();
+  const bool avx2 = vectors && kernel == Kernel::best && Cpu::hasAvx2();
 #endif
   for (std::size_t y = 0; y < rows * cell; ++y) {
     const std::uint8_t* p = pixels + y * bytesPerRow;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "watermark/GlyphField.h"
 
+#include "core/Cpu.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,13 +11,6 @@
 #include <mutex>
 #include <span>
 #include <unordered_map>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define QUORVENDA_X86 1
-#else
-#define QUORVENDA_X86 0
-#endif
 
 namespace quorvenda::GlyphFields {
 
@@ -193,11 +188,6 @@ std::vector<Segment> boundaryOf(const std::vector<Segment>& segments, const Segm
 }
 
 #if QUORVENDA_X86
-bool wideLoops() {
-  static const bool available = __builtin_cpu_supports("avx2");
-  return available;
-}
-
 /// The one-texel loop of build over columns [ia, ib] of a row, four at a
 /// time: the same operations in the same order on each texel (no FMA;
 /// minpd(a, b) is a < b ? a : b, which is std::min(b, a) for numbers), so
@@ -230,8 +220,6 @@ __attribute__((target("avx2"))) int rootsFour(const double* from, float* to, int
   for (; i + 3 < count; i += 4) _mm_storeu_ps(to + i, _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_loadu_pd(from + i))));
   return i;
 }
-#else
-bool wideLoops() { return false; }
 #endif
 
 } // namespace
@@ -264,7 +252,7 @@ GlyphField build(const Path& outline, double texel, double reach, bool allowWide
   std::vector<double> squared(count, reach * reach);
   std::vector<double> columnX(static_cast<std::size_t>(field.width));
   for (int i = 0; i < field.width; ++i) columnX[static_cast<std::size_t>(i)] = field.originX + (i + 0.5) * texel;
-  [[maybe_unused]] const bool wide = allowWide && wideLoops();
+  [[maybe_unused]] const bool wide = allowWide && Cpu::hasAvx2();
   const double perTexel = 1 / texel;
   const SegmentBands bands(segments, texel);
   for (const Segment& s : boundaryOf(segments, bands, texel)) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "watermark/WatermarkRenderer.h"
 
+#include "core/Cpu.h"
 #include "quorvenda/core/EngineError.h"
 #include "watermark/GlyphField.h"
 
@@ -18,12 +19,6 @@
 #include <unordered_map>
 #include <thread>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define QUORVENDA_X86 1
-#else
-#define QUORVENDA_X86 0
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define QUORVENDA_SSE2 1
@@ -43,10 +38,7 @@ bool finite(double v) { return std::isfinite(v); }
 std::atomic<bool> wideLoopsAllowed{true};
 
 #if QUORVENDA_X86
-bool wideLoops() {
-  static const bool available = __builtin_cpu_supports("avx2");
-  return available && wideLoopsAllowed.load(std::memory_order_relaxed);
-}
+bool wideLoops() { return Cpu::hasAvx2() && wideLoopsAllowed.load(std::memory_order_relaxed); }
 #endif
 
 bool fitsSurface(int width, int height) {
@@ -247,7 +239,6 @@ private:
 };
 
 struct Chunk {
-  int firstBand = 0, endBand = 0;
   int y0 = 0, y1 = 0; // rows [y0, y1)
   // Original rows [aboveStart, y0) and [y1, belowEnd), copied before painting began.
   int aboveStart = 0, belowEnd = 0;
@@ -886,8 +877,6 @@ public:
 
   Chunk chunk(int firstBand, int endBand) const {
     Chunk c;
-    c.firstBand = firstBand;
-    c.endBand = endBand;
     c.y0 = firstBand * bandRows_;
     c.y1 = std::min(endBand * bandRows_, height_);
     c.aboveStart = std::max(c.y0 - reach_, 0);
