@@ -285,6 +285,9 @@ __attribute__((always_inline)) inline void composeSpan(const ComposeColours& c, 
 #if QUORVENDA_X86
 /// The same loop, eight pixels per register: the same operations in the same
 /// order on each pixel (no FMA; maxps(a, b) is a > b ? a : b), so the same bits.
+/// Without Mask the mask row is left alone: only the shifted copy and the
+/// speckles read it.
+template <bool Mask>
 __attribute__((target("avx2"), noinline)) void composeSpanWide(const ComposeColours& c, const ComposeRows& r, int xa,
                                                               int xb) {
   const __m256 halo = _mm256_set1_ps(c.halo), strokeAlpha = _mm256_set1_ps(c.strokeAlpha),
@@ -308,7 +311,7 @@ __attribute__((target("avx2"), noinline)) void composeSpanWide(const ComposeColo
     }
     const __m256 under = _mm256_add_ps(sa, _mm256_mul_ps(_mm256_loadu_ps(r.alpha + x), keepUnder));
     _mm256_storeu_ps(r.alpha + x, _mm256_add_ps(fa, _mm256_mul_ps(under, keepOver)));
-    _mm256_storeu_ps(r.mask + x, _mm256_max_ps(_mm256_loadu_ps(r.mask + x), fill));
+    if constexpr (Mask) _mm256_storeu_ps(r.mask + x, _mm256_max_ps(_mm256_loadu_ps(r.mask + x), fill));
   }
 }
 #endif
@@ -512,6 +515,7 @@ struct BlendRow {
   std::uint32_t w00, w10, w01, w11;
   double clipY;
   float *red, *green, *blue, *alpha, *mask;
+  bool masked;         // the mask row is in use (else it stays zero)
   std::uint8_t* speck; // null without speckles
   float speckGrey;
   bool opaque;
@@ -548,12 +552,13 @@ struct BlendWeights {
 /// caller guarantees that the moved page covers the eight pixels whole and
 /// that the copy's source pixels need no clamping; ga and gc are the grain's
 /// alpha and colour at each pixel. On an opaque page (Opaque, r.opaque) the
-/// alpha channel is not worked out: every pixel written is opaque.
-template <bool Opaque>
+/// alpha channel is not worked out: every pixel written is opaque. Without
+/// Masked (r.masked) the mask row is all zero and stays so.
+template <bool Opaque, bool Masked>
 __attribute__((target("avx2"), always_inline)) inline void blendEight(const BlendRow& r, const BlendWeights& w,
                                                                       int x, int last) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), full = _mm256_set1_ps(255.f);
-  const __m256 a = _mm256_loadu_ps(r.alpha + x), m = _mm256_loadu_ps(r.mask + x);
+  const __m256 a = _mm256_loadu_ps(r.alpha + x), m = Masked ? _mm256_loadu_ps(r.mask + x) : zero;
   const bool whole = x + 7 <= last;
   // Lanes past last belong to the rest of the row: they stay as they are.
   __m256 past = zero;
@@ -663,7 +668,15 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
                       _mm256_blendv_epi8(packed, original, _mm256_castps_si256(untouched)));
   float* const rows[5] = {r.red, r.green, r.blue, r.alpha, r.mask};
 #pragma GCC unroll 5
-  for (float* v : rows) _mm256_storeu_ps(v + x, whole ? zero : _mm256_blendv_ps(zero, _mm256_loadu_ps(v + x), past));
+  for (int k = 0; k < (Masked ? 5 : 4); ++k)
+    _mm256_storeu_ps(rows[k] + x, whole ? zero : _mm256_blendv_ps(zero, _mm256_loadu_ps(rows[k] + x), past));
+}
+
+template <bool Opaque, bool Masked>
+__attribute__((target("avx2"), always_inline)) inline int blendRun(const BlendRow& r, const BlendWeights& w, int x,
+                                                                  int last, int limit) {
+  for (; x <= last && x + 7 <= limit; x += 8) blendEight<Opaque, Masked>(r, w, x, last);
+  return x;
 }
 
 /// blendEight from x on, eight pixels at a time, while a group starts at most
@@ -673,11 +686,8 @@ __attribute__((target("avx2"), noinline)) int blendGroups(const BlendRow& r, int
   const BlendWeights w{
       _mm256_set1_epi16(static_cast<short>(r.w00)), _mm256_set1_epi16(static_cast<short>(r.w10)),
       _mm256_set1_epi16(static_cast<short>(r.w01)), _mm256_set1_epi16(static_cast<short>(r.w11))};
-  if (r.opaque)
-    for (; x <= last && x + 7 <= limit; x += 8) blendEight<true>(r, w, x, last);
-  else
-    for (; x <= last && x + 7 <= limit; x += 8) blendEight<false>(r, w, x, last);
-  return x;
+  if (r.opaque) return r.masked ? blendRun<true, true>(r, w, x, last, limit) : blendRun<true, false>(r, w, x, last, limit);
+  return r.masked ? blendRun<false, true>(r, w, x, last, limit) : blendRun<false, false>(r, w, x, last, limit);
 }
 #endif
 
@@ -954,10 +964,6 @@ public:
   }
 
 private:
-  struct Active {
-    int letter, xa, xb;
-  };
-
   bool hasLetters(const Chunk& c) const {
     if (c.y0 >= c.y1) return false;
     return listStart_[static_cast<std::size_t>((c.y1 - 1) / rowsPerList) + 1] >
@@ -1029,7 +1035,7 @@ private:
                         mask_.data()};
 #if QUORVENDA_X86
     if (wide_) {
-      composeSpanWide(c, r, xa, xb);
+      masked_ ? composeSpanWide<true>(c, r, xa, xb) : composeSpanWide<false>(c, r, xa, xb);
       return;
     }
 #endif
@@ -1038,11 +1044,17 @@ private:
 
   void paintRow(int y, const std::uint32_t* source0, const std::uint32_t* source1) {
     const auto group = static_cast<std::size_t>(y / rowsPerList);
-    active_.clear();
     spans_.clear();
+    // The letters in plan order, so tile by tile: each tile is composed once
+    // its letters are sampled. Outside the pixels a letter sampled its
+    // coverage is zero, so only those are composed, speckled and blended.
+    int tile = -1, tileFrom = INT_MAX, tileTo = INT_MIN;
+    const auto composeSampled = [&] {
+      if (tileFrom <= tileTo) composeTile(plan_.tiles[static_cast<std::size_t>(tile)], tileFrom, tileTo);
+      tileFrom = INT_MAX, tileTo = INT_MIN;
+    };
     for (std::uint32_t n = listStart_[group]; n < listStart_[group + 1]; ++n) {
-      const int k = listed_[n];
-      const PlanLetter& l = plan_.letters[static_cast<std::size_t>(k)];
+      const PlanLetter& l = plan_.letters[static_cast<std::size_t>(listed_[n])];
       if (y < l.y0 || y > l.y1) continue;
       double lo = l.x0, hi = l.x1;
       within(l.uy * y + l.u0, l.ux, l.field->width - 1, lo, hi);
@@ -1054,26 +1066,17 @@ private:
       const int xa = std::max(below + (below < lo ? 1 : 0), l.x0);
       const int xb = std::min(static_cast<int>(hi), l.x1);
       if (xa > xb) continue;
-      active_.push_back({k, xa, xb});
-    }
-    if (active_.empty()) return;
-
-    // Outside the pixels a letter sampled its coverage is zero, so only
-    // those are composed, speckled and blended.
-    for (std::size_t k = 0; k < active_.size();) {
-      const int tile = plan_.letters[static_cast<std::size_t>(active_[k].letter)].tile;
-      const PlanTile& t = plan_.tiles[static_cast<std::size_t>(tile)];
-      int xa = INT_MAX, xb = INT_MIN;
-      for (; k < active_.size() && plan_.letters[static_cast<std::size_t>(active_[k].letter)].tile == tile; ++k) {
-        const auto [lo, hi] =
-            sampleLetter(plan_.letters[static_cast<std::size_t>(active_[k].letter)], t, y, active_[k].xa, active_[k].xb);
-        if (lo > hi) continue;
-        spans_.push_back({lo, hi});
-        xa = std::min(xa, lo);
-        xb = std::max(xb, hi);
+      if (l.tile != tile) {
+        composeSampled();
+        tile = l.tile;
       }
-      if (xa <= xb) composeTile(t, xa, xb);
+      const auto [from, to] = sampleLetter(l, plan_.tiles[static_cast<std::size_t>(tile)], y, xa, xb);
+      if (from > to) continue;
+      spans_.push_back({from, to});
+      tileFrom = std::min(tileFrom, from);
+      tileTo = std::max(tileTo, to);
     }
+    composeSampled();
     if (spans_.empty()) return;
 
     // The row's letter spans, merged: the mask is zero outside them.
@@ -1095,7 +1098,24 @@ private:
         std::clamp(std::min(y + 1.0, paint_.dy + height_) - std::max(double(y), paint_.dy), 0.0, 1.0);
     const auto grainRow =
         static_cast<std::uint32_t>(std::floor((y + 0.5) / paint_.cell)); // the grid hangs from the top edge
-    for (const auto& [start, end] : merged_) finishSpan(y, start, end, source0, source1, clipY, grainRow);
+#if QUORVENDA_X86
+    if (wide_)
+      blend_ = BlendRow{pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_),
+                        source0, source1, paint_.ox, paint_.w00, paint_.w10, paint_.w01, paint_.w11, clipY,
+                        oc_[0].data(), oc_[1].data(), oc_[2].data(), oa_.data(), mask_.data(), masked_,
+                        paint_.specks ? speck_.data() : nullptr, paint_.speckGrey, paint_.opaque, columnOf_.data(),
+                        grainAlpha_.data(), grainColour_.data()};
+#endif
+    // Spans a few pixels apart are blended as one: the pixels between them
+    // are untouched and stay as they are, and a span's setting up costs more
+    // than a group of eight that only finds that out.
+    std::size_t k = 0;
+    while (k < merged_.size()) {
+      const int start = merged_[k].first;
+      int end = merged_[k].second;
+      for (++k; k < merged_.size() && merged_[k].first - end <= blendGap; ++k) end = merged_[k].second;
+      finishSpan(y, start, end, source0, source1, clipY, grainRow);
+    }
   }
 
   // The page's pixels a few rows on, under this row's spans, which the
@@ -1339,12 +1359,8 @@ private:
       const int wideTo = std::min(xb, groupLimit);
       for (; x < wideFrom && x <= xb; ++x) onePixel(x);
       if (x <= wideTo) grainColumns(columnOf[x], columnOf[wideTo], grainRow);
-      const BlendRow blend{row,          source0,   source1, ox,   w00,    w10,   w01,
-                           w11,          clipY,     red,     green, blue, overlayAlpha, mask,
-                           specks ? speck : nullptr, speckGrey, opaque, columnOf, grainAlpha_.data(),
-                           grainColour_.data()};
       const int groupsFrom = x;
-      x = blendGroups(blend, x, wideTo, groupLimit);
+      x = blendGroups(blend_, x, wideTo, groupLimit);
       if (x > groupsFrom) x = std::min(x, wideTo + 1); // the first pixel the groups left
     }
 #endif
@@ -1364,6 +1380,7 @@ private:
   // looks only at letters near it: group g's are listed_[listStart_[g]] up to
   // listed_[listStart_[g + 1]], in plan order.
   static constexpr int rowsPerList = 8;
+  static constexpr int blendGap = 8; // pixels between spans blended as one
   std::vector<std::uint32_t> listStart_;
   std::vector<int> listed_;
 
@@ -1371,13 +1388,14 @@ private:
   std::vector<float> fillT_, strokeT_, oc_[3], oa_, mask_;
   std::vector<std::uint8_t> speck_;
   std::vector<std::uint32_t> speckFrom_, speckTo_; // per column, the specks that may reach the row
+  const bool masked_ = paint_.shift || paint_.specks; // the mask row is read (the wide loops keep it zero otherwise)
   bool upward_ = false;                             // rows painted from the bottom up
   bool ringed_ = false;                             // the shifted copy's rows come from a ring
 #if QUORVENDA_X86
   const bool wide_ = wideLoops(); // the AVX2 loops
+  BlendRow blend_{};              // what the wide blend needs of the row being painted
 #endif
   std::vector<std::uint32_t> selfRow_;
-  std::vector<Active> active_;
   std::vector<std::pair<int, int>> spans_, merged_;
 };
 
