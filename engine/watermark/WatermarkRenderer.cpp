@@ -336,8 +336,8 @@ __attribute__((target("avx2"), always_inline)) inline void texelPairs(const floa
 /// does (the same operations in the same order on each pixel, so the same
 /// bits); the last group's lanes past xb keep their values (the rows have
 /// eight spare floats). Widens [sampledFrom, sampledTo] to take in the
-/// pixels sampled; returns the first pixel past xb.
-__attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int xb, float u, float v, float du,
+/// pixels sampled.
+__attribute__((target("avx2"))) void sampleEight(const GlyphField& f, int xa, int xb, float u, float v, float du,
                                                 float dv, float scale, float edge, float* fills, float* strokes,
                                                 int& sampledFrom, int& sampledTo) {
   const __m256i lastU = _mm256_set1_epi32(f.width - 2), lastV = _mm256_set1_epi32(f.height - 2);
@@ -410,7 +410,6 @@ __attribute__((target("avx2"))) int sampleEight(const GlyphField& f, int xa, int
     sampledFrom = std::min(sampledFrom, firstGroup + __builtin_ctz(firstLanes));
     sampledTo = lastGroup + 31 - __builtin_clz(lastLanes);
   }
-  return x;
 }
 #endif
 
@@ -1005,12 +1004,14 @@ private:
     const auto v = static_cast<float>(l.vx * xa + (l.vy * y + l.v0));
     const auto du = static_cast<float>(l.ux), dv = static_cast<float>(l.vx);
     const float scale = t.scale, edge = t.halfStroke + 0.5f;
-    int x = xa, lo = INT_MAX, hi = INT_MIN;
+    int lo = INT_MAX, hi = INT_MIN;
 #if QUORVENDA_X86
-    if (wide_)
-      x = sampleEight(f, xa, xb, u, v, du, dv, scale, edge, fillT_.data(), strokeT_.data(), lo, hi);
+    if (wide_) {
+      sampleEight(f, xa, xb, u, v, du, dv, scale, edge, fillT_.data(), strokeT_.data(), lo, hi);
+      return {lo, hi};
+    }
 #endif
-    for (; x <= xb; ++x) {
+    for (int x = xa; x <= xb; ++x) {
       const float k = static_cast<float>(x - xa);
       const float su = u + k * du, sv = v + k * dv;
       int iu = static_cast<int>(su), iv = static_cast<int>(sv);
