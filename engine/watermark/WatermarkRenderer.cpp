@@ -293,14 +293,19 @@ __attribute__((target("avx2"), noinline)) void composeSpanWide(const ComposeColo
   const __m256 halo = _mm256_set1_ps(c.halo), strokeAlpha = _mm256_set1_ps(c.strokeAlpha),
                fillAlpha = _mm256_set1_ps(c.fillAlpha), one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
   const __m256 fillColour[3] = {_mm256_set1_ps(c.red), _mm256_set1_ps(c.green), _mm256_set1_ps(c.blue)};
+  // Locals, which the stores to the rows cannot alias, so kept in registers.
+  float* const fills = r.fills;
+  float* const strokes = r.strokes;
+  float* const alpha = r.alpha;
+  float* const mask = r.mask;
   float* const channels[3] = {r.red, r.green, r.blue};
   // The last group may pass xb: no letter of the tile reaches there, so its
   // coverage is zero and every line leaves those values as they are (the
   // rows have eight spare floats past the page).
   for (int x = xa; x <= xb; x += 8) {
-    const __m256 fill = _mm256_loadu_ps(r.fills + x), stroke = _mm256_loadu_ps(r.strokes + x);
-    _mm256_storeu_ps(r.fills + x, zero);
-    _mm256_storeu_ps(r.strokes + x, zero);
+    const __m256 fill = _mm256_loadu_ps(fills + x), stroke = _mm256_loadu_ps(strokes + x);
+    _mm256_storeu_ps(fills + x, zero);
+    _mm256_storeu_ps(strokes + x, zero);
     const __m256 sa = _mm256_mul_ps(strokeAlpha, stroke), fa = _mm256_mul_ps(fillAlpha, fill);
     const __m256 keepUnder = _mm256_sub_ps(one, sa), keepOver = _mm256_sub_ps(one, fa);
     const __m256 haloPart = _mm256_mul_ps(halo, sa);
@@ -309,9 +314,9 @@ __attribute__((target("avx2"), noinline)) void composeSpanWide(const ComposeColo
       const __m256 under = _mm256_add_ps(haloPart, _mm256_mul_ps(_mm256_loadu_ps(channels[k] + x), keepUnder));
       _mm256_storeu_ps(channels[k] + x, _mm256_add_ps(_mm256_mul_ps(fillColour[k], fa), _mm256_mul_ps(under, keepOver)));
     }
-    const __m256 under = _mm256_add_ps(sa, _mm256_mul_ps(_mm256_loadu_ps(r.alpha + x), keepUnder));
-    _mm256_storeu_ps(r.alpha + x, _mm256_add_ps(fa, _mm256_mul_ps(under, keepOver)));
-    if constexpr (Mask) _mm256_storeu_ps(r.mask + x, _mm256_max_ps(_mm256_loadu_ps(r.mask + x), fill));
+    const __m256 under = _mm256_add_ps(sa, _mm256_mul_ps(_mm256_loadu_ps(alpha + x), keepUnder));
+    _mm256_storeu_ps(alpha + x, _mm256_add_ps(fa, _mm256_mul_ps(under, keepOver)));
+    if constexpr (Mask) _mm256_storeu_ps(mask + x, _mm256_max_ps(_mm256_loadu_ps(mask + x), fill));
   }
 }
 #endif
@@ -575,7 +580,8 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
   p[1] = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(original, 8), byteMask));
   p[2] = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(original, 16), byteMask));
   p[3] = _mm256_cvtepi32_ps(_mm256_srli_epi32(original, 24));
-  if (r.source0) {
+  // Only the shifted copy and the speckles use the mask: without it, neither is there.
+  if (Masked && r.source0) {
     // The share the moved page covers: m * 1 * clipY in double, then float,
     // which is m itself on every row but the page's edge rows.
     __m256 mm = m;
@@ -628,7 +634,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
     }
     if (!Opaque) p[3] = _mm256_add_ps(_mm256_mul_ps(full, a), _mm256_mul_ps(p[3], keepPage));
   }
-  if (r.speck) {
+  if (Masked && r.speck) {
     const __m256 value =
         _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.speck + x))));
     if (_mm256_movemask_ps(_mm256_cmp_ps(value, zero, _CMP_GT_OQ)) != 0) {
@@ -674,7 +680,10 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
 template <bool Opaque, bool Masked>
 __attribute__((target("avx2"), always_inline)) inline int blendRun(const BlendRow& r, const BlendWeights& w, int x,
                                                                   int last, int limit) {
-  for (; x <= last && x + 7 <= limit; x += 8) blendEight<Opaque, Masked>(r, w, x, last);
+  // A copy of its own, which the stores to the rows cannot alias: its
+  // pointers stay in registers instead of being loaded again for every group.
+  const BlendRow own = r;
+  for (; x <= last && x + 7 <= limit; x += 8) blendEight<Opaque, Masked>(own, w, x, last);
   return x;
 }
 
