@@ -858,6 +858,104 @@ __attribute__((target("avx2"), noinline)) void speckWindow(const GlyphPaths::Spe
 }
 #endif
 
+/// Where a letter samples on one row: pixels [xa, xb] (none when xa > xb),
+/// the first of them at texel coordinates (u, v).
+struct LetterRow {
+  int xa = 1, xb = 0;
+  float u = 0, v = 0;
+};
+
+/// Narrows [lo, hi] to the x where base + slope * x lies in [0, limit].
+inline void within(double base, double slope, double limit, double& lo, double& hi) {
+  if (slope == 0) {
+    if (!(base >= 0 && base <= limit)) hi = lo - 1;
+    return;
+  }
+  double a = (0 - base) / slope, b = (limit - base) / slope;
+  if (a > b) std::swap(a, b);
+  lo = std::max(lo, a);
+  hi = std::min(hi, b);
+}
+
+/// Letter l on row y: the pixels whose samples fall within its field, and
+/// where the first of them samples. The sample positions follow from the
+/// letter's geometry alone, so every band and thread samples at the same places.
+inline LetterRow letterRowAt(const PlanLetter& l, int y) {
+  if (y < l.y0 || y > l.y1) return {};
+  double lo = l.x0, hi = l.x1;
+  within(l.uy * y + l.u0, l.ux, l.field->width - 1, lo, hi);
+  within(l.vy * y + l.v0, l.vx, l.field->height - 1, lo, hi);
+  if (!(lo <= hi)) return {};
+  // Here 0 <= x0 <= lo <= hi <= x1: ceil and floor by truncation, which
+  // without SSE4.1 is a few instructions instead of a call.
+  const int below = static_cast<int>(lo);
+  const int xa = std::max(below + (below < lo ? 1 : 0), l.x0);
+  const int xb = std::min(static_cast<int>(hi), l.x1);
+  if (xa > xb) return {};
+  return {xa, xb, static_cast<float>(l.ux * xa + (l.uy * y + l.u0)), static_cast<float>(l.vx * xa + (l.vy * y + l.v0))};
+}
+
+#if QUORVENDA_X86
+/// within() for four rows at once: the same double operations on each lane.
+__attribute__((target("avx2"), always_inline)) inline void withinFour(__m256d base, double slope, double limit,
+                                                                      __m256d& lo, __m256d& hi) {
+  const __m256d limitV = _mm256_set1_pd(limit);
+  if (slope == 0) {
+    const __m256d inside =
+        _mm256_and_pd(_mm256_cmp_pd(base, _mm256_setzero_pd(), _CMP_GE_OQ), _mm256_cmp_pd(base, limitV, _CMP_LE_OQ));
+    hi = _mm256_blendv_pd(_mm256_sub_pd(lo, _mm256_set1_pd(1)), hi, inside);
+    return;
+  }
+  const __m256d slopeV = _mm256_set1_pd(slope);
+  __m256d a = _mm256_div_pd(_mm256_sub_pd(_mm256_setzero_pd(), base), slopeV);
+  __m256d b = _mm256_div_pd(_mm256_sub_pd(limitV, base), slopeV);
+  const __m256d swap = _mm256_cmp_pd(a, b, _CMP_GT_OQ);
+  const __m256d low = _mm256_blendv_pd(a, b, swap), high = _mm256_blendv_pd(b, a, swap);
+  lo = _mm256_blendv_pd(lo, low, _mm256_cmp_pd(lo, low, _CMP_LT_OQ));    // std::max(lo, low)
+  hi = _mm256_blendv_pd(hi, high, _mm256_cmp_pd(high, hi, _CMP_LT_OQ)); // std::min(hi, high)
+}
+
+/// letterRowAt for rows firstRow to firstRow + 7, four rows per register:
+/// the same operations on each lane, so the same rows.
+__attribute__((target("avx2"))) void letterRowsEight(const PlanLetter& l, int firstRow, LetterRow* out) {
+  const __m256d ux = _mm256_set1_pd(l.ux), uy = _mm256_set1_pd(l.uy), u0 = _mm256_set1_pd(l.u0);
+  const __m256d vx = _mm256_set1_pd(l.vx), vy = _mm256_set1_pd(l.vy), v0 = _mm256_set1_pd(l.v0);
+  const __m256d x0 = _mm256_set1_pd(l.x0), x1 = _mm256_set1_pd(l.x1), one = _mm256_set1_pd(1);
+  for (int half = 0; half < 8; half += 4) {
+    const __m128i rows = _mm_add_epi32(_mm_set1_epi32(firstRow + half), _mm_setr_epi32(0, 1, 2, 3));
+    const __m256d y = _mm256_cvtepi32_pd(rows);
+    const __m256d baseU = _mm256_add_pd(_mm256_mul_pd(uy, y), u0), baseV = _mm256_add_pd(_mm256_mul_pd(vy, y), v0);
+    __m256d lo = x0, hi = x1;
+    withinFour(baseU, l.ux, l.field->width - 1, lo, hi);
+    withinFour(baseV, l.vx, l.field->height - 1, lo, hi);
+    // Lanes outside the letter's rows or with an empty range are dropped
+    // before their values (which may not be finite) are used.
+    const __m128i outside =
+        _mm_or_si128(_mm_cmplt_epi32(rows, _mm_set1_epi32(l.y0)), _mm_cmpgt_epi32(rows, _mm_set1_epi32(l.y1)));
+    __m256d none = _mm256_or_pd(_mm256_castsi256_pd(_mm256_cvtepi32_epi64(outside)),
+                                _mm256_cmp_pd(lo, hi, _CMP_NLE_UQ)); // !(lo <= hi)
+    lo = _mm256_blendv_pd(lo, x0, none);
+    hi = _mm256_blendv_pd(hi, x0, none);
+    const __m256d below = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(lo));
+    const __m256d up = _mm256_and_pd(_mm256_cmp_pd(below, lo, _CMP_LT_OQ), one);
+    const __m256d xa = _mm256_max_pd(_mm256_add_pd(below, up), x0); // whole numbers: as std::max
+    const __m256d xb = _mm256_min_pd(_mm256_cvtepi32_pd(_mm256_cvttpd_epi32(hi)), x1);
+    none = _mm256_or_pd(none, _mm256_cmp_pd(xa, xb, _CMP_GT_OQ));
+    const __m128 u = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(ux, xa), baseU));
+    const __m128 v = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(vx, xa), baseV));
+    const __m128i noneI = _mm256_cvtpd_epi32(_mm256_and_pd(none, _mm256_set1_pd(-1))); // -1 where dropped
+    const __m128i xaI = _mm_blendv_epi8(_mm256_cvttpd_epi32(xa), _mm_set1_epi32(1), noneI);
+    const __m128i xbI = _mm_blendv_epi8(_mm256_cvttpd_epi32(xb), _mm_setzero_si128(), noneI);
+    __m128 c0 = _mm_castsi128_ps(xaI), c1 = _mm_castsi128_ps(xbI), c2 = u, c3 = v;
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + half), c0);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + half + 1), c1);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + half + 2), c2);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + half + 3), c3);
+  }
+}
+#endif
+
 class Painter {
 public:
   Painter(Bitmap& page, const Plan& plan, const Paint& paint, const SpeckBins& specks, int bandRows)
@@ -986,31 +1084,18 @@ private:
     return c.below.data() + static_cast<std::size_t>(r - c.y1) * static_cast<std::size_t>(width_);
   }
 
-  // Narrows [lo, hi] to the x where base + slope * x lies in [0, limit].
-  static void within(double base, double slope, double limit, double& lo, double& hi) {
-    if (slope == 0) {
-      if (!(base >= 0 && base <= limit)) hi = lo - 1;
-      return;
-    }
-    double a = (0 - base) / slope, b = (limit - base) / slope;
-    if (a > b) std::swap(a, b);
-    lo = std::max(lo, a);
-    hi = std::min(hi, b);
-  }
-
-  /// Samples the letter over [xa, xb]; returns the first and last pixel
-  /// sampled (the letter leaves the others as they were), or an empty span.
-  std::pair<int, int> sampleLetter(const PlanLetter& l, const PlanTile& t, int y, int xa, int xb) {
+  /// Samples the letter over its row's pixels; returns the first and last
+  /// pixel sampled (the letter leaves the others as they were), or an empty span.
+  std::pair<int, int> sampleLetter(const PlanLetter& l, const PlanTile& t, const LetterRow& row) {
     const GlyphField& f = *l.field;
     const int lastU = f.width - 2, lastV = f.height - 2;
     const int* first = f.first.data();
     const int* last = f.last.data();
-    // Pixel xa + k samples at u + k * du, from the span's start, which the
-    // letter's geometry alone decides, so every band and thread samples at
-    // the same places. The span keeps the sample within the field up to
-    // rounding, which the index clamps absorb.
-    const auto u = static_cast<float>(l.ux * xa + (l.uy * y + l.u0));
-    const auto v = static_cast<float>(l.vx * xa + (l.vy * y + l.v0));
+    // Pixel xa + k samples at u + k * du, from the span's start. The span
+    // keeps the sample within the field up to rounding, which the index
+    // clamps absorb.
+    const int xa = row.xa, xb = row.xb;
+    const float u = row.u, v = row.v;
     const auto du = static_cast<float>(l.ux), dv = static_cast<float>(l.vx);
     const float scale = t.scale, edge = t.halfStroke + 0.5f;
     int lo = INT_MAX, hi = INT_MIN;
@@ -1038,6 +1123,26 @@ private:
     return {lo, hi};
   }
 
+  // Every listed letter of row group g on each of its rows: letter
+  // listStart_[g] + k on row g * rowsPerList + r is letterRows_[k * rowsPerList + r].
+  void letterRowsOf(std::size_t g) {
+    const std::uint32_t from = listStart_[g], to = listStart_[g + 1];
+    letterRows_.resize(static_cast<std::size_t>(to - from) * rowsPerList);
+    const int firstRow = static_cast<int>(g) * rowsPerList;
+    LetterRow* out = letterRows_.data();
+    for (std::uint32_t n = from; n < to; ++n, out += rowsPerList) {
+      const PlanLetter& l = plan_.letters[static_cast<std::size_t>(listed_[n])];
+#if QUORVENDA_X86
+      if (wide_) {
+        letterRowsEight(l, firstRow, out);
+        continue;
+      }
+#endif
+      for (int r = 0; r < rowsPerList; ++r) out[r] = letterRowAt(l, firstRow + r);
+    }
+    rowsGroup_ = g;
+  }
+
   // The tile's halo, then its fill, over what the tiles before it painted.
   void composeTile(const PlanTile& t, int xa, int xb) {
     const ComposeColours c{paint_.halo, t.strokeAlpha, t.fillAlpha, paint_.fill[0], paint_.fill[1], paint_.fill[2]};
@@ -1063,24 +1168,16 @@ private:
       if (tileFrom <= tileTo) composeTile(plan_.tiles[static_cast<std::size_t>(tile)], tileFrom, tileTo);
       tileFrom = INT_MAX, tileTo = INT_MIN;
     };
-    for (std::uint32_t n = listStart_[group]; n < listStart_[group + 1]; ++n) {
+    if (group != rowsGroup_) letterRowsOf(group);
+    const LetterRow* row = letterRows_.data() + (y - static_cast<int>(group) * rowsPerList);
+    for (std::uint32_t n = listStart_[group]; n < listStart_[group + 1]; ++n, row += rowsPerList) {
+      if (row->xa > row->xb) continue;
       const PlanLetter& l = plan_.letters[static_cast<std::size_t>(listed_[n])];
-      if (y < l.y0 || y > l.y1) continue;
-      double lo = l.x0, hi = l.x1;
-      within(l.uy * y + l.u0, l.ux, l.field->width - 1, lo, hi);
-      within(l.vy * y + l.v0, l.vx, l.field->height - 1, lo, hi);
-      if (!(lo <= hi)) continue;
-      // Here 0 <= x0 <= lo <= hi <= x1: ceil and floor by truncation, which
-      // without SSE4.1 is a few instructions instead of a call.
-      const int below = static_cast<int>(lo);
-      const int xa = std::max(below + (below < lo ? 1 : 0), l.x0);
-      const int xb = std::min(static_cast<int>(hi), l.x1);
-      if (xa > xb) continue;
       if (l.tile != tile) {
         composeSampled();
         tile = l.tile;
       }
-      const auto [from, to] = sampleLetter(l, plan_.tiles[static_cast<std::size_t>(tile)], y, xa, xb);
+      const auto [from, to] = sampleLetter(l, plan_.tiles[static_cast<std::size_t>(tile)], *row);
       if (from > to) continue;
       spans_.push_back({from, to});
       tileFrom = std::min(tileFrom, from);
@@ -1390,9 +1487,12 @@ private:
   // looks only at letters near it: group g's are listed_[listStart_[g]] up to
   // listed_[listStart_[g + 1]], in plan order.
   static constexpr int rowsPerList = 8;
+  static_assert(rowsPerList == 8, "letterRowsEight works out eight rows");
   static constexpr int blendGap = 8; // pixels between spans blended as one
   std::vector<std::uint32_t> listStart_;
   std::vector<int> listed_;
+  std::vector<LetterRow> letterRows_;  // of row group rowsGroup_
+  std::size_t rowsGroup_ = SIZE_MAX;
 
   // One row's work, zero outside the row's spans between rows.
   std::vector<float> fillT_, strokeT_, oc_[3], oa_, mask_;
