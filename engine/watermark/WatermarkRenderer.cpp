@@ -1326,6 +1326,37 @@ private:
   // clipY: how much of row y the moved page covers; grainRow: the row's row of grain cells.
   void finishSpan(int y, int xa, int xb, const std::uint32_t* source0, const std::uint32_t* source1,
                   double clipY, std::uint32_t grainRow) {
+    int x = xa;
+#if QUORVENDA_X86
+    if (wide_) {
+      // Eight at a time where the moved page covers the pixels whole and its
+      // source pixels need no clamping; one at a time elsewhere.
+      // Groups start at most at wideTo and touch pixels up to groupLimit; a
+      // last group's pixels past wideTo are left for the one-pixel code.
+      int wideFrom = xa, groupLimit = width_ - 1;
+      if (source0) {
+        wideFrom = std::max({xa, fullX0_, -paint_.ox});
+        groupLimit = std::min({fullX1_, width_ - 2 - paint_.ox, width_ - 1});
+      }
+      const int wideTo = std::min(xb, groupLimit);
+      if (x < wideFrom) {
+        const int to = std::min(wideFrom - 1, xb);
+        blendPixels(y, x, to, source0, source1, clipY, grainRow);
+        x = to + 1;
+      }
+      if (x <= wideTo) grainColumns(columnOf_[static_cast<std::size_t>(x)], columnOf_[static_cast<std::size_t>(wideTo)], grainRow);
+      const int groupsFrom = x;
+      x = blendGroups(blend_, x, wideTo, groupLimit);
+      if (x > groupsFrom) x = std::min(x, wideTo + 1); // the first pixel the groups left
+    }
+#endif
+    if (x <= xb) blendPixels(y, x, xb, source0, source1, clipY, grainRow);
+  }
+
+  // finishSpan one pixel at a time: out of line, so that the wide path does
+  // not set up what only this needs.
+  __attribute__((noinline)) void blendPixels(int y, int xa, int xb, const std::uint32_t* source0,
+                                             const std::uint32_t* source1, double clipY, std::uint32_t grainRow) {
     std::uint32_t* row = pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
     // Locals, so that the stores to the page (which may alias an int) do not reload them.
     const int width = width_, ox = paint_.ox, fullX0 = fullX0_, fullX1 = fullX1_;
@@ -1451,27 +1482,7 @@ private:
 #endif
       red[x] = green[x] = blue[x] = overlayAlpha[x] = mask[x] = 0;
     };
-    int x = xa;
-#if QUORVENDA_X86
-    if (wide_) {
-      // Eight at a time where the moved page covers the pixels whole and its
-      // source pixels need no clamping; one at a time elsewhere.
-      // Groups start at most at wideTo and touch pixels up to groupLimit; a
-      // last group's pixels past wideTo are left for the one-pixel code.
-      int wideFrom = xa, groupLimit = width - 1;
-      if (source0) {
-        wideFrom = std::max({xa, fullX0, -ox});
-        groupLimit = std::min({fullX1, width - 2 - ox, width - 1});
-      }
-      const int wideTo = std::min(xb, groupLimit);
-      for (; x < wideFrom && x <= xb; ++x) onePixel(x);
-      if (x <= wideTo) grainColumns(columnOf[x], columnOf[wideTo], grainRow);
-      const int groupsFrom = x;
-      x = blendGroups(blend_, x, wideTo, groupLimit);
-      if (x > groupsFrom) x = std::min(x, wideTo + 1); // the first pixel the groups left
-    }
-#endif
-    for (; x <= xb; ++x) onePixel(x);
+    for (int x = xa; x <= xb; ++x) onePixel(x);
   }
 
   Bitmap& page_;
