@@ -337,83 +337,101 @@ __attribute__((target("avx2"), always_inline)) inline void texelPairs(const floa
   next = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(low, high, 0xDD)), 0xD8));
 }
 
-/// Samples a letter eight pixels at a time over [xa, xb], as the scalar loop
-/// does (the same operations in the same order on each pixel, so the same
-/// bits); the last group's lanes past xb keep their values (the rows have
-/// eight spare floats). Widens [sampledFrom, sampledTo] to take in the
-/// pixels sampled.
-__attribute__((target("avx2"))) void sampleEight(const GlyphField& f, int xa, int xb, float u, float v, float du,
-                                                float dv, float scale, float edge, float* fills, float* strokes,
-                                                int& sampledFrom, int& sampledTo) {
-  const __m256i lastU = _mm256_set1_epi32(f.width - 2), lastV = _mm256_set1_epi32(f.height - 2);
-  const __m256i zeroI = _mm256_setzero_si256(), width = _mm256_set1_epi32(f.width);
+#endif
+
+/// One letter's samples along a row: pixels [xa, xb], pixel xa + k at texel
+/// coordinates (u + k * du, v + k * dv). Sampling sets [from, to] to the
+/// first and last pixel sampled (from > to when none).
+struct SampleJob {
+  const GlyphField* field;
+  int xa, xb;
+  float u, v, du, dv;
+  int from = INT_MAX, to = INT_MIN;
+};
+
+#if QUORVENDA_X86
+/// Samples letters eight pixels at a time, as the scalar loop does (the
+/// same operations in the same order on each pixel, so the same bits); the
+/// last group's lanes past xb keep their values (the rows have eight spare
+/// floats). One call for the letters of a tile on a row, so that the
+/// constants are set up once.
+__attribute__((target("avx2"))) void sampleEight(SampleJob* jobs, std::size_t count, float scale, float edge,
+                                                float* fills, float* strokes) {
+  const __m256i zeroI = _mm256_setzero_si256();
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), half = _mm256_set1_ps(0.5f);
   const __m256 scaleV = _mm256_set1_ps(scale), edgeV = _mm256_set1_ps(edge);
-  const __m256 uStart = _mm256_set1_ps(u), vStart = _mm256_set1_ps(v), duV = _mm256_set1_ps(du), dvV = _mm256_set1_ps(dv);
-  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-  const float* distance = f.distance.data();
-  const int* first = f.first.data();
-  const int* last = f.last.data();
-  // Whole numbers, exact in a float: k steps by 8 as x does.
-  const __m256 lastK = _mm256_set1_ps(static_cast<float>(xb - xa)), eight = _mm256_set1_ps(8.f);
-  __m256 k = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-  // The first and the last group that sampled a pixel, and which of theirs.
-  int firstGroup = INT_MIN, lastGroup = INT_MIN;
-  unsigned firstLanes = 0, lastLanes = 0;
-  int x = xa;
-  for (; x <= xb; x += 8, k = _mm256_add_ps(k, eight)) {
-    // Pixel xa + k samples at u + k * du: no step waits for the one before.
-    const __m256 uv = _mm256_add_ps(uStart, _mm256_mul_ps(k, duV));
-    const __m256 vv = _mm256_add_ps(vStart, _mm256_mul_ps(k, dvV));
-    const __m256i iu = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(uv), zeroI), lastU);
-    const __m256i iv = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(vv), zeroI), lastV);
-    // The rows' extents: iv only grows or only shrinks along the row, so
-    // when its eight lanes lie within eight rows a permutation of those rows
-    // replaces two gathers.
-    const int ivA = _mm256_cvtsi256_si32(iv), ivB = _mm256_extract_epi32(iv, 7);
-    const int ivLow = std::min(ivA, ivB);
-    __m256i lo, hi;
-    if (std::max(ivA, ivB) - ivLow < 8) {
-      const __m256i rows = _mm256_sub_epi32(iv, _mm256_set1_epi32(ivLow));
-      lo = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + ivLow)), rows);
-      hi = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + ivLow)), rows);
-    } else {
-      lo = _mm256_i32gather_epi32(first, iv, 4);
-      hi = _mm256_i32gather_epi32(last, iv, 4);
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)), eight = _mm256_set1_ps(8.f);
+  for (SampleJob* job = jobs; job != jobs + count; ++job) {
+    const GlyphField& f = *job->field;
+    const int xa = job->xa, xb = job->xb;
+    const __m256i lastU = _mm256_set1_epi32(f.width - 2), lastV = _mm256_set1_epi32(f.height - 2);
+    const __m256i width = _mm256_set1_epi32(f.width);
+    const __m256 uStart = _mm256_set1_ps(job->u), vStart = _mm256_set1_ps(job->v), duV = _mm256_set1_ps(job->du),
+                 dvV = _mm256_set1_ps(job->dv);
+    const float* distance = f.distance.data();
+    const int* first = f.first.data();
+    const int* last = f.last.data();
+    // Whole numbers, exact in a float: k steps by 8 as x does.
+    const __m256 lastK = _mm256_set1_ps(static_cast<float>(xb - xa));
+    __m256 k = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    // The first and the last group that sampled a pixel, and which of theirs.
+    int firstGroup = INT_MIN, lastGroup = INT_MIN;
+    unsigned firstLanes = 0, lastLanes = 0;
+    int x = xa;
+    for (; x <= xb; x += 8, k = _mm256_add_ps(k, eight)) {
+      // Pixel xa + k samples at u + k * du: no step waits for the one before.
+      const __m256 uv = _mm256_add_ps(uStart, _mm256_mul_ps(k, duV));
+      const __m256 vv = _mm256_add_ps(vStart, _mm256_mul_ps(k, dvV));
+      const __m256i iu = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(uv), zeroI), lastU);
+      const __m256i iv = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(vv), zeroI), lastV);
+      // The rows' extents: iv only grows or only shrinks along the row, so
+      // when its eight lanes lie within eight rows a permutation of those rows
+      // replaces two gathers.
+      const int ivA = _mm256_cvtsi256_si32(iv), ivB = _mm256_extract_epi32(iv, 7);
+      const int ivLow = std::min(ivA, ivB);
+      __m256i lo, hi;
+      if (std::max(ivA, ivB) - ivLow < 8) {
+        const __m256i rows = _mm256_sub_epi32(iv, _mm256_set1_epi32(ivLow));
+        lo = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + ivLow)), rows);
+        hi = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + ivLow)), rows);
+      } else {
+        lo = _mm256_i32gather_epi32(first, iv, 4);
+        hi = _mm256_i32gather_epi32(last, iv, 4);
+      }
+      // Lanes outside [first, last] of their texel row keep what they had.
+      const __m256i past = _mm256_castps_si256(_mm256_cmp_ps(k, lastK, _CMP_GT_OQ));
+      const __m256i skip =
+          _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(lo, iu), _mm256_cmpgt_epi32(iu, hi)), past);
+      const int sampled = ~_mm256_movemask_ps(_mm256_castsi256_ps(skip)) & 0xFF;
+      if (sampled == 0) continue;
+      if (firstGroup == INT_MIN) {
+        firstGroup = x;
+        firstLanes = static_cast<unsigned>(sampled);
+      }
+      lastGroup = x;
+      lastLanes = static_cast<unsigned>(sampled);
+      const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, width), iu);
+      const __m256i below = _mm256_add_epi32(at, width);
+      __m256 p00, p10, p01, p11;
+      texelPairs(distance, at, p00, p10);
+      texelPairs(distance, below, p01, p11);
+      const __m256 fu = _mm256_sub_ps(uv, _mm256_cvtepi32_ps(iu));
+      const __m256 fv = _mm256_sub_ps(vv, _mm256_cvtepi32_ps(iv));
+      const __m256 top = _mm256_add_ps(p00, _mm256_mul_ps(_mm256_sub_ps(p10, p00), fu));
+      const __m256 bottom = _mm256_add_ps(p01, _mm256_mul_ps(_mm256_sub_ps(p11, p01), fu));
+      const __m256 d = _mm256_mul_ps(_mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), fv)), scaleV);
+      // max(a, b) and min(a, b) as maxOf and minOf: a > b ? a : b, a < b ? a : b.
+      const __m256 fill = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(half, d), zero), one);
+      const __m256 stroke = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(edgeV, _mm256_and_ps(d, magnitude)), zero), one);
+      const __m256 oldFill = _mm256_loadu_ps(fills + x), oldStroke = _mm256_loadu_ps(strokes + x);
+      const __m256 keep = _mm256_castsi256_ps(skip);
+      _mm256_storeu_ps(fills + x, _mm256_blendv_ps(_mm256_max_ps(oldFill, fill), oldFill, keep));
+      _mm256_storeu_ps(strokes + x, _mm256_blendv_ps(_mm256_max_ps(oldStroke, stroke), oldStroke, keep));
     }
-    // Lanes outside [first, last] of their texel row keep what they had.
-    const __m256i past = _mm256_castps_si256(_mm256_cmp_ps(k, lastK, _CMP_GT_OQ));
-    const __m256i skip =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(lo, iu), _mm256_cmpgt_epi32(iu, hi)), past);
-    const int sampled = ~_mm256_movemask_ps(_mm256_castsi256_ps(skip)) & 0xFF;
-    if (sampled == 0) continue;
-    if (firstGroup == INT_MIN) {
-      firstGroup = x;
-      firstLanes = static_cast<unsigned>(sampled);
+    if (firstGroup != INT_MIN) {
+      job->from = firstGroup + __builtin_ctz(firstLanes);
+      job->to = lastGroup + 31 - __builtin_clz(lastLanes);
     }
-    lastGroup = x;
-    lastLanes = static_cast<unsigned>(sampled);
-    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, width), iu);
-    const __m256i below = _mm256_add_epi32(at, width);
-    __m256 p00, p10, p01, p11;
-    texelPairs(distance, at, p00, p10);
-    texelPairs(distance, below, p01, p11);
-    const __m256 fu = _mm256_sub_ps(uv, _mm256_cvtepi32_ps(iu));
-    const __m256 fv = _mm256_sub_ps(vv, _mm256_cvtepi32_ps(iv));
-    const __m256 top = _mm256_add_ps(p00, _mm256_mul_ps(_mm256_sub_ps(p10, p00), fu));
-    const __m256 bottom = _mm256_add_ps(p01, _mm256_mul_ps(_mm256_sub_ps(p11, p01), fu));
-    const __m256 d = _mm256_mul_ps(_mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), fv)), scaleV);
-    // max(a, b) and min(a, b) as maxOf and minOf: a > b ? a : b, a < b ? a : b.
-    const __m256 fill = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(half, d), zero), one);
-    const __m256 stroke = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(edgeV, _mm256_and_ps(d, magnitude)), zero), one);
-    const __m256 oldFill = _mm256_loadu_ps(fills + x), oldStroke = _mm256_loadu_ps(strokes + x);
-    const __m256 keep = _mm256_castsi256_ps(skip);
-    _mm256_storeu_ps(fills + x, _mm256_blendv_ps(_mm256_max_ps(oldFill, fill), oldFill, keep));
-    _mm256_storeu_ps(strokes + x, _mm256_blendv_ps(_mm256_max_ps(oldStroke, stroke), oldStroke, keep));
-  }
-  if (firstGroup != INT_MIN) {
-    sampledFrom = std::min(sampledFrom, firstGroup + __builtin_ctz(firstLanes));
-    sampledTo = lastGroup + 31 - __builtin_clz(lastLanes);
   }
 }
 #endif
@@ -1084,27 +1102,37 @@ private:
     return c.below.data() + static_cast<std::size_t>(r - c.y1) * static_cast<std::size_t>(width_);
   }
 
-  /// Samples the letter over its row's pixels; returns the first and last
-  /// pixel sampled (the letter leaves the others as they were), or an empty span.
-  std::pair<int, int> sampleLetter(const PlanLetter& l, const PlanTile& t, const LetterRow& row) {
-    const GlyphField& f = *l.field;
+  /// Samples a tile's letters of the row (jobs_), then composes the tile
+  /// over the pixels they sampled (the letters leave the others as they were).
+  void sampleTile(const PlanTile& t) {
+    const float scale = t.scale, edge = t.halfStroke + 0.5f;
+#if QUORVENDA_X86
+    if (wide_)
+      sampleEight(jobs_.data(), jobs_.size(), scale, edge, fillT_.data(), strokeT_.data());
+    else
+#endif
+      for (SampleJob& job : jobs_) sampleLetter(job, scale, edge);
+    int from = INT_MAX, to = INT_MIN;
+    for (const SampleJob& job : jobs_) {
+      if (job.from > job.to) continue;
+      spans_.push_back({job.from, job.to});
+      from = std::min(from, job.from);
+      to = std::max(to, job.to);
+    }
+    if (from <= to) composeTile(t, from, to);
+    jobs_.clear();
+  }
+
+  void sampleLetter(SampleJob& job, float scale, float edge) {
+    const GlyphField& f = *job.field;
     const int lastU = f.width - 2, lastV = f.height - 2;
     const int* first = f.first.data();
     const int* last = f.last.data();
-    // Pixel xa + k samples at u + k * du, from the span's start. The span
-    // keeps the sample within the field up to rounding, which the index
-    // clamps absorb.
-    const int xa = row.xa, xb = row.xb;
-    const float u = row.u, v = row.v;
-    const auto du = static_cast<float>(l.ux), dv = static_cast<float>(l.vx);
-    const float scale = t.scale, edge = t.halfStroke + 0.5f;
+    // The span keeps the sample within the field up to rounding, which the
+    // index clamps absorb.
+    const int xa = job.xa, xb = job.xb;
+    const float u = job.u, v = job.v, du = job.du, dv = job.dv;
     int lo = INT_MAX, hi = INT_MIN;
-#if QUORVENDA_X86
-    if (wide_) {
-      sampleEight(f, xa, xb, u, v, du, dv, scale, edge, fillT_.data(), strokeT_.data(), lo, hi);
-      return {lo, hi};
-    }
-#endif
     for (int x = xa; x <= xb; ++x) {
       const float k = static_cast<float>(x - xa);
       const float su = u + k * du, sv = v + k * dv;
@@ -1120,7 +1148,8 @@ private:
       fillT_[static_cast<std::size_t>(x)] = maxOf(fillT_[static_cast<std::size_t>(x)], fill);
       strokeT_[static_cast<std::size_t>(x)] = maxOf(strokeT_[static_cast<std::size_t>(x)], stroke);
     }
-    return {lo, hi};
+    job.from = lo;
+    job.to = hi;
   }
 
   // Every listed letter of row group g on each of its rows: letter
@@ -1163,27 +1192,19 @@ private:
     // The letters in plan order, so tile by tile: each tile is composed once
     // its letters are sampled. Outside the pixels a letter sampled its
     // coverage is zero, so only those are composed, speckled and blended.
-    int tile = -1, tileFrom = INT_MAX, tileTo = INT_MIN;
-    const auto composeSampled = [&] {
-      if (tileFrom <= tileTo) composeTile(plan_.tiles[static_cast<std::size_t>(tile)], tileFrom, tileTo);
-      tileFrom = INT_MAX, tileTo = INT_MIN;
-    };
+    int tile = -1;
     if (group != rowsGroup_) letterRowsOf(group);
     const LetterRow* row = letterRows_.data() + (y - static_cast<int>(group) * rowsPerList);
     for (std::uint32_t n = listStart_[group]; n < listStart_[group + 1]; ++n, row += rowsPerList) {
       if (row->xa > row->xb) continue;
       const PlanLetter& l = plan_.letters[static_cast<std::size_t>(listed_[n])];
       if (l.tile != tile) {
-        composeSampled();
+        if (!jobs_.empty()) sampleTile(plan_.tiles[static_cast<std::size_t>(tile)]);
         tile = l.tile;
       }
-      const auto [from, to] = sampleLetter(l, plan_.tiles[static_cast<std::size_t>(tile)], *row);
-      if (from > to) continue;
-      spans_.push_back({from, to});
-      tileFrom = std::min(tileFrom, from);
-      tileTo = std::max(tileTo, to);
+      jobs_.push_back({l.field, row->xa, row->xb, row->u, row->v, static_cast<float>(l.ux), static_cast<float>(l.vx)});
     }
-    composeSampled();
+    if (!jobs_.empty()) sampleTile(plan_.tiles[static_cast<std::size_t>(tile)]);
     if (spans_.empty()) return;
 
     // The row's letter spans, merged: the mask is zero outside them.
@@ -1503,6 +1524,7 @@ private:
   std::vector<std::uint32_t> listStart_;
   std::vector<int> listed_;
   std::vector<LetterRow> letterRows_;  // of row group rowsGroup_
+  std::vector<SampleJob> jobs_;        // the letters of one tile on the row being painted
   std::size_t rowsGroup_ = SIZE_MAX;
 
   // One row's work, zero outside the row's spans between rows.
