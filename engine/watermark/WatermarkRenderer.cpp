@@ -575,12 +575,18 @@ struct BlendWeights {
 /// that the copy's source pixels need no clamping; ga and gc are the grain's
 /// alpha and colour at each pixel. On an opaque page (Opaque, r.opaque) the
 /// alpha channel is not worked out: every pixel written is opaque. Without
-/// Masked (r.masked) the mask row is all zero and stays so.
+/// Masked (r.masked) the mask row is all zero and stays so. With given, the
+/// overlay's alpha and colour come from there and not from the rows, which
+/// are left as they are.
+struct Overlay {
+  __m256 alpha, blue, green, red;
+};
 template <bool Opaque, bool Masked>
 __attribute__((target("avx2"), always_inline)) inline void blendEight(const BlendRow& r, const BlendWeights& w,
-                                                                      int x, int last) {
+                                                                      int x, int last, const Overlay* given = nullptr) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), full = _mm256_set1_ps(255.f);
-  const __m256 a = _mm256_loadu_ps(r.alpha + x), m = Masked ? _mm256_loadu_ps(r.mask + x) : zero;
+  const __m256 a = given ? given->alpha : _mm256_loadu_ps(r.alpha + x);
+  const __m256 m = Masked ? _mm256_loadu_ps(r.mask + x) : zero;
   const bool whole = x + 7 <= last;
   // Lanes past last belong to the rest of the row: they stay as they are.
   __m256 past = zero;
@@ -644,7 +650,9 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
     const __m256 keepOverlay =
         _mm256_sub_ps(one, _mm256_permutevar8x32_ps(_mm256_loadu_ps(r.grainAlpha + firstColumn), columns));
     const __m256 keepPage = _mm256_sub_ps(one, a);
-    const __m256 overlay[3] = {_mm256_loadu_ps(r.blue + x), _mm256_loadu_ps(r.green + x), _mm256_loadu_ps(r.red + x)};
+    const __m256 overlay[3] = {given ? given->blue : _mm256_loadu_ps(r.blue + x),
+                               given ? given->green : _mm256_loadu_ps(r.green + x),
+                               given ? given->red : _mm256_loadu_ps(r.red + x)};
     #pragma GCC unroll 4
     for (int k = 0; k < 3; ++k) {
       const __m256 top = _mm256_add_ps(_mm256_mul_ps(colour, a), _mm256_mul_ps(overlay[k], keepOverlay));
@@ -689,6 +697,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendEight(const Blen
   }
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.row + x),
                       _mm256_blendv_epi8(packed, original, _mm256_castps_si256(untouched)));
+  if (given) return;
   float* const rows[5] = {r.red, r.green, r.blue, r.alpha, r.mask};
 #pragma GCC unroll 5
   for (int k = 0; k < (Masked ? 5 : 4); ++k)
@@ -714,6 +723,38 @@ __attribute__((target("avx2"), noinline)) int blendGroups(const BlendRow& r, int
       _mm256_set1_epi16(static_cast<short>(r.w01)), _mm256_set1_epi16(static_cast<short>(r.w11))};
   if (r.opaque) return r.masked ? blendRun<true, true>(r, w, x, last, limit) : blendRun<true, false>(r, w, x, last, limit);
   return r.masked ? blendRun<false, true>(r, w, x, last, limit) : blendRun<false, false>(r, w, x, last, limit);
+}
+#endif
+
+#if QUORVENDA_X86
+/// A tile that no other tile reaches on the row, composed and blended in one
+/// pass, eight pixels at a time from x while a group starts at most at last
+/// (every group within the page). Its overlay is what composeSpanWide leaves
+/// in rows of zeros, to the bit (a zero's terms dropped: halo * sa + 0 * (1 -
+/// sa) is halo * sa, neither being below 0), blended as blendEight blends the
+/// rows; lanes past last have no coverage and keep their pixel. Clears the
+/// coverage rows; the overlay rows are not used. Only without the mask: no
+/// shifted copy, no speckles.
+template <bool Opaque>
+__attribute__((target("avx2"), noinline)) void composeBlendGroups(const ComposeColours& c, float* fills,
+                                                                 float* strokes, const BlendRow& row, int x, int last) {
+  const BlendRow r = row;
+  const BlendWeights w{};
+  const __m256 halo = _mm256_set1_ps(c.halo), strokeAlpha = _mm256_set1_ps(c.strokeAlpha),
+               fillAlpha = _mm256_set1_ps(c.fillAlpha), one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
+  const __m256 fillBlue = _mm256_set1_ps(c.blue), fillGreen = _mm256_set1_ps(c.green), fillRed = _mm256_set1_ps(c.red);
+  for (; x <= last; x += 8) {
+    const __m256 fill = _mm256_loadu_ps(fills + x), stroke = _mm256_loadu_ps(strokes + x);
+    _mm256_storeu_ps(fills + x, zero);
+    _mm256_storeu_ps(strokes + x, zero);
+    const __m256 sa = _mm256_mul_ps(strokeAlpha, stroke), fa = _mm256_mul_ps(fillAlpha, fill);
+    const __m256 keepOver = _mm256_sub_ps(one, fa), haloPart = _mm256_mul_ps(halo, sa);
+    const Overlay o{_mm256_add_ps(fa, _mm256_mul_ps(sa, keepOver)),
+                    _mm256_add_ps(_mm256_mul_ps(fillBlue, fa), _mm256_mul_ps(haloPart, keepOver)),
+                    _mm256_add_ps(_mm256_mul_ps(fillGreen, fa), _mm256_mul_ps(haloPart, keepOver)),
+                    _mm256_add_ps(_mm256_mul_ps(fillRed, fa), _mm256_mul_ps(haloPart, keepOver))};
+    blendEight<Opaque, false>(r, w, x, last, &o);
+  }
 }
 #endif
 
@@ -1114,14 +1155,76 @@ private:
       for (SampleJob& job : jobs_) sampleLetter(job, scale, edge);
     int from = INT_MAX, to = INT_MIN;
     for (const SampleJob& job : jobs_) {
-      if (job.from > job.to) continue;
-      spans_.push_back({job.from, job.to});
       from = std::min(from, job.from);
       to = std::max(to, job.to);
     }
-    if (from <= to) composeTile(t, from, to);
+    const bool lone = tileSlot_ < loneTiles_.size() && loneTiles_[tileSlot_++];
+    if (from <= to) {
+#if QUORVENDA_X86
+      // Every group of eight within the page, as the blend's groups need.
+      if (lone && to + 7 <= width_ - 1) {
+        composeAndBlend(t, from, to);
+        jobs_.clear();
+        return;
+      }
+#endif
+      for (const SampleJob& job : jobs_)
+        if (job.from <= job.to) spans_.push_back({job.from, job.to});
+      composeTile(t, from, to);
+    }
     jobs_.clear();
   }
+
+#if QUORVENDA_X86
+  // A tile alone on the row: its overlay needs no rows, so it is composed
+  // and blended in one pass over the pixels its letters sampled.
+  void composeAndBlend(const PlanTile& t, int from, int to) {
+    grainColumns(columnOf_[static_cast<std::size_t>(from)], columnOf_[static_cast<std::size_t>(to)], loneGrainRow_);
+    const ComposeColours c{paint_.halo, t.strokeAlpha, t.fillAlpha, paint_.fill[0], paint_.fill[1], paint_.fill[2]};
+    if (paint_.opaque)
+      composeBlendGroups<true>(c, fillT_.data(), strokeT_.data(), blend_, from, to);
+    else
+      composeBlendGroups<false>(c, fillT_.data(), strokeT_.data(), blend_, from, to);
+    prefetchSpan(loneRow_ + rowsAhead, 0, from, to);
+  }
+
+  // Which of the row's tiles no other tile reaches on it, by the pixels their
+  // letters may sample (only without the mask: no shifted copy, no speckles).
+  void findLoneTiles(std::size_t group, const LetterRow* rows, int y, std::uint32_t grainRow) {
+    loneRow_ = y;
+    loneGrainRow_ = grainRow;
+    tileSlot_ = 0;
+    tileReach_.clear();
+    int tile = -1;
+    const LetterRow* row = rows;
+    for (std::uint32_t n = listStart_[group]; n < listStart_[group + 1]; ++n, row += rowsPerList) {
+      if (row->xa > row->xb) continue;
+      const int t = plan_.letters[static_cast<std::size_t>(listed_[n])].tile;
+      if (t != tile) {
+        tileReach_.push_back({row->xa, row->xb});
+        tile = t;
+      } else {
+        tileReach_.back().first = std::min(tileReach_.back().first, row->xa);
+        tileReach_.back().second = std::max(tileReach_.back().second, row->xb);
+      }
+    }
+    // By start: a tile is alone when all that start before it end before it
+    // starts, and the next one starts after it ends.
+    const std::size_t count = tileReach_.size();
+    loneTiles_.assign(count, 0);
+    byStart_.resize(count);
+    for (std::size_t k = 0; k < count; ++k) byStart_[k] = k;
+    std::sort(byStart_.begin(), byStart_.end(),
+              [&](std::size_t a, std::size_t b) { return tileReach_[a].first < tileReach_[b].first; });
+    int reachedTo = INT_MIN;
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto [start, end] = tileReach_[byStart_[k]];
+      const bool beforeNext = k + 1 == count || tileReach_[byStart_[k + 1]].first > end;
+      loneTiles_[byStart_[k]] = reachedTo < start && beforeNext;
+      reachedTo = std::max(reachedTo, end);
+    }
+  }
+#endif
 
   void sampleLetter(SampleJob& job, float scale, float edge) {
     const GlyphField& f = *job.field;
@@ -1194,7 +1297,23 @@ private:
     // coverage is zero, so only those are composed, speckled and blended.
     int tile = -1;
     if (group != rowsGroup_) letterRowsOf(group);
-    const LetterRow* row = letterRows_.data() + (y - static_cast<int>(group) * rowsPerList);
+    const LetterRow* const rows = letterRows_.data() + (y - static_cast<int>(group) * rowsPerList);
+    // Inside the rectangle the moved page covers: (dx, dy, width, height).
+    const double clipY =
+        std::clamp(std::min(y + 1.0, paint_.dy + height_) - std::max(double(y), paint_.dy), 0.0, 1.0);
+    const auto grainRow =
+        static_cast<std::uint32_t>(std::floor((y + 0.5) / paint_.cell)); // the grid hangs from the top edge
+#if QUORVENDA_X86
+    if (wide_) {
+      blend_ = BlendRow{pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_),
+                        source0, source1, paint_.ox, paint_.w00, paint_.w10, paint_.w01, paint_.w11, clipY,
+                        oc_[0].data(), oc_[1].data(), oc_[2].data(), oa_.data(), mask_.data(), masked_,
+                        paint_.specks ? speck_.data() : nullptr, paint_.speckGrey, paint_.opaque, columnOf_.data(),
+                        grainAlpha_.data(), grainColour_.data()};
+      if (!masked_) findLoneTiles(group, rows, y, grainRow);
+    }
+#endif
+    const LetterRow* row = rows;
     for (std::uint32_t n = listStart_[group]; n < listStart_[group + 1]; ++n, row += rowsPerList) {
       if (row->xa > row->xb) continue;
       const PlanLetter& l = plan_.letters[static_cast<std::size_t>(listed_[n])];
@@ -1221,19 +1340,6 @@ private:
     prefetchAhead(y);
     if (paint_.specks) speckRow(y);
 
-    // Inside the rectangle the moved page covers: (dx, dy, width, height).
-    const double clipY =
-        std::clamp(std::min(y + 1.0, paint_.dy + height_) - std::max(double(y), paint_.dy), 0.0, 1.0);
-    const auto grainRow =
-        static_cast<std::uint32_t>(std::floor((y + 0.5) / paint_.cell)); // the grid hangs from the top edge
-#if QUORVENDA_X86
-    if (wide_)
-      blend_ = BlendRow{pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_),
-                        source0, source1, paint_.ox, paint_.w00, paint_.w10, paint_.w01, paint_.w11, clipY,
-                        oc_[0].data(), oc_[1].data(), oc_[2].data(), oa_.data(), mask_.data(), masked_,
-                        paint_.specks ? speck_.data() : nullptr, paint_.speckGrey, paint_.opaque, columnOf_.data(),
-                        grainAlpha_.data(), grainColour_.data()};
-#endif
     // Spans a few pixels apart are blended as one: the pixels between them
     // are untouched and stay as they are, and a span's setting up costs more
     // than a group of eight that only finds that out.
@@ -1251,7 +1357,6 @@ private:
   // the time it is painted, and each row's spans are too short for the
   // hardware to fetch them ahead.
   void prefetchAhead(int y) const {
-    constexpr int rowsAhead = 3;
     const int ahead = upward_ ? y - rowsAhead : y + rowsAhead;
     prefetchSpans(ahead, 0);
     // The shifted copy's rows, unless a ring holds them.
@@ -1262,12 +1367,15 @@ private:
   }
 
   void prefetchSpans(int row, int shift) const {
+    for (const auto& [start, end] : merged_) prefetchSpan(row, shift, start, end);
+  }
+
+  void prefetchSpan(int row, int shift, int start, int end) const {
     if (row < 0 || row >= height_) return;
     const std::uint32_t* pixels = pixels_ + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
     constexpr int line = 16; // pixels in a cache line
-    for (const auto& [start, end] : merged_)
-      for (int x = std::max(start + shift - line, 0); x <= std::min(end + shift + line, width_ - 1); x += line)
-        __builtin_prefetch(pixels + x);
+    for (int x = std::max(start + shift - line, 0); x <= std::min(end + shift + line, width_ - 1); x += line)
+      __builtin_prefetch(pixels + x);
   }
 
   void speckRow(int y) {
@@ -1525,6 +1633,14 @@ private:
   std::vector<int> listed_;
   std::vector<LetterRow> letterRows_;  // of row group rowsGroup_
   std::vector<SampleJob> jobs_;        // the letters of one tile on the row being painted
+  // The tiles alone on the row, in the order they come (without the mask).
+  std::vector<std::pair<int, int>> tileReach_;
+  std::vector<std::size_t> byStart_;
+  std::vector<char> loneTiles_;
+  std::size_t tileSlot_ = 0;
+  int loneRow_ = 0;
+  std::uint32_t loneGrainRow_ = 0;
+  static constexpr int rowsAhead = 3; // how far ahead the page's rows are fetched
   std::size_t rowsGroup_ = SIZE_MAX;
 
   // One row's work, zero outside the row's spans between rows.

@@ -700,9 +700,10 @@ TEST(WatermarkRendererBands, BytesStayThoseOfTheScalarArithmetic) {
 }
 
 // The AVX2 loops (letter sampling, tile composition, grain cells, speckles,
-// the final blend with the shifted copy) against the one-pixel code, on pages
-// and letter sizes that put spans, specks and the moved page's edges at every
-// offset of a vector: the same bytes.
+// the final blend with the shifted copy, a tile alone on its row composed and
+// blended at once) against the one-pixel code, on pages and letter sizes that
+// put spans, specks and the moved page's edges at every offset of a vector,
+// and tiles close enough to overlap: the same bytes.
 TEST(WatermarkRendererBands, WideLoopsGiveTheBytesOfTheOnePixelCode) {
   struct Case {
     int width, height;
@@ -711,6 +712,8 @@ TEST(WatermarkRendererBands, WideLoopsGiveTheBytesOfTheOnePixelCode) {
     const char* colour;
     double fontScale;
     int threads;
+    double spacing = 1.0;
+    std::uint32_t pageSeed = seed;
   } const cases[] = {
       {301, 420, ProtectionMode::reinforced, false, false, "#b91c1c", 0.15, 1},
       {1000, 707, ProtectionMode::reinforced, false, false, "#1f2937", 0.045, 1}, // small letters and specks
@@ -720,6 +723,9 @@ TEST(WatermarkRendererBands, WideLoopsGiveTheBytesOfTheOnePixelCode) {
       {9, 1200, ProtectionMode::reinforced, false, false, "#b91c1c", 0.08, 2}, // narrower than some groups
       {777, 555, ProtectionMode::legible, false, false, "#1f2937", 0.08, 1},
       {333, 444, ProtectionMode::legible, true, true, "#ffffff", 0.2, 1},
+      // Tiles close enough for two to reach the same pixels of some rows.
+      {500, 650, ProtectionMode::legible, false, false, "#b91c1c", 0.1, 1, 0.2, nextPageSeed},
+      {401, 300, ProtectionMode::legible, true, false, "#1f2937", 0.15, 2, 0.2, nextPageSeed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " " +
@@ -736,10 +742,11 @@ TEST(WatermarkRendererBands, WideLoopsGiveTheBytesOfTheOnePixelCode) {
                                                static_cast<std::uint8_t>(Pixels::blue(p) * a / 255));
         }
     if (c.translucent) page.setAlphaKind(AlphaKind::premultiplied);
-    const WatermarkOptions options = optionsWith("Wide Ωψ 0123 ДЖ", c.mode, c.colour, 0.5, c.fontScale);
-    const Bitmap wide = WatermarkRenderer::composite(page, options, seed, c.keepAlpha, {c.threads, 64});
+    WatermarkOptions options = optionsWith("Wide Ωψ 0123 ДЖ", c.mode, c.colour, 0.5, c.fontScale);
+    options.spacing = c.spacing;
+    const Bitmap wide = WatermarkRenderer::composite(page, options, c.pageSeed, c.keepAlpha, {c.threads, 64});
     WatermarkRenderer::setWideLoops(false);
-    const Bitmap narrow = WatermarkRenderer::composite(page, options, seed, c.keepAlpha, {c.threads, 64});
+    const Bitmap narrow = WatermarkRenderer::composite(page, options, c.pageSeed, c.keepAlpha, {c.threads, 64});
     WatermarkRenderer::setWideLoops(true);
     EXPECT_EQ(firstDifference(wide, narrow), "");
   }
