@@ -567,6 +567,11 @@ struct BlendWeights {
   __m256i w00, w10, w01, w11;
 };
 
+/// An overlay's alpha and colour for eight pixels.
+struct Overlay {
+  __m256 alpha, blue, green, red;
+};
+
 /// The final blend of pixels x to x + 7, channels in separate registers: each
 /// lane does what the one-pixel code does to its pixel and channel, in the
 /// same order (no FMA; maxps/minps as the one-pixel code's), where a stage
@@ -578,9 +583,6 @@ struct BlendWeights {
 /// Masked (r.masked) the mask row is all zero and stays so. With given, the
 /// overlay's alpha and colour come from there and not from the rows, which
 /// are left as they are.
-struct Overlay {
-  __m256 alpha, blue, green, red;
-};
 template <bool Opaque, bool Masked>
 __attribute__((target("avx2"), always_inline)) inline void blendEight(const BlendRow& r, const BlendWeights& w,
                                                                       int x, int last, const Overlay* given = nullptr) {
