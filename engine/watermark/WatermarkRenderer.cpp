@@ -567,9 +567,9 @@ struct BlendWeights {
   __m256i w00, w10, w01, w11;
 };
 
-/// An overlay's alpha and colour for eight pixels.
+/// An overlay's alpha, colour and letter mask for eight pixels.
 struct Overlay {
-  __m256 alpha, blue, green, red;
+  __m256 alpha, blue, green, red, mask;
 };
 
 /// The final blend of pixels x to x + 7, channels in separate registers: each
@@ -581,14 +581,14 @@ struct Overlay {
 /// alpha and colour at each pixel. On an opaque page (Opaque, r.opaque) the
 /// alpha channel is not worked out: every pixel written is opaque. Without
 /// Masked (r.masked) the mask row is all zero and stays so. With given, the
-/// overlay's alpha and colour come from there and not from the rows, which
-/// are left as they are.
+/// overlay's alpha, colour and mask come from there and not from the rows,
+/// which are left as they are.
 template <bool Opaque, bool Masked>
 __attribute__((target("avx2"), always_inline)) inline void blendEight(const BlendRow& r, const BlendWeights& w,
                                                                       int x, int last, const Overlay* given = nullptr) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f), full = _mm256_set1_ps(255.f);
   const __m256 a = given ? given->alpha : _mm256_loadu_ps(r.alpha + x);
-  const __m256 m = Masked ? _mm256_loadu_ps(r.mask + x) : zero;
+  const __m256 m = !Masked ? zero : given ? given->mask : _mm256_loadu_ps(r.mask + x);
   const bool whole = x + 7 <= last;
   // Lanes past last belong to the rest of the row: they stay as they are.
   __m256 past = zero;
@@ -731,17 +731,20 @@ __attribute__((target("avx2"), noinline)) int blendGroups(const BlendRow& r, int
 #if QUORVENDA_X86
 /// A tile that no other tile reaches on the row, composed and blended in one
 /// pass, eight pixels at a time from x while a group starts at most at last
-/// (every group within the page). Its overlay is what composeSpanWide leaves
-/// in rows of zeros, to the bit (a zero's terms dropped: halo * sa + 0 * (1 -
-/// sa) is halo * sa, neither being below 0), blended as blendEight blends the
-/// rows; lanes past last have no coverage and keep their pixel. Clears the
-/// coverage rows; the overlay rows are not used. Only without the mask: no
-/// shifted copy, no speckles.
-template <bool Opaque>
+/// (every group where blendEight may go). Its overlay is what composeSpanWide
+/// leaves in rows of zeros, to the bit (a zero's terms dropped: halo * sa + 0
+/// * (1 - sa) is halo * sa, neither being below 0, and the mask max(0, fill)
+/// is fill), blended as blendEight blends the rows; lanes past last have no
+/// coverage and keep their pixel. Clears the coverage rows; the overlay and
+/// mask rows are not used (the speckles are worked out beforehand from the
+/// coverage, which is the mask here).
+template <bool Opaque, bool Masked>
 __attribute__((target("avx2"), noinline)) void composeBlendGroups(const ComposeColours& c, float* fills,
                                                                  float* strokes, const BlendRow& row, int x, int last) {
   const BlendRow r = row;
-  const BlendWeights w{};
+  const BlendWeights w{
+      _mm256_set1_epi16(static_cast<short>(r.w00)), _mm256_set1_epi16(static_cast<short>(r.w10)),
+      _mm256_set1_epi16(static_cast<short>(r.w01)), _mm256_set1_epi16(static_cast<short>(r.w11))};
   const __m256 halo = _mm256_set1_ps(c.halo), strokeAlpha = _mm256_set1_ps(c.strokeAlpha),
                fillAlpha = _mm256_set1_ps(c.fillAlpha), one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
   const __m256 fillBlue = _mm256_set1_ps(c.blue), fillGreen = _mm256_set1_ps(c.green), fillRed = _mm256_set1_ps(c.red);
@@ -754,8 +757,8 @@ __attribute__((target("avx2"), noinline)) void composeBlendGroups(const ComposeC
     const Overlay o{_mm256_add_ps(fa, _mm256_mul_ps(sa, keepOver)),
                     _mm256_add_ps(_mm256_mul_ps(fillBlue, fa), _mm256_mul_ps(haloPart, keepOver)),
                     _mm256_add_ps(_mm256_mul_ps(fillGreen, fa), _mm256_mul_ps(haloPart, keepOver)),
-                    _mm256_add_ps(_mm256_mul_ps(fillRed, fa), _mm256_mul_ps(haloPart, keepOver))};
-    blendEight<Opaque, false>(r, w, x, last, &o);
+                    _mm256_add_ps(_mm256_mul_ps(fillRed, fa), _mm256_mul_ps(haloPart, keepOver)), fill};
+    blendEight<Opaque, Masked>(r, w, x, last, &o);
   }
 }
 #endif
@@ -1163,8 +1166,14 @@ private:
     const bool lone = tileSlot_ < loneTiles_.size() && loneTiles_[tileSlot_++];
     if (from <= to) {
 #if QUORVENDA_X86
-      // Every group of eight within the page, as the blend's groups need.
-      if (lone && to + 7 <= width_ - 1) {
+      // Every group of eight where the blend's groups may go: within the
+      // page, and with the shifted copy inside the moved page and its sources.
+      int wideFrom = 0, groupLimit = width_ - 1;
+      if (blend_.source0) {
+        wideFrom = std::max(fullX0_, -paint_.ox);
+        groupLimit = std::min({fullX1_, width_ - 2 - paint_.ox, width_ - 1});
+      }
+      if (lone && from >= wideFrom && to + 7 <= groupLimit) {
         composeAndBlend(t, from, to);
         jobs_.clear();
         return;
@@ -1181,17 +1190,23 @@ private:
   // A tile alone on the row: its overlay needs no rows, so it is composed
   // and blended in one pass over the pixels its letters sampled.
   void composeAndBlend(const PlanTile& t, int from, int to) {
+    // Its mask is its coverage alone, which the speckles read meanwhile.
+    if (paint_.specks) speckSpan(loneRow_, from, to, fillT_.data());
     grainColumns(columnOf_[static_cast<std::size_t>(from)], columnOf_[static_cast<std::size_t>(to)], loneGrainRow_);
     const ComposeColours c{paint_.halo, t.strokeAlpha, t.fillAlpha, paint_.fill[0], paint_.fill[1], paint_.fill[2]};
+    float* const fills = fillT_.data();
+    float* const strokes = strokeT_.data();
     if (paint_.opaque)
-      composeBlendGroups<true>(c, fillT_.data(), strokeT_.data(), blend_, from, to);
+      masked_ ? composeBlendGroups<true, true>(c, fills, strokes, blend_, from, to)
+              : composeBlendGroups<true, false>(c, fills, strokes, blend_, from, to);
     else
-      composeBlendGroups<false>(c, fillT_.data(), strokeT_.data(), blend_, from, to);
-    prefetchSpan(loneRow_ + rowsAhead, 0, from, to);
+      masked_ ? composeBlendGroups<false, true>(c, fills, strokes, blend_, from, to)
+              : composeBlendGroups<false, false>(c, fills, strokes, blend_, from, to);
+    prefetchAround(loneRow_, from, to);
   }
 
   // Which of the row's tiles no other tile reaches on it, by the pixels their
-  // letters may sample (only without the mask: no shifted copy, no speckles).
+  // letters may sample.
   void findLoneTiles(std::size_t group, const LetterRow* rows, int y, std::uint32_t grainRow) {
     loneRow_ = y;
     loneGrainRow_ = grainRow;
@@ -1312,7 +1327,7 @@ private:
                         oc_[0].data(), oc_[1].data(), oc_[2].data(), oa_.data(), mask_.data(), masked_,
                         paint_.specks ? speck_.data() : nullptr, paint_.speckGrey, paint_.opaque, columnOf_.data(),
                         grainAlpha_.data(), grainColour_.data()};
-      if (!masked_) findLoneTiles(group, rows, y, grainRow);
+      findLoneTiles(group, rows, y, grainRow);
     }
 #endif
     const LetterRow* row = rows;
@@ -1359,17 +1374,17 @@ private:
   // the time it is painted, and each row's spans are too short for the
   // hardware to fetch them ahead.
   void prefetchAhead(int y) const {
-    const int ahead = upward_ ? y - rowsAhead : y + rowsAhead;
-    prefetchSpans(ahead, 0);
-    // The shifted copy's rows, unless a ring holds them.
-    if (paint_.shift && !ringed_) {
-      prefetchSpans(ahead + paint_.oy, paint_.ox);
-      prefetchSpans(ahead + paint_.oy + 1, paint_.ox);
-    }
+    for (const auto& [start, end] : merged_) prefetchAround(y, start, end);
   }
 
-  void prefetchSpans(int row, int shift) const {
-    for (const auto& [start, end] : merged_) prefetchSpan(row, shift, start, end);
+  void prefetchAround(int y, int start, int end) const {
+    const int ahead = upward_ ? y - rowsAhead : y + rowsAhead;
+    prefetchSpan(ahead, 0, start, end);
+    // The shifted copy's rows, unless a ring holds them.
+    if (paint_.shift && !ringed_) {
+      prefetchSpan(ahead + paint_.oy, paint_.ox, start, end);
+      prefetchSpan(ahead + paint_.oy + 1, paint_.ox, start, end);
+    }
   }
 
   void prefetchSpan(int row, int shift, int start, int end) const {
@@ -1384,42 +1399,46 @@ private:
     // Only the columns the row's letter spans reach, and in them only the
     // pixels of the spans: the mask is zero elsewhere. Rows come in order, so
     // every window only moves one way.
+    for (const auto& [start, end] : merged_) speckSpan(y, start, end, mask_.data());
+  }
+
+  // The specks of row y over [start, end], where mask is above 0.
+  void speckSpan(int y, int start, int end, const float* mask) {
     const GlyphPaths::Speck* all = specks_.specks.data();
-    for (const auto& [start, end] : merged_)
-      for (int b = start >> SpeckBins::shift; b <= end >> SpeckBins::shift; ++b) {
-        const auto column = static_cast<std::size_t>(b);
-        std::uint32_t from = speckFrom_[column], to = speckTo_[column];
-        if (upward_) {
-          const std::uint32_t begin = specks_.start[column];
-          while (to > begin && all[to - 1].y0 > y) --to;
-          from = std::min(from, to);
-          while (from > begin && all[from - 1].y0 >= y - specks_.height) --from;
-        } else {
-          const std::uint32_t stop = specks_.start[column + 1];
-          while (from < stop && all[from].y0 < y - specks_.height) ++from;
-          to = std::max(to, from);
-          while (to < stop && all[to].y0 < y + 1) ++to;
-        }
-        speckFrom_[column] = from;
-        speckTo_[column] = to;
-        const int left = std::max(start, b << SpeckBins::shift);
-        const int right = std::min(end, (b << SpeckBins::shift) + (1 << SpeckBins::shift) - 1);
-#if QUORVENDA_X86
-        if (wide_) {
-          speckWindow(all + from, all + to, paint_.speckRadius, y, left, right, mask_.data(), speck_.data());
-          continue;
-        }
-#endif
-        for (std::uint32_t k = from; k < to; ++k) {
-          const GlyphPaths::Speck& s = all[k];
-          if (y > s.y1) continue;
-          const int xa = std::max(s.x0, left), xb = std::min(s.x1, right);
-          for (int x = xa; x <= xb; ++x)
-            if (mask_[static_cast<std::size_t>(x)] > 0)
-              speck_[static_cast<std::size_t>(x)] =
-                  std::max(speck_[static_cast<std::size_t>(x)], GlyphPaths::speckValue(s, paint_.speckRadius, x, y));
-        }
+    for (int b = start >> SpeckBins::shift; b <= end >> SpeckBins::shift; ++b) {
+      const auto column = static_cast<std::size_t>(b);
+      std::uint32_t from = speckFrom_[column], to = speckTo_[column];
+      if (upward_) {
+        const std::uint32_t begin = specks_.start[column];
+        while (to > begin && all[to - 1].y0 > y) --to;
+        from = std::min(from, to);
+        while (from > begin && all[from - 1].y0 >= y - specks_.height) --from;
+      } else {
+        const std::uint32_t stop = specks_.start[column + 1];
+        while (from < stop && all[from].y0 < y - specks_.height) ++from;
+        to = std::max(to, from);
+        while (to < stop && all[to].y0 < y + 1) ++to;
       }
+      speckFrom_[column] = from;
+      speckTo_[column] = to;
+      const int left = std::max(start, b << SpeckBins::shift);
+      const int right = std::min(end, (b << SpeckBins::shift) + (1 << SpeckBins::shift) - 1);
+#if QUORVENDA_X86
+      if (wide_) {
+        speckWindow(all + from, all + to, paint_.speckRadius, y, left, right, mask, speck_.data());
+        continue;
+      }
+#endif
+      for (std::uint32_t k = from; k < to; ++k) {
+        const GlyphPaths::Speck& s = all[k];
+        if (y > s.y1) continue;
+        const int xa = std::max(s.x0, left), xb = std::min(s.x1, right);
+        for (int x = xa; x <= xb; ++x)
+          if (mask[x] > 0)
+            speck_[static_cast<std::size_t>(x)] =
+                std::max(speck_[static_cast<std::size_t>(x)], GlyphPaths::speckValue(s, paint_.speckRadius, x, y));
+      }
+    }
   }
 
 #if QUORVENDA_X86

@@ -726,6 +726,8 @@ TEST(WatermarkRendererBands, WideLoopsGiveTheBytesOfTheOnePixelCode) {
       // Tiles close enough for two to reach the same pixels of some rows.
       {500, 650, ProtectionMode::legible, false, false, "#b91c1c", 0.1, 1, 0.2, nextPageSeed},
       {401, 300, ProtectionMode::legible, true, false, "#1f2937", 0.15, 2, 0.2, nextPageSeed},
+      {500, 650, ProtectionMode::reinforced, false, false, "#1f2937", 0.1, 1, 0.2, nextPageSeed},
+      {401, 300, ProtectionMode::reinforced, true, true, "#b91c1c", 0.15, 2, 0.2, readingAbove},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " " +
