@@ -1166,14 +1166,8 @@ private:
     const bool lone = tileSlot_ < loneTiles_.size() && loneTiles_[tileSlot_++];
     if (from <= to) {
 #if QUORVENDA_X86
-      // Every group of eight where the blend's groups may go: within the
-      // page, and with the shifted copy inside the moved page and its sources.
-      int wideFrom = 0, groupLimit = width_ - 1;
-      if (blend_.source0) {
-        wideFrom = std::max(fullX0_, -paint_.ox);
-        groupLimit = std::min({fullX1_, width_ - 2 - paint_.ox, width_ - 1});
-      }
-      if (lone && from >= wideFrom && to + 7 <= groupLimit) {
+      // Every group of eight where the blend's groups may go.
+      if (lone && from >= wideFrom_ && to + 7 <= groupLimit_) {
         composeAndBlend(t, from, to);
         jobs_.clear();
         return;
@@ -1191,8 +1185,8 @@ private:
   // and blended in one pass over the pixels its letters sampled.
   void composeAndBlend(const PlanTile& t, int from, int to) {
     // Its mask is its coverage alone, which the speckles read meanwhile.
-    if (paint_.specks) speckSpan(loneRow_, from, to, fillT_.data());
-    grainColumns(columnOf_[static_cast<std::size_t>(from)], columnOf_[static_cast<std::size_t>(to)], loneGrainRow_);
+    if (paint_.specks) speckSpan(rowY_, from, to, fillT_.data());
+    grainColumns(columnOf_[static_cast<std::size_t>(from)], columnOf_[static_cast<std::size_t>(to)], rowGrain_);
     const ComposeColours c{paint_.halo, t.strokeAlpha, t.fillAlpha, paint_.fill[0], paint_.fill[1], paint_.fill[2]};
     float* const fills = fillT_.data();
     float* const strokes = strokeT_.data();
@@ -1202,14 +1196,12 @@ private:
     else
       masked_ ? composeBlendGroups<false, true>(c, fills, strokes, blend_, from, to)
               : composeBlendGroups<false, false>(c, fills, strokes, blend_, from, to);
-    prefetchAround(loneRow_, from, to);
+    prefetchAround(rowY_, from, to);
   }
 
   // Which of the row's tiles no other tile reaches on it, by the pixels their
   // letters may sample.
-  void findLoneTiles(std::size_t group, const LetterRow* rows, int y, std::uint32_t grainRow) {
-    loneRow_ = y;
-    loneGrainRow_ = grainRow;
+  void findLoneTiles(std::size_t group, const LetterRow* rows) {
     tileSlot_ = 0;
     tileReach_.clear();
     int tile = -1;
@@ -1327,7 +1319,17 @@ private:
                         oc_[0].data(), oc_[1].data(), oc_[2].data(), oa_.data(), mask_.data(), masked_,
                         paint_.specks ? speck_.data() : nullptr, paint_.speckGrey, paint_.opaque, columnOf_.data(),
                         grainAlpha_.data(), grainColour_.data()};
-      findLoneTiles(group, rows, y, grainRow);
+      // Where groups of eight may go on this row: within the page, and with
+      // the shifted copy inside the moved page and its source pixels.
+      wideFrom_ = 0;
+      groupLimit_ = width_ - 1;
+      if (source0) {
+        wideFrom_ = std::max(fullX0_, -paint_.ox);
+        groupLimit_ = std::min({fullX1_, width_ - 2 - paint_.ox, width_ - 1});
+      }
+      rowY_ = y;
+      rowGrain_ = grainRow;
+      findLoneTiles(group, rows);
     }
 #endif
     const LetterRow* row = rows;
@@ -1483,11 +1485,7 @@ private:
       // source pixels need no clamping; one at a time elsewhere.
       // Groups start at most at wideTo and touch pixels up to groupLimit; a
       // last group's pixels past wideTo are left for the one-pixel code.
-      int wideFrom = xa, groupLimit = width_ - 1;
-      if (source0) {
-        wideFrom = std::max({xa, fullX0_, -paint_.ox});
-        groupLimit = std::min({fullX1_, width_ - 2 - paint_.ox, width_ - 1});
-      }
+      const int wideFrom = std::max(xa, wideFrom_), groupLimit = groupLimit_;
       const int wideTo = std::min(xb, groupLimit);
       if (x < wideFrom) {
         const int to = std::min(wideFrom - 1, xb);
@@ -1654,13 +1652,16 @@ private:
   std::vector<int> listed_;
   std::vector<LetterRow> letterRows_;  // of row group rowsGroup_
   std::vector<SampleJob> jobs_;        // the letters of one tile on the row being painted
-  // The tiles alone on the row, in the order they come (without the mask).
+  // The tiles alone on the row, in the order they come.
   std::vector<std::pair<int, int>> tileReach_;
   std::vector<std::size_t> byStart_;
   std::vector<char> loneTiles_;
   std::size_t tileSlot_ = 0;
-  int loneRow_ = 0;
-  std::uint32_t loneGrainRow_ = 0;
+  // The row being painted, its row of grain cells, and where the wide blend's
+  // groups may go on it (set with blend_).
+  int rowY_ = 0;
+  std::uint32_t rowGrain_ = 0;
+  int wideFrom_ = 0, groupLimit_ = -1;
   static constexpr int rowsAhead = 3; // how far ahead the page's rows are fetched
   std::size_t rowsGroup_ = SIZE_MAX;
 
