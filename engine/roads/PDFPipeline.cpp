@@ -163,6 +163,20 @@ public:
     wake_.notify_one();
   }
 
+  /// Whether a page waits that no worker has started on.
+  bool behind() {
+    std::lock_guard lock(mutex_);
+    return !queue_.empty();
+  }
+
+  /// Finishes a page on the calling thread, in its place among the pages.
+  void finishHere(std::unique_ptr<PageWork> work) {
+    finish(*work);
+    work->done = true;
+    std::lock_guard lock(mutex_);
+    pages_.push_back(std::move(work));
+  }
+
   /// The oldest page, once finished (waiting for it when asked), or nothing.
   std::unique_ptr<PageWork> next(bool wait) {
     std::unique_lock lock(mutex_);
@@ -225,14 +239,14 @@ private:
 
 int spareCores() { return std::max(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1); }
 
-// A worker takes about twice as long over a page as MuPDF takes to draw it,
-// so two keep up with the drawing. More only share the machine with it and
-// with each other: measured on the sample documents, four cost up to a tenth
-// more CPU time, and a fifth more memory for their pages in flight, for no
-// less wall time.
+// A worker takes about twice as long over a page as MuPDF takes to draw it.
+// One worker, with the drawing thread finishing a page itself whenever one
+// already waits, keeps both threads busy: measured on the sample documents,
+// a second worker saves some wall time but costs a twentieth more CPU time,
+// and on a machine of two cores it only competes with the other two threads.
 int workerThreads(const Settings& settings) {
   if (settings.threads > 0) return settings.threads;
-  return std::min(spareCores(), 2);
+  return 1;
 }
 
 // A page large enough to be cut into bands flies alone under the memory
@@ -271,9 +285,10 @@ WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, std::s
 
   // MuPDF draws the pages one after the other on this thread (its context is
   // this document's alone); the watermark, the mark and the JPEG encoding run
-  // on workers for as many pages as the memory budget admits. Pages are
-  // written, and progress reported, in page order on this thread, so the
-  // output is byte for byte that of one page at a time.
+  // on workers for as many pages as the memory budget admits, or here when a
+  // page already waits for them. Pages are written, and progress reported, in
+  // page order on this thread, so the output is byte for byte that of one
+  // page at a time.
   const auto fileSize = static_cast<std::int64_t>(data.size());
   const MarkPayload payload = MarkPayload::fromOptions(options);
   std::vector<int> pagesWithoutMark;
@@ -331,7 +346,13 @@ WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, std::s
     }
     work->image = Pdf::render(page, scale, &pool);
     work->seed = options.pageSeed(fileName, fileSize, index);
-    workers.submit(std::move(work));
+    // When the workers are behind, this thread finishes the page itself
+    // rather than queue it behind another: the work is shared, and the page
+    // is read where it was just drawn.
+    if (workers.behind())
+      workers.finishHere(std::move(work));
+    else
+      workers.submit(std::move(work));
   }
   while (std::unique_ptr<PageWork> done = workers.next(true)) write(std::move(done));
 

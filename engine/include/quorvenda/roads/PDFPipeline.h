@@ -34,9 +34,9 @@ struct Settings {
   /// page alone, within 64 MiB of what drawing one page at a time holds.
   std::size_t memoryBudget = 64u << 20;
   /// Threads that watermark, mark and encode pages while MuPDF draws the next
-  /// ones, each also the band threads of a page too large for one; 0: two
-  /// pages at once (one on a machine of two cores), their large pages in
-  /// bands on up to four threads.
+  /// ones (the drawing thread finishes a page itself when one already waits
+  /// for them), each also the band threads of a page too large for one; 0:
+  /// one, its large pages in bands on up to four threads.
   int threads = 0;
   bool operator==(const Settings&) const = default;
 };
