@@ -239,14 +239,15 @@ private:
 
 int spareCores() { return std::max(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1); }
 
-// A worker takes about twice as long over a page as MuPDF takes to draw it.
-// One worker, with the drawing thread finishing a page itself whenever one
-// already waits, keeps both threads busy: measured on the sample documents,
-// a second worker saves some wall time but costs a twentieth more CPU time,
-// and on a machine of two cores it only competes with the other two threads.
+// A worker takes about twice as long over a page as MuPDF takes to draw it,
+// so two keep up with the drawing. More only share the machine with it and
+// with each other: measured on the sample documents, four cost up to a tenth
+// more CPU time, and a fifth more memory for their pages in flight, for no
+// less wall time. On a machine of two cores there is one, and the drawing
+// thread finishes a page itself whenever one waits for it.
 int workerThreads(const Settings& settings) {
   if (settings.threads > 0) return settings.threads;
-  return 1;
+  return std::min(spareCores(), 2);
 }
 
 // A page large enough to be cut into bands flies alone under the memory

@@ -36,7 +36,8 @@ struct Settings {
   /// Threads that watermark, mark and encode pages while MuPDF draws the next
   /// ones (the drawing thread finishes a page itself when one already waits
   /// for them), each also the band threads of a page too large for one; 0:
-  /// one, its large pages in bands on up to four threads.
+  /// two (one on a machine of two cores), their large pages in bands on up
+  /// to four threads.
   int threads = 0;
   bool operator==(const Settings&) const = default;
 };
