@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The floor of the PDF road, in one process: every page drawn by MuPDF at the
-// road's scale (the road's own drawing call), encoded by libjpeg-turbo at
+// road's scale (the road's own drawing call, into a page buffer reused from
+// page to page as the road reuses its own), encoded by libjpeg-turbo at
 // quality 85 and written into an image-only PDF; no watermark, no mark. What
 // any program that re-renders a PDF as page images pays at least.
 //
@@ -9,14 +10,15 @@
 // THREADS 1 (default) draws the pages one at a time; more draw that many
 // pages at once, each thread with its own MuPDF document, and write them in
 // order.
+#include "core/BitmapPool.h"
 #include "core/PdfDocument.h"
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,11 +33,11 @@ struct PageImage {
   std::vector<unsigned char> jpeg;
 };
 
-PageImage drawAndEncode(const Pdf::Document& document, int index, tjhandle encoder) {
+PageImage drawAndEncode(const Pdf::Document& document, int index, tjhandle encoder, BitmapPool& pool) {
   PageImage out;
   const Pdf::Page page = document.page(index);
   out.size = Pdf::pageSize(page);
-  const Bitmap bitmap = Pdf::render(page, Pdf::outputScale(out.size));
+  const Bitmap bitmap = Pdf::render(page, Pdf::outputScale(out.size), &pool);
   out.width = bitmap.width();
   out.height = bitmap.height();
   unsigned char* jpeg = nullptr;
@@ -97,8 +99,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int threads = argc == 4 ? std::max(1, std::stoi(argv[3])) : 1;
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Read in one go: a stream iterator reads a byte at a time, which the road does not pay.
+  std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
+  if (!in) {
+    std::fprintf(stderr, "floor_pdf: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   try {
     const int pageCount = Pdf::open(bytes).pageCount();
     std::vector<PageImage> pages(static_cast<std::size_t>(pageCount));
@@ -106,7 +115,11 @@ int main(int argc, char** argv) {
     const auto work = [&] {
       const Pdf::Document document = Pdf::open(bytes); // MuPDF contexts are not shared between threads
       tjhandle encoder = tjInitCompress();
-      for (int k = next++; k < pageCount; k = next++) pages[static_cast<std::size_t>(k)] = drawAndEncode(document, k, encoder);
+      // A fresh buffer for every page would be cleared twice (zeroed, then
+      // drawn on white) and faulted in again; the road keeps its buffers.
+      BitmapPool pool(std::size_t{96} << 20);
+      for (int k = next++; k < pageCount; k = next++)
+        pages[static_cast<std::size_t>(k)] = drawAndEncode(document, k, encoder, pool);
       tjDestroy(encoder);
     };
     std::vector<std::thread> others;
