@@ -20,6 +20,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -134,9 +135,10 @@ struct PageWork {
 /// them in order. Destroying it waits for every page under way.
 class PageWorkers {
 public:
-  PageWorkers(int threads, const WatermarkOptions& options, int bandThreads)
-      : options_(options), bandThreads_(bandThreads) {
-    for (int k = 0; k < threads; ++k) threads_.emplace_back([this] { serve(); });
+  /// One worker at first, up to most as pages come to wait for them.
+  PageWorkers(int most, const WatermarkOptions& options, int bandThreads)
+      : options_(options), bandThreads_(bandThreads), most_(std::max(most, 1)) {
+    threads_.emplace_back([this] { serve(); });
   }
   ~PageWorkers() {
     {
@@ -167,6 +169,18 @@ public:
   bool behind() {
     std::lock_guard lock(mutex_);
     return !queue_.empty();
+  }
+
+  /// Starts another worker, unless the most already run (or the system has
+  /// no thread to spare); called by the thread that submits pages.
+  bool grow() {
+    if (static_cast<int>(threads_.size()) >= most_) return false;
+    try {
+      threads_.emplace_back([this] { serve(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
   }
 
   /// Finishes a page on the calling thread, in its place among the pages.
@@ -228,6 +242,7 @@ private:
 
   const WatermarkOptions& options_;
   int bandThreads_;
+  int most_;
   std::mutex mutex_;
   std::condition_variable wake_, settled_;
   std::deque<PageWork*> queue_;
@@ -239,12 +254,14 @@ private:
 
 int spareCores() { return std::max(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1); }
 
-// A worker takes about twice as long over a page as MuPDF takes to draw it,
-// so two keep up with the drawing. More only share the machine with it and
-// with each other: measured on the sample documents, four cost up to a tenth
-// more CPU time, and a fifth more memory for their pages in flight, for no
-// less wall time. On a machine of two cores there is one, and the drawing
-// thread finishes a page itself whenever one waits for it.
+// The most workers. A worker takes about twice as long over a watermarked
+// page as MuPDF takes to draw it, so two keep up with the drawing; over a
+// page that is only marked it takes about as long, so one does. More only
+// share the machine with it and with each other: measured on the sample
+// documents, four cost up to a tenth more CPU time, and a fifth more memory
+// for their pages in flight, for no less wall time. On a machine of two
+// cores there is one, and the drawing thread finishes a page itself
+// whenever one waits for it.
 int workerThreads(const Settings& settings) {
   if (settings.threads > 0) return settings.threads;
   return std::min(spareCores(), 2);
@@ -347,10 +364,12 @@ WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, std::s
     }
     work->image = Pdf::render(page, scale, &pool);
     work->seed = options.pageSeed(fileName, fileSize, index);
-    // When the workers are behind, this thread finishes the page itself
-    // rather than queue it behind another: the work is shared, and the page
-    // is read where it was just drawn.
-    if (workers.behind())
+    // When the workers are behind, another one starts; when the most
+    // already run, this thread finishes the page itself rather than queue it
+    // behind another: the work is shared, and the page is read where it was
+    // just drawn. A worker more than the pages need costs CPU time for no
+    // less wall time: every thread that runs beside the drawing slows it.
+    if (workers.behind() && !workers.grow())
       workers.finishHere(std::move(work));
     else
       workers.submit(std::move(work));
