@@ -322,21 +322,26 @@ __attribute__((target("avx2"), noinline)) void composeSpanWide(const ComposeColo
 #endif
 
 #if QUORVENDA_X86
-/// The texels at and after each lane's index: both of a pair come in one
-/// 64-bit load, so four gathers of four fetch what four of eight would.
-__attribute__((target("avx2"), always_inline)) inline void texelPairs(const float* distance, __m256i at,
-                                                                      __m256& here, __m256& next) {
-  const auto* base = reinterpret_cast<const double*>(distance);
-  // Lanes 0-3 and 4-7, each lane's pair side by side.
-  const __m256d none = _mm256_setzero_pd(), all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
-  const __m256 low = _mm256_castpd_ps(_mm256_mask_i32gather_pd(none, base, _mm256_castsi256_si128(at), all, 4));
-  const __m256 high =
-      _mm256_castpd_ps(_mm256_mask_i32gather_pd(none, base, _mm256_extracti128_si256(at, 1), all, 4));
-  // [h0 n0 h1 n1 | h2 n2 h3 n3], [h4 n4 h5 n5 | h6 n6 h7 n7] -> [h0 .. h7], [n0 .. n7].
+/// The pair of texels at distance + i, in the low half.
+__attribute__((target("avx2"), always_inline)) inline __m128i texelPair(const float* distance, int i) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(distance + i));
+}
+
+/// The texels at and after the eight indices plus shift: both of a pair come
+/// in one 64-bit load.
+__attribute__((target("avx2"), always_inline)) inline void texelPairs(const float* distance, const int* index,
+                                                                      int shift, __m256& here, __m256& next) {
+  // [h0 n0 h1 n1 | h2 n2 h3 n3] and [h4 n4 h5 n5 | h6 n6 h7 n7].
+  const __m256 low = _mm256_castsi256_ps(
+      _mm256_set_m128i(_mm_unpacklo_epi64(texelPair(distance, index[2] + shift), texelPair(distance, index[3] + shift)),
+                       _mm_unpacklo_epi64(texelPair(distance, index[0] + shift), texelPair(distance, index[1] + shift))));
+  const __m256 high = _mm256_castsi256_ps(
+      _mm256_set_m128i(_mm_unpacklo_epi64(texelPair(distance, index[6] + shift), texelPair(distance, index[7] + shift)),
+                       _mm_unpacklo_epi64(texelPair(distance, index[4] + shift), texelPair(distance, index[5] + shift))));
+  // -> [h0 .. h7] and [n0 .. n7].
   here = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(low, high, 0x88)), 0xD8));
   next = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(low, high, 0xDD)), 0xD8));
 }
-
 #endif
 
 /// One letter's samples along a row: pixels [xa, xb], pixel xa + k at texel
@@ -411,10 +416,13 @@ __attribute__((target("avx2"))) void sampleEight(SampleJob* jobs, std::size_t co
       lastGroup = x;
       lastLanes = static_cast<unsigned>(sampled);
       const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, width), iu);
-      const __m256i below = _mm256_add_epi32(at, width);
+      // Sixteen plain loads fetch the four texels of each lane faster than
+      // four gathers do on the processors measured.
+      alignas(32) int index[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(index), at);
       __m256 p00, p10, p01, p11;
-      texelPairs(distance, at, p00, p10);
-      texelPairs(distance, below, p01, p11);
+      texelPairs(distance, index, 0, p00, p10);
+      texelPairs(distance, index, f.width, p01, p11);
       const __m256 fu = _mm256_sub_ps(uv, _mm256_cvtepi32_ps(iu));
       const __m256 fv = _mm256_sub_ps(vv, _mm256_cvtepi32_ps(iv));
       const __m256 top = _mm256_add_ps(p00, _mm256_mul_ps(_mm256_sub_ps(p10, p00), fu));
