@@ -33,11 +33,12 @@ struct Settings {
   /// A4 pages at 150 dpi fly beside the one being drawn, and a 4000 x 4000
   /// page alone, within 64 MiB of what drawing one page at a time holds.
   std::size_t memoryBudget = 64u << 20;
-  /// Threads that watermark, mark and encode pages while MuPDF draws the next
-  /// ones (the drawing thread finishes a page itself when one already waits
-  /// for them), each also the band threads of a page too large for one; 0:
-  /// two (one on a machine of two cores), their large pages in bands on up
-  /// to four threads.
+  /// The most threads that watermark, mark and encode pages while MuPDF draws
+  /// the next ones: one starts, another each time a page waits for them, and
+  /// once the most run the drawing thread finishes a waiting page itself.
+  /// Each is also the band threads of a page too large for one. 0: at most
+  /// two (one on a machine of two cores), their large pages in bands on up to
+  /// four threads.
   int threads = 0;
   bool operator==(const Settings&) const = default;
 };
