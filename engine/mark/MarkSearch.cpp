@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "mark/MarkSearch.h"
 
+#include "core/Cpu.h"
 #include "mark/MarkPixels.h"
 
 #include "quorvenda/core/EngineError.h"
@@ -690,7 +691,7 @@ std::vector<Candidate> scorePlane(const Plane& plane, std::uint32_t markKey, std
       }
     }
   };
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  const unsigned threads = static_cast<unsigned>(std::clamp(Cpu::cores(), 1, 4));
   {
     std::vector<std::jthread> pool;
     try {

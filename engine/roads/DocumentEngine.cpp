@@ -4,11 +4,11 @@
 #include "quorvenda/core/EngineError.h"
 #include "quorvenda/roads/ImagePipeline.h"
 #include "quorvenda/roads/PDFPipeline.h"
+#include "core/Cpu.h"
 #include "core/PdfDocument.h"
 #include "watermark/WatermarkRenderer.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace quorvenda::DocumentEngine {
 
@@ -39,7 +39,7 @@ Bitmap composePreview(const Bitmap& base, const WatermarkOptions& options, std::
   const bool keepAlpha = base.alphaKind() != AlphaKind::opaque && !options.invisibleMark;
   // The preview waits on this page alone: its bands go to a few threads
   // (the pixels are the same as on one).
-  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
+  const int threads = std::clamp(Cpu::cores() / 2, 1, 4);
   return WatermarkRenderer::composite(base, options, options.pageSeed(fileName, fileSize, pageIndex), keepAlpha,
                                       {threads, 64});
 }

@@ -2,6 +2,7 @@
 #include "quorvenda/roads/ImagePipeline.h"
 
 #include "quorvenda/core/EngineError.h"
+#include "core/Cpu.h"
 #include "core/ImageCodecs.h"
 #include "mark/MarkPixels.h"
 #include "roads/MarkReadBack.h"
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <future>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace quorvenda::ImagePipeline {
@@ -115,7 +115,7 @@ WatermarkOutcome watermarkWithOutcome(std::span<const std::uint8_t> data, Docume
   const bool keepAlpha = kind == DocumentKind::png && image.alphaKind() != AlphaKind::opaque &&
                          options.mode != ProtectionMode::invisible && !options.invisibleMark;
   // A large photo is cut into bands across the machine's cores.
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int cores = Cpu::cores();
   const WatermarkRenderer::Bands bands{WatermarkRenderer::bandThreadsFor(image.width(), image.height(), cores), 64};
   image = WatermarkRenderer::composite(std::move(image), options, pageSeed, keepAlpha, bands);
   const MarkPayload payload = MarkPayload::fromOptions(options);

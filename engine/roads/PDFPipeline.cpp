@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "quorvenda/roads/PDFPipeline.h"
 
+#include "core/Cpu.h"
 #include "core/ImageCodecs.h"
 #include "core/MuPDF.h"
 #include "core/PdfDocument.h"
@@ -252,7 +253,7 @@ private:
   std::vector<std::thread> threads_;
 };
 
-int spareCores() { return std::max(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1); }
+int spareCores() { return std::max(Cpu::cores() - 1, 1); }
 
 // The most workers. A worker takes about twice as long over a watermarked
 // page as MuPDF takes to draw it, so two keep up with the drawing; over a
