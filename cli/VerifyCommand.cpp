@@ -67,7 +67,7 @@ Verdict verifyOne(const std::string& file, bool json, std::optional<std::vector<
   const auto kind = FileRules::detectVerifyKind(name);
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) return fail("it is a folder, not a file", "folder");
-  if (!kind) return fail(describe(EngineError::unsupported), "unsupported");
+  if (!kind) return fail("unsupported file type (accepted: PDF, JPEG, PNG, HEIC, WebP, AVIF)", "unsupported");
   Refusal refusal;
   const auto data = readFile(file, DocumentVerifier::maxFileSize, refusal);
   if (!data) {

@@ -186,9 +186,33 @@ int runWatermark(std::vector<std::string> arguments) {
   }
 
   const bool errTerminal = stderrTerminal();
+  const bool outTerminal = stdoutTerminal();
   std::vector<Outcome> outcomes;
   std::vector<std::string> issuedNames;
   ProgressLine progress;
+  // Each output is recorded as soon as it is on the disk, so that it stays
+  // findable whatever ends the run after it (a second signal, a crash). After
+  // a write that failed, the others wait for one more try at the end, so that
+  // a locked history costs one wait (two when outputs came after it), not one
+  // per document.
+  const Language language = userLanguage();
+  std::optional<Issuing::HistoryWrite> lastWrite;
+  bool historyBehind = false;
+  std::size_t namesTried = 0;
+  const auto recordIssued = [&] {
+    const auto entry = Issuing::historyEntry(options, issuedNames);
+    if (!entry) return;
+    namesTried = issuedNames.size();
+    lastWrite = Issuing::recordHistory(RegistryStore{RegistryStore::defaultURL()}, *entry);
+    historyBehind = lastWrite->status != Issuing::HistoryWrite::Status::recorded;
+    if (lastWrite->notice.damaged) {
+      progress.clear();
+      std::cerr << "quorvenda-cli: "
+                << forTerminal(errTerminal,
+                               formatPositional(historyKeptAsidePhrase(language), {lastWrite->notice.keptAs.string()}))
+                << "\n";
+    }
+  };
   const int total = static_cast<int>(settings.files.size());
   int accepted = 0;
 
@@ -248,10 +272,15 @@ int runWatermark(std::vector<std::string> arguments) {
       if (issued.data) {
         const fs::path written = Issuing::writeOutput(settings.outputDir, issued.outputName, *issued.data);
         outcome.output = written.string();
+        if (!settings.json) {
+          progress.clear();
+          std::cout << forTerminal(outTerminal, file) << " -> " << forTerminal(outTerminal, *outcome.output) << std::endl;
+        }
         // The history names what is on the disk, " (2)" and shortening included; an
         // output whose mark would not be found is no issue to remember.
         if (issued.markFits()) {
           issuedNames.push_back(written.filename().string());
+          if (settings.history && !historyBehind) recordIssued();
         } else {
           outcome.message = "the invisible mark does not fit this image";
           progress.clear();
@@ -271,23 +300,12 @@ int runWatermark(std::vector<std::string> arguments) {
   }
   progress.clear();
 
-  const int signal = interrupt.signal();
-  if (signal != 0)
-    std::cerr << "quorvenda-cli: interrupted by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
-              << "; the outputs written are complete, the remaining documents were not processed\n";
-
   // Outputs already written carry the mark, interrupted run or not: their history stays findable.
   std::string historyState = "skipped";
   if (settings.history) {
-    if (const auto entry = Issuing::historyEntry(options, issuedNames)) {
-      const Issuing::HistoryWrite written = Issuing::recordHistory(RegistryStore{RegistryStore::defaultURL()}, *entry);
-      const Language language = userLanguage();
-      if (written.notice.damaged)
-        std::cerr << "quorvenda-cli: "
-                  << forTerminal(errTerminal,
-                                 formatPositional(historyKeptAsidePhrase(language), {written.notice.keptAs.string()}))
-                  << "\n";
-      switch (written.status) {
+    if (historyBehind && issuedNames.size() > namesTried) recordIssued();
+    if (lastWrite) {
+      switch (lastWrite->status) {
       case Issuing::HistoryWrite::Status::recorded: historyState = "recorded"; break;
       case Issuing::HistoryWrite::Status::locked:
         historyState = "failed";
@@ -295,12 +313,18 @@ int runWatermark(std::vector<std::string> arguments) {
         break;
       case Issuing::HistoryWrite::Status::failed:
         historyState = "failed";
-        std::cerr << "quorvenda-cli: the history could not be written: " << forTerminal(errTerminal, written.reason)
-                  << "\n";
+        std::cerr << "quorvenda-cli: the history could not be written: "
+                  << forTerminal(errTerminal, lastWrite->reason) << "\n";
         break;
       }
     }
   }
+
+  // Read after the history is written: a signal during its wait stops the run too.
+  const int signal = interrupt.signal();
+  if (signal != 0)
+    std::cerr << "quorvenda-cli: interrupted by " << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+              << "; the outputs written are complete, the remaining documents were not processed\n";
 
   const bool allSucceeded = std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.output.has_value(); });
   if (settings.json) {
@@ -328,10 +352,6 @@ int runWatermark(std::vector<std::string> arguments) {
                               {"documents", documents}};
     if (signal != 0) summary["interrupted"] = signal == SIGINT ? "SIGINT" : "SIGTERM";
     printJSON(summary);
-  } else {
-    const bool outTerminal = stdoutTerminal();
-    for (const Outcome& o : outcomes)
-      if (o.output) std::cout << forTerminal(outTerminal, o.input) << " -> " << forTerminal(outTerminal, *o.output) << "\n";
   }
   if (signal != 0) return exitInterrupted + signal;
   return allSucceeded ? exitOK : exitFailed;

@@ -5,6 +5,9 @@
 
 #include "quorvenda/core/Version.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
@@ -82,9 +85,7 @@ bool asksForHelp(const std::vector<std::string>& words) {
   return false;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int runCommand(int argc, char** argv) {
   using namespace quorvenda::cli;
   if (argc < 2) {
     printUsage(std::cerr);
@@ -123,4 +124,22 @@ int main(int argc, char** argv) {
   std::cerr << "quorvenda-cli: unknown command \"" << forTerminal(stderrTerminal(), command) << "\"\n\n";
   printUsage(std::cerr);
   return exitUsage;
+}
+
+} // namespace
+
+// What a command printed reaches its reader or the run fails: a summary lost
+// to a full disk or a closed pipe is no success.
+int main(int argc, char** argv) {
+  using namespace quorvenda::cli;
+  const int status = runCommand(argc, argv);
+  std::cout.flush();
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout) && std::cout.good()) return status;
+  std::cerr << "quorvenda-cli: cannot write the standard output";
+  if (!flushed && error != 0) std::cerr << ": " << std::strerror(error);
+  std::cerr << "\n";
+  return status == exitOK || status == exitNoMark ? exitFailed : status;
 }

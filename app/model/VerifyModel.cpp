@@ -29,8 +29,9 @@ struct Failure {
 };
 using CheckOutcome = std::variant<VerificationResult, Failure>;
 
+// Verify reads the pictures messengers and screenshot tools save too.
 QString unsupportedText() {
-  return localized("error.unsupported", {{QStringLiteral("formats"), localized("formats")}});
+  return localized("error.unsupported", {{QStringLiteral("formats"), localized("verify.formats")}});
 }
 
 CheckOutcome checkFile(const QUrl& url, const EngineServices& engine, const Progress& progress,

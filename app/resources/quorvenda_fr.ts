@@ -71,6 +71,10 @@
         <source>PDF, JPEG, PNG, HEIC</source>
         <translation>PDF, JPEG, PNG, HEIC</translation>
     </message>
+    <message id="verify.formats">
+        <source>PDF, JPEG, PNG, HEIC, WebP, AVIF</source>
+        <translation>PDF, JPEG, PNG, HEIC, WebP, AVIF</translation>
+    </message>
     <message id="error.folder">
         <source>Folders cannot be added. Choose the files inside instead.</source>
         <translation>Les dossiers ne peuvent pas être ajoutés. Choisissez plutôt les fichiers qu’ils contiennent.</translation>

@@ -71,6 +71,7 @@ public:
   explicit Reader(bool topIsArray) : topIsArray_(topIsArray), recordLevel_(topIsArray ? 1 : 0) {}
 
   std::vector<RegistryEntry> entries;
+  std::size_t unreadable = 0; ///< elements of the top array that are no readable record
 
   bool null() { return scalar(Value{}); }
   bool boolean(bool) { return scalar(Value{}); }
@@ -145,8 +146,9 @@ private:
         files_.push_back(std::move(*value.text));
       else
         filesReadable_ = false;
+    } else if (depth_ == recordLevel_) {
+      ++unreadable; // an element of the top array that is no record
     }
-    // Other scalars are elements of the top array that are no record.
     return true;
   }
 
@@ -171,9 +173,10 @@ private:
     bool skip = false;
     if (depth_ == 0 && isArray != topIsArray_) return false;
     if (depth_ == recordLevel_) {
-      if (isArray && depth_ != 0)
+      if (isArray && depth_ != 0) {
         skip = true; // an element of the top array that is no record
-      else if (!isArray) {
+        ++unreadable;
+      } else if (!isArray) {
         fields_ = {};
         inRecord_ = true;
       }
@@ -215,6 +218,8 @@ private:
       if (f.textHash28 && f.text && f.issuedOn && f.mode && f.files)
         entries.emplace_back(*f.textHash28, std::move(*f.text), std::move(*f.issuedOn), *f.mode,
                              std::move(*f.files));
+      else
+        ++unreadable;
     }
     return true;
   }
@@ -231,13 +236,15 @@ private:
   std::vector<std::string> files_;
 };
 
-std::optional<std::vector<RegistryEntry>> read(std::string_view json, bool topIsArray) {
+std::optional<std::vector<RegistryEntry>> read(std::string_view json, bool topIsArray,
+                                               std::size_t* unreadable = nullptr) {
   Reader reader(topIsArray);
   try {
     if (!nlohmann::json::sax_parse(json.begin(), json.end(), &reader)) return std::nullopt;
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }
+  if (unreadable) *unreadable = reader.unreadable;
   return std::move(reader.entries);
 }
 
@@ -307,6 +314,11 @@ std::vector<RegistryEntry> decodeHistory(std::string_view json) {
 }
 
 std::optional<std::vector<RegistryEntry>> parseHistory(std::string_view json) { return read(json, true); }
+
+std::optional<std::vector<RegistryEntry>> parseHistory(std::string_view json, std::size_t& unreadable) {
+  unreadable = 0;
+  return read(json, true, &unreadable);
+}
 
 } // namespace Registry
 

@@ -140,6 +140,7 @@ enum class FileState { missing, damaged, readable };
 struct HistoryRead {
   FileState state = FileState::missing;
   std::vector<RegistryEntry> entries;
+  bool partlyUnreadable = false; ///< readable, but some of its records are not
 };
 
 // Non-blocking open, then fstat: a FIFO or device at the path is refused before
@@ -166,10 +167,11 @@ HistoryRead readHistory(const fs::path& path) {
       }
       bytes.append(buffer, static_cast<std::size_t>(count));
     }
-    std::optional<std::vector<RegistryEntry>> entries = Registry::parseHistory(bytes);
+    std::size_t unreadable = 0;
+    std::optional<std::vector<RegistryEntry>> entries = Registry::parseHistory(bytes, unreadable);
     if (!entries) return {FileState::damaged, {}};
     if (entries->size() > Registry::maxEntries) entries->resize(Registry::maxEntries);
-    return {FileState::readable, std::move(*entries)};
+    return {FileState::readable, std::move(*entries), unreadable > 0};
   } catch (const std::exception&) {
     return {FileState::damaged, {}}; // out of memory on an enormous file
   }
@@ -209,7 +211,15 @@ fs::path moveAside(const fs::path& file) {
 std::vector<RegistryEntry> loadInto(const fs::path& file, const fs::path& backup, HistoryNotice& notice) {
   notice = {};
   HistoryRead main = readHistory(file);
-  if (main.state == FileState::readable) return std::move(main.entries);
+  if (main.state == FileState::readable) {
+    // Records it cannot read would be gone from the next file written: the
+    // whole file is kept aside first, as a damaged one is.
+    if (main.partlyUnreadable) {
+      notice.damaged = true;
+      notice.keptAs = file;
+    }
+    return std::move(main.entries);
+  }
   if (main.state == FileState::damaged) {
     notice.damaged = true;
     notice.keptAs = file;

@@ -143,7 +143,7 @@ private slots:
         "error.unsupported", "error.tooLarge", "error.tooManyFiles", "watermark.withDate", "progress.file",
         "progress.filePage", "save.failed", "saveAll.failed", "verify.oneFileNote", "verify.refused",
         "verify.failed", "size.bytes", "size.kilobytes", "size.megabytes", "error.unreadable",
-        "error.passwordProtected", "error.outputFailed", "error.empty", "formats", "error.folder",
+        "error.passwordProtected", "error.outputFailed", "error.empty", "formats", "verify.formats", "error.folder",
         "process.hint.noFile", "process.hint.noText", "file.suffix", "history.recordFailed", "save.title",
         "save.prompt", "saveAll.title", "saveAll.prompt", "saveAll.message",
         "history.clearFailed", "drop.chooseFiles", "mode.reinforced.label", "mode.reinforced.help",

@@ -83,7 +83,8 @@ private slots:
     QTest::addColumn<QByteArray>("words");
     QTest::addColumn<QString>("titleKey");
     QTest::addColumn<QString>("message");
-    const QString unsupported = localized("error.unsupported", {{"formats", localized("formats")}});
+    const QString unsupported = localized("error.unsupported", {{"formats", localized("verify.formats")}});
+    QVERIFY(unsupported.contains(QStringLiteral("WebP, AVIF")));
     QTest::newRow("folder") << "dir.pdf" << qint64(-1) << QByteArray() << "verify.refused" << unsupported;
     QTest::newRow("text") << "notes.txt" << qint64(10) << QByteArray() << "verify.refused" << unsupported;
     QTest::newRow("empty") << "empty.png" << qint64(0) << QByteArray() << "verify.refused"

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
@@ -64,7 +65,7 @@ protected:
   fs::path historyFile() const { return data() / "Quorvenda" / "registry.v1.json"; }
 
   /// Where a started program's standard output and error go.
-  enum class Output { files, terminal };
+  enum class Output { files, terminal, full };
 
   struct Started {
     pid_t pid = -1;
@@ -102,7 +103,10 @@ protected:
       posix_spawn_file_actions_addopen(&actions, 1, secondary, O_RDWR | O_NOCTTY, 0);
       posix_spawn_file_actions_adddup2(&actions, 1, 2);
     } else {
-      posix_spawn_file_actions_addopen(&actions, 1, outPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (output == Output::full)
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+      else
+        posix_spawn_file_actions_addopen(&actions, 1, outPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       posix_spawn_file_actions_addopen(&actions, 2, errPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     posix_spawn_file_actions_addchdir_np(&actions, dir.path.c_str());
@@ -366,7 +370,12 @@ TEST_F(CliTest, HelpOfEachCommand) {
 TEST_F(CliTest, VerifyFailuresAndHistoryClear) {
   write("broken.pdf", {'%', 'P', 'D', 'F'});
   EXPECT_EQ(run({"verify", "broken.pdf"}).status, 1);
-  EXPECT_EQ(run({"verify", "notes.txt"}).status, 1);
+  const CliRun text = run({"verify", "notes.txt"});
+  EXPECT_EQ(text.status, 1);
+  // Verify names what it reads, which is more than watermark takes.
+  EXPECT_NE(text.err.find("notes.txt: unsupported file type (accepted: PDF, JPEG, PNG, HEIC, WebP, AVIF)"),
+            std::string::npos)
+      << text.err;
   write("locked.pdf", testing::makePdf({testing::textPage()}, testing::PdfEncryption::userPassword));
   const CliRun locked = run({"verify", "--json", "locked.pdf"});
   EXPECT_EQ(locked.status, 1);
@@ -699,6 +708,78 @@ TEST_F(CliTest, SignalsStopTheRunCleanly) {
     EXPECT_EQ(summary["documents"][2]["error"], "cancelled");
     EXPECT_EQ(historyList()[0]["files"], json{"photo-filigrane.jpg"});
     EXPECT_EQ(run({"verify", (out / "photo-filigrane.jpg").string()}).status, 0);
+  }
+}
+
+// A second signal ends the run at once: what was written before it is
+// already listed and recorded, so it stays findable.
+TEST_F(CliTest, ASecondSignalKeepsWhatWasWrittenFindable) {
+  std::vector<testing::PdfPageLayout> pages(40, testing::textPage());
+  write("long.pdf", testing::makePdf(pages));
+  photo();
+  const fs::path out = dir.path / "out";
+  fs::create_directories(out);
+  const Started started = start({"watermark", "--text", "Twice", "--output-dir", out.string(), "photo.jpg",
+                                 "long.pdf"});
+  ASSERT_GT(started.pid, 0);
+  // The photo's record is written before the PDF starts.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(historyFile()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ::kill(started.pid, SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ::kill(started.pid, SIGINT);
+  const CliRun r = finish(started);
+  EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+  EXPECT_NE(r.out.find("photo.jpg -> " + (out / "photo-filigrane.jpg").string() + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(historyList()[0]["files"], json{"photo-filigrane.jpg"});
+  const CliRun v = run({"verify", (out / "photo-filigrane.jpg").string()});
+  EXPECT_EQ(v.status, 0) << v.out;
+  EXPECT_NE(v.out.find("Twice"), std::string::npos) << v.out;
+}
+
+// A signal while another program holds the history's lock: the run still
+// tries to record what it wrote, then exits as interrupted.
+TEST_F(CliTest, ASignalDuringTheHistoryWaitStillEndsTheRunAsInterrupted) {
+  photo();
+  fs::create_directories(historyFile().parent_path());
+  const fs::path lockFile = historyFile().string() + ".lock";
+  const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  const Started started = start({"watermark", "--text", "Locked", "photo.jpg"});
+  ASSERT_GT(started.pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(dir.path / "photo-filigrane.jpg") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::kill(started.pid, SIGTERM);
+  const CliRun r = finish(started);
+  ::close(lock);
+  EXPECT_EQ(r.status, 143) << r.err;
+  EXPECT_NE(r.err.find(cli::historyLockedPhrase(cli::Language::english)), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("interrupted by SIGTERM"), std::string::npos) << r.err;
+}
+
+// What a command prints must reach its reader: a full disk fails the run.
+TEST_F(CliTest, OutputThatCannotBeWrittenFailsTheCommand) {
+  photo();
+  ASSERT_EQ(run({"watermark", "--text", "Full", "--mode", "invisible", "photo.jpg"}).status, 0);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"the names written", {"watermark", "--text", "Full", "--no-history", "photo.jpg"}},
+      {"a summary", {"watermark", "--text", "Full", "--no-history", "--json", "photo.jpg"}},
+      {"a verdict", {"verify", "--json", "photo-filigrane.jpg"}},
+      {"the history", {"history", "--json"}},
+      {"the usage", {"--help"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun r = finish(start(c.args, {}, Output::full));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("quorvenda-cli: cannot write the standard output"), std::string::npos) << r.err;
   }
 }
 

@@ -176,21 +176,33 @@ struct DamageCase {
   std::function<void(const fs::path&)> damage; ///< applied to a history of records 1, 2, 3
   bool withBackup;                             ///< the history was written by record (so a backup exists)
   std::vector<std::uint32_t> loaded;
+  bool fromBackup; ///< the records loaded are the backup's
 };
 
 // A history that no longer parses is never replaced in place: load recovers the
-// backup when there is one, and record first moves the damaged file aside.
+// backup when there is one, and record first moves the damaged file aside. So
+// does one that parses with records that cannot be read, whose readable
+// records load.
 TEST(RegistryStore, ADamagedHistoryIsKeptAsideAndRecoveredFromItsBackup) {
   const auto cutLastByte = [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) - 1); };
   const auto overwrite = [](std::string bytes) {
     return [bytes](const fs::path& file) { writeFile(file, bytes); };
   };
+  const auto record = [](std::uint32_t hash, const char* mode) {
+    return R"({"textHash28":)" + std::to_string(hash) +
+           R"(,"text":"Location","issuedOn":"2024-05-01","mode":")" + mode + R"(","files":["a.pdf"]})";
+  };
   const DamageCase cases[] = {
-      {"one byte cut off the end", cutLastByte, true, {3, 2, 1}},
-      {"one byte cut off the end, no backup yet", cutLastByte, false, {}},
-      {"not JSON", overwrite("{{{ not json"), true, {3, 2, 1}},
-      {"an object instead of an array", overwrite(R"({"textHash28":1})"), true, {3, 2, 1}},
-      {"an empty file", overwrite(""), true, {3, 2, 1}},
+      {"one byte cut off the end", cutLastByte, true, {3, 2, 1}, true},
+      {"one byte cut off the end, no backup yet", cutLastByte, false, {}, false},
+      {"not JSON", overwrite("{{{ not json"), true, {3, 2, 1}, true},
+      {"an object instead of an array", overwrite(R"({"textHash28":1})"), true, {3, 2, 1}, true},
+      {"an empty file", overwrite(""), true, {3, 2, 1}, true},
+      {"a record of an unknown mode",
+       overwrite("[" + record(3, "legible") + "," + record(2, "stealth") + "," + record(1, "legible") + "]"), true,
+       {3, 1}, false},
+      {"elements that are no record",
+       overwrite("[" + record(3, "legible") + R"(,"x",[1],{"textHash28":2})" + "]"), false, {3}, false},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,13 +220,13 @@ TEST(RegistryStore, ADamagedHistoryIsKeptAsideAndRecoveredFromItsBackup) {
 
     HistoryNotice loadNotice;
     EXPECT_EQ(hashes(store.load(loadNotice)), c.loaded);
-    EXPECT_EQ(loadNotice, (HistoryNotice{true, store.url, c.withBackup}));
+    EXPECT_EQ(loadNotice, (HistoryNotice{true, store.url, c.fromBackup}));
     EXPECT_EQ(readFile(store.url), damaged) << "load changed the file";
 
     HistoryNotice recordNotice;
     store.record(entry(99, "2024-05-01", {"new.pdf"}), &recordNotice);
     EXPECT_TRUE(recordNotice.damaged);
-    EXPECT_EQ(recordNotice.restoredFromBackup, c.withBackup);
+    EXPECT_EQ(recordNotice.restoredFromBackup, c.fromBackup);
     EXPECT_THAT(recordNotice.keptAs.filename().string(), ::testing::StartsWith("registry.v1.json.damaged-"));
     EXPECT_EQ(damagedCopies(tmp.path()), (std::map<std::string, std::string>{
                                              {recordNotice.keptAs.filename().string(), damaged}}));

@@ -84,6 +84,8 @@ std::vector<RegistryEntry> decodeHistory(std::string_view json);
 /// As decodeHistory, but nothing when the text is not JSON or not an array, so
 /// that a damaged file can be told apart from an empty history.
 std::optional<std::vector<RegistryEntry>> parseHistory(std::string_view json);
+/// The same, counting in unreadable the elements that are no readable record.
+std::optional<std::vector<RegistryEntry>> parseHistory(std::string_view json, std::size_t& unreadable);
 
 } // namespace Registry
 

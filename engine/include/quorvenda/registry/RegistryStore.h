@@ -8,8 +8,9 @@
 //
 // Nothing stored is destroyed without a word: every write also leaves the same
 // bytes in "<name>.backup", from which a damaged or missing file is recovered, and
-// a file that does not parse is moved aside to "<name>.damaged-<UTC time>" (never
-// over an existing file) before a record replaces it; the caller is told both.
+// a file that does not parse, or holds records that cannot be read, is moved aside
+// to "<name>.damaged-<UTC time>" (never over an existing file) before a record
+// replaces it; the caller is told both.
 //
 // The application and the command-line tool may record at the same moment, so
 // record and clear hold an exclusive flock on the sibling file "<name>.lock" around
@@ -27,7 +28,7 @@ namespace quorvenda {
 
 /// What load or record found wrong with the history file and did about it.
 struct HistoryNotice {
-  bool damaged = false;                ///< the file exists but is no readable history
+  bool damaged = false;                ///< the file exists but is no readable history, or not all of it is
   std::filesystem::path keptAs;        ///< where the damaged file now is (record moves it aside)
   bool restoredFromBackup = false;     ///< the records came from the backup copy
   bool operator==(const HistoryNotice&) const = default;
@@ -39,7 +40,7 @@ struct RegistryStore {
   std::chrono::milliseconds lockTimeout{5000};
 
   /// The readable records of the file, in order, at most Registry::maxEntries;
-  /// when the file is missing or damaged, those of the backup copy; empty when
+  /// when the file is missing or does not parse, those of the backup copy; empty when
   /// neither is readable. Changes nothing on disk.
   std::vector<RegistryEntry> load() const;
   /// The same, saying in notice whether the file was damaged or the backup used.
