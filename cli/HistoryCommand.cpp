@@ -21,7 +21,10 @@ int runHistory(std::vector<std::string> arguments) {
       action = word;
       actionGiven = true;
     } else {
-      std::cerr << "quorvenda-cli history: unexpected \"" << forTerminal(stderrTerminal(), word) << "\"\nTry: quorvenda-cli history [list|clear] [--json]\n";
+      const std::string shown = forTerminal(stderrTerminal(), word);
+      std::cerr << "quorvenda-cli history: "
+                << (word.size() > 1 && word[0] == '-' ? "unknown option " + shown : "unexpected \"" + shown + "\"")
+                << "\nTry: quorvenda-cli history [list|clear] [--json]\n";
       return exitUsage;
     }
   }

@@ -280,6 +280,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"verify"},
       {"verify", "--frobnicate", "a.pdf"},
       {"history", "erase"},
+      {"history", "--frobnicate"},
       {"paint"},
       {"help", "paint"},
       {"help", "verify", "history"},
