@@ -263,7 +263,12 @@ struct PngImage {
 };
 
 bool beginPng(PngImage& png, std::span<const std::uint8_t> data) {
-  return png_image_begin_read_from_memory(&png.image, data.data(), data.size()) != 0;
+  if (png_image_begin_read_from_memory(&png.image, data.data(), data.size()) == 0) return false;
+  // 16-bit values of a file that does not say how they are encoded are sRGB,
+  // as viewers show them; libpng would otherwise take them as linear light.
+  // (Beginning clears the flags, so they are set after it.)
+  png.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+  return true;
 }
 
 Header readPngHeader(std::span<const std::uint8_t> data) {

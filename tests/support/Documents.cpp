@@ -302,6 +302,40 @@ Bytes makePng(const Bitmap& image, std::optional<int> orientation) {
   return png;
 }
 
+Bytes makePng16(int width, int height, int colourType, const std::vector<std::uint16_t>& samples, bool srgbChunk) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  Bytes out;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw std::runtime_error("libpng could not write the PNG");
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t length) {
+        auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + length);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 16, colourType,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (srgbChunk) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_write_info(png, info);
+  const std::size_t perRow = samples.size() / static_cast<std::size_t>(height);
+  std::vector<std::uint8_t> row(perRow * 2);
+  for (int y = 0; y < height; ++y) {
+    for (std::size_t i = 0; i < perRow; ++i) { // big-endian samples
+      const std::uint16_t v = samples[static_cast<std::size_t>(y) * perRow + i];
+      row[2 * i] = static_cast<std::uint8_t>(v >> 8);
+      row[2 * i + 1] = static_cast<std::uint8_t>(v);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 Bytes makePngHeaderOnly(int width, int height) {
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes ihdr;

@@ -65,6 +65,10 @@ Bytes makeJpeg(const Bitmap& image, std::optional<int> orientation = std::nullop
 
 /// RGBA PNG with straight alpha from explicit pixels (0xAARRGGBB, not premultiplied).
 Bytes makePngRgba(int width, int height, const std::vector<std::uint32_t>& straightArgb);
+/// A 16-bit PNG of the samples (row by row, channels as the colour type has
+/// them: PNG_COLOR_TYPE_GRAY, _RGB or _RGB_ALPHA), with an sRGB chunk or none
+/// saying how its values are encoded.
+Bytes makePng16(int width, int height, int colourType, const std::vector<std::uint16_t>& samples, bool srgbChunk);
 /// PNG of an opaque bitmap (colour type RGB), with an eXIf chunk when given.
 Bytes makePng(const Bitmap& image, std::optional<int> orientation = std::nullopt);
 /// A PNG whose header claims width x height (8-bit grey) and whose image data

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstdlib>
 #include <stop_token>
 
@@ -127,6 +129,28 @@ TEST(ImagePipelineDecode, PngKeepsAlphaPremultiplied) {
   const Bitmap opaque = ImagePipeline::decode(makePng(quadrants(8, 8)), 4000);
   EXPECT_EQ(opaque.alphaKind(), AlphaKind::opaque);
   EXPECT_EQ(opaque.pixel(0, 0), 0xFFFF0000u);
+}
+
+// A 16-bit PNG that says nothing of its encoding holds sRGB values, as
+// every viewer shows it, not linear light.
+TEST(ImagePipelineDecode, SixteenBitPngValuesAreShownAsTheyAre) {
+  const struct {
+    const char* name;
+    int colourType;
+    std::vector<std::uint16_t> samples; // one pixel
+    std::uint32_t want;                 // 0xAARRGGBB, premultiplied
+  } cases[] = {
+      {"grey", PNG_COLOR_TYPE_GRAY, {0x7F7F}, 0xFF7F7F7Fu},
+      {"colour", PNG_COLOR_TYPE_RGB, {0x7F7F, 0x4040, 0xC0C0}, 0xFF7F40C0u},
+      {"colour and alpha", PNG_COLOR_TYPE_RGB_ALPHA, {0xFFFF, 0x7F7F, 0x0000, 0xFFFF}, 0xFFFF7F00u},
+  };
+  for (const auto& c : cases) {
+    for (const bool srgbChunk : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (srgbChunk ? ", sRGB chunk" : ", no chunk"));
+      const Bitmap decoded = ImagePipeline::decode(makePng16(1, 1, c.colourType, c.samples, srgbChunk), 4000);
+      EXPECT_EQ(decoded.pixel(0, 0), c.want);
+    }
+  }
 }
 
 TEST(ImagePipelineDecode, HeicDecodesUpright) {
