@@ -112,14 +112,29 @@ TEST(PDFPipelineWatermark, RotatedPagesComeOutUprightWithoutRotation) {
   }
 }
 
+// Long pages keep their size, written as PDF numbers are (no exponent, which
+// readers take for an unknown operator).
 TEST(PDFPipelineWatermark, LongPagesAreBroughtTo4000Pixels) {
-  const PdfInfo info = inspectPdf(process(makePdf({pageOfSize(3000, 1000)})));
-  ASSERT_EQ(info.pages.size(), 1u);
-  EXPECT_FLOAT_EQ(float(info.pages[0].mediaBox[2]), 3000);
-  EXPECT_FLOAT_EQ(float(info.pages[0].mediaBox[3]), 1000);
-  ASSERT_EQ(info.pages[0].images.size(), 1u);
-  EXPECT_EQ(info.pages[0].images[0].width, 4000);
-  EXPECT_EQ(info.pages[0].images[0].height, 1333);
+  const struct {
+    double width, height;
+    const char* contents;
+    int pixelWidth, pixelHeight;
+  } cases[] = {
+      {3000, 1000, "q 3000 0 0 1000 0 0 cm /Im0 Do Q", 4000, 1333},
+      {200000, 100, "q 200000 0 0 100 0 0 cm /Im0 Do Q", 4000, 2},
+      {100, 1000000, "q 100 0 0 1000000 0 0 cm /Im0 Do Q", 1, 4000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contents);
+    const PdfInfo info = inspectPdf(process(makePdf({pageOfSize(c.width, c.height)})));
+    ASSERT_EQ(info.pages.size(), 1u);
+    EXPECT_FLOAT_EQ(float(info.pages[0].mediaBox[2]), float(c.width));
+    EXPECT_FLOAT_EQ(float(info.pages[0].mediaBox[3]), float(c.height));
+    EXPECT_EQ(info.pages[0].contents, c.contents);
+    ASSERT_EQ(info.pages[0].images.size(), 1u);
+    EXPECT_EQ(info.pages[0].images[0].width, c.pixelWidth);
+    EXPECT_EQ(info.pages[0].images[0].height, c.pixelHeight);
+  }
 }
 
 TEST(PDFPipelineWatermark, PasswordRuleAndEmptyDocuments) {
