@@ -78,6 +78,10 @@ std::vector<Candidate> candidates(const QString& typed, const QString& isoDay) {
   const QString dashed = QString(typed).replace(QStringLiteral(" - "), QStringLiteral(" \u2013 "));
   add(Form::asTyped, typed);
   add(Form::enDash, dashed);
+  // Only the last one read as the dash before the date: the hyphens before it
+  // may be the text's own.
+  if (const qsizetype last = typed.lastIndexOf(QStringLiteral(" - ")); last >= 0)
+    add(Form::enDash, QString(typed).replace(last, 3, QStringLiteral(" \u2013 ")));
   if (const auto day = noonOf(isoDay)) {
     for (const DateForm& form : dateForms())
       add(Form::withDate, withDate(typed, *day, form));

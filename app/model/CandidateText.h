@@ -5,7 +5,8 @@
 // The hash rule itself never changes (issued marks must keep verifying); what
 // widens is what is hashed. A user types a plain hyphen where the app wrote an en
 // dash between text and date, or types only the text and not the date the app
-// appended. So besides the text as typed, " - " is also read as " – ", and each
+// appended. So besides the text as typed, " - " is also read as " – " (every
+// one, and the last one alone, as the text may have hyphens of its own), and each
 // text is also tried with every date suffix the app would have appended on the
 // mark's day of issue, in the form of each interface language.
 #pragma once
@@ -20,7 +21,7 @@ namespace quorvenda::CandidateText {
 
 enum class Form {
   asTyped,        ///< the text as typed
-  enDash,         ///< " - " read as " – "
+  enDash,         ///< " - " read as " – " (every one, or the last one)
   withDate,       ///< the app's date suffix of the issue day appended
   enDashWithDate, ///< both
 };

@@ -160,6 +160,7 @@ private slots:
         {"text only, French date", "For the bank – 04/02/2025", "For the bank", "withDate"},
         {"text only, other spacing", "For the bank – 02/04/2025", "  For the   bank ", "withDate"},
         {"a hyphen that belongs to the text", "Flat A - B – 02/04/2025", "Flat A - B", "withDate"},
+        {"the text's hyphen and one for the dash", "Flat A - B – 02/04/2025", "Flat A - B - 02/04/2025", "enDash"},
         {"hyphen and date", "Flat A – B – 02/04/2025", "Flat A - B", "enDashWithDate"},
         {"issued with a plain hyphen", "Flat A - B", "Flat A - B", "asTyped"},
         {"another day", "For the bank – 02/05/2025", "For the bank", "noMatch"},
