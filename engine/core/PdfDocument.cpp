@@ -24,6 +24,7 @@ namespace quorvenda::Pdf {
 using MuPDF::attempt;
 using MuPDF::Owned;
 using MuPDF::OwnedBuffer;
+using MuPDF::OwnedObject;
 
 struct Document::Impl {
   fz_context* ctx = nullptr;
@@ -108,6 +109,78 @@ bool boxesDescribeAPage(fz_context* ctx, pdf_obj* page) {
   return pdf_is_array(ctx, crop) && !fz_is_empty_rect(fz_intersect_rect(pdf_to_rect(ctx, crop), mediaBox));
 }
 
+struct PictureSize {
+  std::int64_t width, height;
+};
+
+// The size a JPEG 2000 codestream declares in its SIZ segment (which follows
+// its first marker, SOC), read after the SIZ marker: the image area less its
+// offset.
+std::optional<PictureSize> sizSegment(fz_context* ctx, fz_stream* stm) {
+  fz_skip(ctx, stm, 4); // Lsiz, Rsiz
+  const std::int64_t x = fz_read_uint32(ctx, stm), y = fz_read_uint32(ctx, stm);
+  const std::int64_t x0 = fz_read_uint32(ctx, stm), y0 = fz_read_uint32(ctx, stm);
+  if (x <= x0 || y <= y0) return std::nullopt;
+  return PictureSize{x - x0, y - y0};
+}
+
+// A raw codestream, or a JP2 file whose boxes hold the size in the image
+// header ("ihdr", inside "jp2h") and the codestream ("jp2c"). Other boxes are
+// skipped through, within a bound. Not inlined: MuPDF's error handling jumps
+// out of the frame that calls it.
+__attribute__((noinline)) std::optional<PictureSize> jpxSize(fz_context* ctx, fz_stream* stm) {
+  constexpr std::uint32_t socSiz = 0xFF4FFF51, jp2h = 0x6A703268, ihdr = 0x69686472, jp2c = 0x6A703263;
+  std::uint64_t length = fz_read_uint32(ctx, stm);
+  if (length == socSiz) return sizSegment(ctx, stm);
+  std::uint64_t skipped = 0;
+  for (int boxes = 0; boxes < 64; ++boxes) {
+    if (boxes > 0) length = fz_read_uint32(ctx, stm);
+    const std::uint32_t type = fz_read_uint32(ctx, stm);
+    std::uint64_t header = 8;
+    if (length == 1) {
+      length = std::uint64_t{fz_read_uint32(ctx, stm)} << 32;
+      length |= fz_read_uint32(ctx, stm);
+      header = 16;
+    }
+    if (type == jp2h) continue; // its boxes follow
+    if (type == ihdr) {
+      const std::int64_t height = fz_read_uint32(ctx, stm);
+      const std::int64_t width = fz_read_uint32(ctx, stm);
+      return PictureSize{width, height};
+    }
+    if (type == jp2c) return fz_read_uint32(ctx, stm) == socSiz ? sizSegment(ctx, stm) : std::nullopt;
+    if (length < header || length - header > (64u << 20) - skipped) return std::nullopt;
+    const auto body = static_cast<std::size_t>(length - header);
+    if (fz_skip(ctx, stm, body) < body) return std::nullopt;
+    skipped += body;
+  }
+  return std::nullopt;
+}
+
+// The largest JPEG 2000 picture among the file's streams (streams are never
+// inside object streams, so the plain objects are all there is to look at).
+// A picture whose size cannot be read is left to the decoder, which fails on it.
+std::optional<PictureSize> largestJpx(fz_context* ctx, pdf_document* pdf) {
+  std::optional<PictureSize> largest;
+  int objects = 0;
+  if (!attempt(ctx, [&] { objects = pdf_xref_len(ctx, pdf); })) return largest;
+  for (int num = 1; num < objects; ++num) {
+    OwnedObject object(ctx);
+    Owned<fz_stream, fz_drop_stream> stm(ctx);
+    std::optional<PictureSize> size;
+    attempt(ctx, [&] {
+      const pdf_xref_entry* entry = pdf_get_xref_entry(ctx, pdf, num);
+      if (!entry || entry->type != 'n') return;
+      object.ptr = pdf_load_object(ctx, pdf, num);
+      if (!pdf_obj_num_is_stream(ctx, pdf, num) || !pdf_is_jpx_image(ctx, object.ptr)) return;
+      stm.ptr = pdf_open_stream_number(ctx, pdf, num);
+      size = jpxSize(ctx, stm.ptr);
+    });
+    if (size && (!largest || size->width * size->height > largest->width * largest->height)) largest = size;
+  }
+  return largest;
+}
+
 } // namespace
 
 std::chrono::milliseconds pageDrawingBudget() { return std::chrono::milliseconds(drawingBudgetMs.load()); }
@@ -178,6 +251,8 @@ Document open(std::span<const std::uint8_t> data) {
   // leaks objects when a repair interrupts it), so the limit also bounds that
   // walk to a few hundred entries a page.
   if (pages > maxPages) throw EngineFailure(EngineError::tooManyPages, LimitDetail{0, 0, pages, maxPages});
+  if (const std::optional<PictureSize> jpx = largestJpx(ctx, pdf); jpx && jpx->width * jpx->height > maxJpxPixels)
+    throw EngineFailure(EngineError::tooLarge, LimitDetail{jpx->width, jpx->height, 0, maxJpxPixels});
   impl->pages = pages;
   return Document(std::move(impl));
 }

@@ -34,6 +34,11 @@ inline constexpr int maxPixelSide = 4000;
 /// tens of pages, and each page costs a full drawing.
 inline constexpr int maxPages = 500;
 
+/// JPEG 2000 pictures are decoded whole at four bytes a sample, whatever size
+/// they are drawn at, so a tiny stream can ask for gigabytes: documents holding
+/// a larger one are refused when opened.
+inline constexpr std::int64_t maxJpxPixels = 100'000'000;
+
 /// Wall-clock time one page may take to draw before it is abandoned as too
 /// complex (MuPDF's cookie). Process-wide; tests and benchmarks shorten it.
 std::chrono::milliseconds pageDrawingBudget();
@@ -89,7 +94,8 @@ private:
 /// (or an empty user password) opens. Throws EngineFailure(passwordProtected)
 /// when a real password is needed, EngineFailure(unreadable) for anything that
 /// is no PDF or has no page, EngineFailure(tooManyPages) with the page count
-/// and maxPages past that limit.
+/// and maxPages past that limit, EngineFailure(tooLarge) with the size of a
+/// JPEG 2000 picture of more than maxJpxPixels and that limit.
 Document open(std::span<const std::uint8_t> data);
 
 /// Crop box (within the media box) with the page's rotation applied: width and

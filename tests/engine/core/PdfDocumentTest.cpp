@@ -3,10 +3,12 @@
 
 #include "quorvenda/core/EngineError.h"
 #include "support/Documents.h"
+#include "support/RawPdf.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <zlib.h>
 
 using namespace quorvenda;
 using namespace quorvenda::testing;
@@ -30,6 +32,113 @@ TEST(PdfDocumentOpen, EmptyPasswordRuleAndUnreadableInputs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(engineErrorOf([&] { Pdf::open(c.bytes); }), c.error);
+  }
+}
+
+namespace {
+
+void putBig(Bytes& out, std::uint64_t value, int bytes) {
+  for (int k = bytes - 1; k >= 0; --k) out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+}
+
+// The start of a JPEG 2000 codestream: SOC and SIZ of a width x height image
+// of three components (what the size check reads; no tile data follows).
+Bytes codestream(std::uint32_t width, std::uint32_t height, std::uint32_t offset = 0) {
+  Bytes out = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x2F, 0x00, 0x00};
+  for (std::uint32_t v : {width + offset, height + offset, offset, offset, width, height, 0u, 0u}) putBig(out, v, 4);
+  putBig(out, 3, 2);
+  for (int c = 0; c < 3; ++c) out.insert(out.end(), {0x07, 0x01, 0x01});
+  return out;
+}
+
+Bytes box(const char type[5], const Bytes& body, bool extendedLength = false) {
+  Bytes out;
+  if (extendedLength) {
+    putBig(out, 1, 4);
+    out.insert(out.end(), type, type + 4);
+    putBig(out, body.size() + 16, 8);
+  } else {
+    putBig(out, body.size() + 8, 4);
+    out.insert(out.end(), type, type + 4);
+  }
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+Bytes jp2(std::uint32_t width, std::uint32_t height, const Bytes& before = {}) {
+  Bytes ihdr;
+  putBig(ihdr, height, 4);
+  putBig(ihdr, width, 4);
+  ihdr.insert(ihdr.end(), {0x00, 0x03, 0x07, 0x07, 0x00, 0x00});
+  Bytes out = box("jP  ", {0x0D, 0x0A, 0x87, 0x0A});
+  const Bytes ftyp = box("ftyp", {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '});
+  out.insert(out.end(), ftyp.begin(), ftyp.end());
+  out.insert(out.end(), before.begin(), before.end());
+  const Bytes header = box("jp2h", box("ihdr", ihdr));
+  out.insert(out.end(), header.begin(), header.end());
+  const Bytes code = box("jp2c", codestream(width, height));
+  out.insert(out.end(), code.begin(), code.end());
+  return out;
+}
+
+Bytes deflated(const Bytes& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  Bytes out(size);
+  compress(out.data(), &size, data.data(), static_cast<uLong>(data.size()));
+  out.resize(size);
+  return out;
+}
+
+// A one-page PDF that draws a JPEG 2000 image of those bytes.
+Bytes pdfWithJpx(const Bytes& stream, const std::string& filter = "/JPXDecode") {
+  RawPdf raw;
+  const int image = raw.addStream("<< /Type /XObject /Subtype /Image /Width 10 /Height 10 /Filter " + filter + " >>",
+                                  stream);
+  RawPdf::Page page;
+  page.resources = "<< /XObject << /Im0 " + RawPdf::ref(image) + " >> >>";
+  page.content = "q 100 0 0 100 0 0 cm /Im0 Do Q";
+  return raw.withPages({page});
+}
+
+} // namespace
+
+// JPEG 2000 pictures are decoded whole, so their declared size is checked
+// when the document opens, however the file wraps it.
+TEST(PdfDocumentOpen, AJpeg2000PictureTooLargeToDecodeIsRefused) {
+  const Bytes padding = box("xml ", Bytes(3000, ' '));
+  const LimitDetail limit{0, 0, 0, Pdf::maxJpxPixels};
+  const auto refused = [&](std::int64_t width, std::int64_t height) {
+    LimitDetail detail = limit;
+    detail.width = width;
+    detail.height = height;
+    return std::optional<LimitDetail>(detail);
+  };
+  const struct {
+    const char* name;
+    Bytes pdf;
+    std::optional<LimitDetail> refused;
+  } cases[] = {
+      {"JP2 file", pdfWithJpx(jp2(20000, 20000)), refused(20000, 20000)},
+      {"raw codestream", pdfWithJpx(codestream(12000, 9000)), refused(12000, 9000)},
+      {"codestream with an image offset", pdfWithJpx(codestream(11000, 10000, 5000)), refused(11000, 10000)},
+      {"a box before the header", pdfWithJpx(jp2(30000, 4000, padding)), refused(30000, 4000)},
+      {"a box of extended length before the header", pdfWithJpx(jp2(30000, 4000, box("xml ", Bytes(100, ' '), true))),
+       refused(30000, 4000)},
+      {"deflated, then JPEG 2000", pdfWithJpx(deflated(jp2(20000, 20000)), "[/FlateDecode /JPXDecode]"),
+       refused(20000, 20000)},
+      {"at the limit", pdfWithJpx(jp2(10000, 10000)), std::nullopt},
+      {"a header cut short", pdfWithJpx(Bytes{0, 0, 0, 12, 'j', 'P'}), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const Pdf::Document document = Pdf::open(c.pdf);
+      EXPECT_FALSE(c.refused) << "opened";
+    } catch (const EngineFailure& failure) {
+      ASSERT_TRUE(c.refused) << "refused with error " << static_cast<int>(failure.error());
+      EXPECT_EQ(failure.error(), EngineError::tooLarge);
+      EXPECT_EQ(failure.detail(), c.refused);
+    }
   }
 }
 
