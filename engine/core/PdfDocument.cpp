@@ -160,20 +160,40 @@ __attribute__((noinline)) std::optional<PictureSize> jpxSize(fz_context* ctx, fz
 // The largest JPEG 2000 picture among the file's streams (streams are never
 // inside object streams, so the plain objects are all there is to look at).
 // A picture whose size cannot be read is left to the decoder, which fails on it.
-std::optional<PictureSize> largestJpx(fz_context* ctx, pdf_document* pdf) {
+// The file is opened a second time for it: loading every object repairs a
+// damaged file on the way, and the document that draws must meet its damage
+// where a page uses it, as a warning of that page.
+std::optional<PictureSize> largestJpx(std::span<const std::uint8_t> data) {
   std::optional<PictureSize> largest;
+  fz_context* ctx = fz_new_context(nullptr, nullptr, storeBytes);
+  if (!ctx) return largest;
+  struct Context {
+    fz_context* ctx;
+    ~Context() { fz_drop_context(ctx); }
+  } context{ctx};
+  fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+  fz_set_error_callback(ctx, ignoreError, nullptr);
+  OwnedBuffer bytes(ctx);
+  Owned<fz_stream, fz_drop_stream> file(ctx);
+  Owned<pdf_document, pdf_drop_document> pdf(ctx);
   int objects = 0;
-  if (!attempt(ctx, [&] { objects = pdf_xref_len(ctx, pdf); })) return largest;
+  if (!attempt(ctx, [&] {
+        bytes.ptr = fz_new_buffer_from_shared_data(ctx, data.data(), data.size());
+        file.ptr = fz_open_buffer(ctx, bytes.ptr);
+        pdf.ptr = pdf_open_document_with_stream(ctx, file.ptr);
+        objects = pdf_xref_len(ctx, pdf.ptr);
+      }))
+    return largest;
   for (int num = 1; num < objects; ++num) {
     OwnedObject object(ctx);
     Owned<fz_stream, fz_drop_stream> stm(ctx);
     std::optional<PictureSize> size;
     attempt(ctx, [&] {
-      const pdf_xref_entry* entry = pdf_get_xref_entry(ctx, pdf, num);
+      const pdf_xref_entry* entry = pdf_get_xref_entry(ctx, pdf.ptr, num);
       if (!entry || entry->type != 'n') return;
-      object.ptr = pdf_load_object(ctx, pdf, num);
-      if (!pdf_obj_num_is_stream(ctx, pdf, num) || !pdf_is_jpx_image(ctx, object.ptr)) return;
-      stm.ptr = pdf_open_stream_number(ctx, pdf, num);
+      object.ptr = pdf_load_object(ctx, pdf.ptr, num);
+      if (!pdf_obj_num_is_stream(ctx, pdf.ptr, num) || !pdf_is_jpx_image(ctx, object.ptr)) return;
+      stm.ptr = pdf_open_stream_number(ctx, pdf.ptr, num);
       size = jpxSize(ctx, stm.ptr);
     });
     if (size && (!largest || size->width * size->height > largest->width * largest->height)) largest = size;
@@ -251,7 +271,7 @@ Document open(std::span<const std::uint8_t> data) {
   // leaks objects when a repair interrupts it), so the limit also bounds that
   // walk to a few hundred entries a page.
   if (pages > maxPages) throw EngineFailure(EngineError::tooManyPages, LimitDetail{0, 0, pages, maxPages});
-  if (const std::optional<PictureSize> jpx = largestJpx(ctx, pdf); jpx && jpx->width * jpx->height > maxJpxPixels)
+  if (const std::optional<PictureSize> jpx = largestJpx(data); jpx && jpx->width * jpx->height > maxJpxPixels)
     throw EngineFailure(EngineError::tooLarge, LimitDetail{jpx->width, jpx->height, 0, maxJpxPixels});
   impl->pages = pages;
   return Document(std::move(impl));
