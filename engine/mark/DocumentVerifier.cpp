@@ -10,6 +10,7 @@
 #include "quorvenda/mark/InvisibleMark.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace quorvenda {
@@ -56,11 +57,21 @@ private:
   std::vector<std::pair<MarkPayload, std::vector<int>>> found_;
 };
 
-/// The decoded candidate JPEG of a page, or nothing (none, or damaged: the
-/// page is rendered instead).
-std::optional<Bitmap> embeddedJPEG(const Pdf::Document& document, int pageIndex) {
-  const auto jpeg = PDFImageStreams::candidateJPEG(document.context(), document.pdf(), pageIndex);
+/// What the plain read found in each page image already read, by object:
+/// pages may share one image, which is then decoded once, not once a page.
+using ReadImages = std::map<int, std::optional<MarkPayload>>;
+
+/// The decoded candidate JPEG of a page, or nothing (none, damaged, or read
+/// before, whose reading goes to earlier: the page is rendered instead).
+std::optional<Bitmap> embeddedJPEG(const Pdf::Document& document, int pageIndex, const ReadImages& read,
+                                   int& object, std::optional<std::optional<MarkPayload>>& earlier) {
+  object = 0;
+  const auto jpeg = PDFImageStreams::candidateJPEG(document.context(), document.pdf(), pageIndex, &object);
   if (!jpeg) return std::nullopt;
+  if (const auto it = read.find(object); object > 0 && it != read.end()) {
+    earlier = it->second;
+    return std::nullopt;
+  }
   try {
     return decodeStored(*jpeg);
   } catch (const EngineFailure&) {
@@ -82,13 +93,22 @@ VerificationResult verifyPDF(std::span<const std::uint8_t> data, std::int64_t to
   const Pdf::Document document = Pdf::open(data);
   const int n = document.pageCount();
   Findings findings;
+  ReadImages read;
   int searched = 0;
   for (int i = 0; i < n; ++i) {
     if (stopToken.stop_requested()) throw Cancelled();
     if (progress) progress(i, n);
-    const std::optional<Bitmap> embedded = embeddedJPEG(document, i);
+    int object = 0;
+    std::optional<std::optional<MarkPayload>> earlier;
+    const std::optional<Bitmap> embedded = embeddedJPEG(document, i, read, object, earlier);
+    if (earlier && *earlier) {
+      findings.record(**earlier, i);
+      continue;
+    }
     if (embedded) {
-      if (const auto payload = InvisibleMark::read(*embedded, today)) {
+      const auto payload = InvisibleMark::read(*embedded, today);
+      if (object > 0) read.emplace(object, payload);
+      if (payload) {
         findings.record(*payload, i);
         continue;
       }

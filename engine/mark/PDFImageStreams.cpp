@@ -88,7 +88,8 @@ bool isDCT(fz_context* ctx, pdf_obj* stream) {
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> candidateJPEG(fz_context* ctx, pdf_document* doc, int pageIndex) {
+std::optional<std::vector<std::uint8_t>> candidateJPEG(fz_context* ctx, pdf_document* doc, int pageIndex,
+                                                       int* objectNumber) {
   if (!ctx || !doc) return std::nullopt;
 
   pdf_obj* resources = nullptr;
@@ -122,6 +123,7 @@ std::optional<std::vector<std::uint8_t>> candidateJPEG(fz_context* ctx, pdf_docu
     std::optional<std::vector<std::uint8_t>> result;
     if (size > 0) result.emplace(bytes, bytes + size);
     fz_drop_buffer(ctx, buffer);
+    if (result && objectNumber) MuPDF::attempt(ctx, [&] { *objectNumber = pdf_to_num(ctx, candidate.stream); });
     if (result) return result;
   }
   return std::nullopt;

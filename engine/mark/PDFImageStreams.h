@@ -23,7 +23,9 @@ inline constexpr std::int64_t maxPixels = 100'000'000;
 
 /// Raw DCTDecode bytes of the largest image XObject of page pageIndex (0-based)
 /// that is JPEG-encoded; nothing when the page has none or cannot be read.
+/// Its object number goes to objectNumber when given (pages may share one).
 /// Never throws; MuPDF errors count as "no candidate".
-std::optional<std::vector<std::uint8_t>> candidateJPEG(fz_context* ctx, pdf_document* doc, int pageIndex);
+std::optional<std::vector<std::uint8_t>> candidateJPEG(fz_context* ctx, pdf_document* doc, int pageIndex,
+                                                       int* objectNumber = nullptr);
 
 } // namespace quorvenda::PDFImageStreams

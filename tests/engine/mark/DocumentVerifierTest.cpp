@@ -95,6 +95,23 @@ TEST(DocumentVerifierTest, LowestPagePayloadWinsWithOnlyItsPages) {
   EXPECT_EQ(verifyPdf(bytes), VerificationResult::found(kPayloadB, {1, 3}, 4));
 }
 
+// A page image shared by pages is decoded and read once; the pages it gave
+// nothing on are still drawn and read, each with what else it shows.
+TEST(DocumentVerifierTest, APageImageSharedByPagesIsReadOnceAndEachPageStillDrawn) {
+  RawPdf pdf;
+  const int plain = pdf.addStream(RawPdf::jpegImage(700, 900), plainJPEG(700, 900));
+  const int marked = pdf.addStream(RawPdf::jpegImage(620, 877), markedJPEG(kPayloadA));
+  const std::string both = "<< /XObject << /Im0 " + RawPdf::ref(plain) + " /Im1 " + RawPdf::ref(marked) + " >> >>";
+  // Drawn pixel for pixel at 150 dpi; the largest JPEG of every page is the plain one.
+  const double pw = 620 / Pdf::dpiScale, ph = 877 / Pdf::dpiScale;
+  const Bytes bytes = pdf.withPages({
+      {pw, ph, both, drawImage("Im0", pw, ph)},
+      {pw, ph, both, drawImage("Im1", pw, ph)},
+      {pw, ph, both, drawImage("Im0", pw, ph)},
+  });
+  EXPECT_EQ(verifyPdf(bytes), VerificationResult::found(kPayloadA, {1}, 3));
+}
+
 TEST(DocumentVerifierTest, UnmarkedPdfReportsEveryPage) {
   ProgressLog log;
   const Bytes pdf = testing::makePdf({testing::textPage(), testing::textPage()});
