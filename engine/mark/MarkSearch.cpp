@@ -421,6 +421,7 @@ struct Candidate {
   double score = 0.0;
   std::uint64_t word = 0;
   std::array<double, wordBits> confidence{};
+  int source = 0; ///< of the grid's cells: 0 all of them, 1 the part that carries the pattern
 };
 
 // The word with its weakest bits flipped, cheapest subsets first; the first
@@ -458,15 +459,93 @@ std::size_t indexBound(const Plane& plane, const Grid& grid) {
   return static_cast<std::size_t>((rows + ry) * (cols + 2 * rx + 1));
 }
 
-// Scores every offset the crop reach allows on one grid; returns its best
-// few, scored on all cells. The code of cell i is table[i], whatever the
-// issued column count.
+// The part of the cells that carries the cell pattern, when the picture
+// holds more than the issued image: a border or a viewer's window around it
+// (a screenshot), or the corners a turn filled in. On marked pixels the
+// residuals take the chips' random signs at about the mark's amplitude,
+// even where the page is blank; on a plain border they are about zero, and
+// along its edge with the page they all lean one way. So a line of cells
+// counts as marked when its residuals spread (their median distance from
+// their median) as the mark's do. The part is cut one cell inside what
+// looks marked, so that the search reads it as a crop.
+std::optional<CellResiduals> markedPart(const CellResiduals& res) {
+  constexpr float markedSpread = 0.75f;
+  constexpr int run = 3;   // marked lines in a row that start or end the part
+  constexpr int least = 16; // cells on each axis, at least
+  constexpr std::size_t sampled = 256; // cells of a line looked at, about
+  const auto cols = static_cast<std::size_t>(res.cols), rows = static_cast<std::size_t>(res.rows);
+  std::vector<float> line;
+  const auto median = [&line] {
+    const auto middle = line.begin() + static_cast<std::ptrdiff_t>(line.size() / 2);
+    std::nth_element(line.begin(), middle, line.end());
+    return *middle;
+  };
+  const auto spread = [&] {
+    const float centre = median();
+    for (float& v : line) v = std::abs(v - centre);
+    return median();
+  };
+  // A few hundred cells of each line tell its spread well enough.
+  const std::size_t rowStep = std::max<std::size_t>(1, rows / sampled);
+  const std::size_t colStep = std::max<std::size_t>(1, cols / sampled);
+  std::vector<char> markedCol(cols), markedRow(rows);
+  for (std::size_t c = 0; c < cols; ++c) {
+    line.clear();
+    for (std::size_t r = 0; r < rows; r += rowStep) line.push_back(res.r[r * cols + c]);
+    markedCol[c] = spread() >= markedSpread;
+  }
+  for (std::size_t r = 0; r < rows; ++r) {
+    line.clear();
+    for (std::size_t c = 0; c < cols; c += colStep) line.push_back(res.r[r * cols + c]);
+    markedRow[r] = spread() >= markedSpread;
+  }
+  const auto extent = [](const std::vector<char>& marked) -> std::pair<int, int> {
+    const int n = static_cast<int>(marked.size());
+    const auto runAt = [&](int i, int step) {
+      for (int k = 0; k < run; ++k)
+        if (i + k * step < 0 || i + k * step >= n || !marked[static_cast<std::size_t>(i + k * step)]) return false;
+      return true;
+    };
+    int first = 0, last = n - 1;
+    while (first < n && !runAt(first, 1)) ++first;
+    while (last >= 0 && !runAt(last, -1)) --last;
+    return {first, last};
+  };
+  auto [c0, c1] = extent(markedCol);
+  auto [r0, r1] = extent(markedRow);
+  // Nothing before the pattern, nor a column after it (which would shift the
+  // numbering of every row), nor rows enough after it to matter: the search
+  // over crops covers the picture as it is.
+  if (c0 == 0 && r0 == 0 && c1 >= res.cols - 1 && r1 >= res.rows - 2) return std::nullopt;
+  c0 += c0 > 0, r0 += r0 > 0;
+  c1 -= c1 < res.cols - 1, r1 -= r1 < res.rows - 1;
+  if (c1 - c0 + 1 < least || r1 - r0 + 1 < least) return std::nullopt;
+  CellResiduals part;
+  part.cols = c1 - c0 + 1;
+  part.rows = r1 - r0 + 1;
+  part.r.reserve(static_cast<std::size_t>(part.cols) * static_cast<std::size_t>(part.rows));
+  for (int r = r0; r <= r1; ++r) {
+    const auto from = res.r.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r) * cols) + c0;
+    part.r.insert(part.r.end(), from, from + part.cols);
+  }
+  return part;
+}
+
+// Scores every offset the crop reach allows on one grid, over all its cells
+// and over the part that carries the pattern (when that is less); returns
+// its best few, scored on all cells of theirs. Both are ranked together from
+// the quick look on, so that the part costs only its quick look. The code of
+// cell i is table[i], whatever the issued column count.
 std::vector<Candidate> scoreGrid(const Plane& plane, const Grid& grid, const std::vector<std::uint8_t>& table) {
-  const CellResiduals res = residualsOf(plane, grid);
-  if (res.cols < 2) return {};
+  const CellResiduals whole = residualsOf(plane, grid);
+  if (whole.cols < 2) return {};
+  const std::optional<CellResiduals> part = markedPart(whole);
+  const CellResiduals* const sources[] = {&whole, part ? &*part : nullptr};
   const int reachX = cropReach, reachY = cropReach;
-  const std::size_t cells = static_cast<std::size_t>(res.cols) * static_cast<std::size_t>(res.rows);
-  const auto stepFor = [&](std::size_t budget) { return static_cast<int>(std::max<std::size_t>(1, cells / budget)); };
+  const auto stepFor = [&](const CellResiduals& res, std::size_t budget) {
+    const std::size_t cells = static_cast<std::size_t>(res.cols) * static_cast<std::size_t>(res.rows);
+    return static_cast<int>(std::max<std::size_t>(1, cells / budget));
+  };
   const auto best = [](std::vector<Candidate>& list, int count) {
     const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(count), list.size());
     std::partial_sort(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(keep), list.end(),
@@ -474,21 +553,29 @@ std::vector<Candidate> scoreGrid(const Plane& plane, const Grid& grid, const std
     list.resize(keep);
   };
   std::vector<Candidate> list;
-  const int quickStep = stepFor(quickCells);
-  for (int cutCols = 0; cutCols <= reachX; ++cutCols)
-    for (int cutRight = 0; cutRight <= reachX; ++cutRight)
-      for (int cutRows = 0; cutRows <= reachY; ++cutRows) {
-        const Offset o{cutCols, cutRows, res.cols + cutCols + cutRight};
-        list.push_back({grid, o, correlate(res, table, o, quickStep).score(), 0});
-      }
-  best(list, offsetsAfterQuick);
-  const int middleStep = stepFor(middleCells);
-  if (middleStep > 1) {
-    for (Candidate& c : list) c.score = correlate(res, table, c.offset, middleStep).score();
-    best(list, offsetsPerGrid);
+  for (int source = 0; source < 2; ++source) {
+    if (!sources[source]) continue;
+    const CellResiduals& res = *sources[source];
+    const int quickStep = stepFor(res, quickCells);
+    for (int cutCols = 0; cutCols <= reachX; ++cutCols)
+      for (int cutRight = 0; cutRight <= reachX; ++cutRight)
+        for (int cutRows = 0; cutRows <= reachY; ++cutRows) {
+          const Offset o{cutCols, cutRows, res.cols + cutCols + cutRight};
+          list.push_back({grid, o, correlate(res, table, o, quickStep).score(), 0, {}, source});
+        }
   }
+  best(list, offsetsAfterQuick);
+  bool sampled = false;
   for (Candidate& c : list) {
-    const Correlation full = correlate(res, table, c.offset, 1);
+    const CellResiduals& res = *sources[c.source];
+    const int middleStep = stepFor(res, middleCells);
+    if (middleStep == 1) continue;
+    c.score = correlate(res, table, c.offset, middleStep).score();
+    sampled = true;
+  }
+  if (sampled) best(list, offsetsPerGrid);
+  for (Candidate& c : list) {
+    const Correlation full = correlate(*sources[c.source], table, c.offset, 1);
     c.score = full.score();
     c.word = full.word();
     c.confidence = full.confidence();

@@ -48,6 +48,30 @@ Bitmap cropped(const Bitmap& image, int left, int top, int right, int bottom) {
   return out;
 }
 
+/// The image on a larger canvas of flat grey, as a border or a viewer's
+/// window puts it; with the canvas's top band showing other content (a
+/// toolbar's icons and labels) when toolbar is set.
+Bitmap framed(const Bitmap& image, int left, int top, int right, int bottom, std::uint8_t grey, bool toolbar = false) {
+  const int width = image.width() + left + right, height = image.height() + top + bottom;
+  Bitmap out = testing::greyBitmap(width, height, grey);
+  if (toolbar) {
+    const Bitmap labels = testing::documentPage(width, std::max(top, 1), 21);
+    for (int y = 0; y < std::min(top, labels.height()) / 2; ++y) std::copy_n(labels.row(y), width, out.mutableRow(y));
+  }
+  for (int y = 0; y < image.height(); ++y) std::copy_n(image.row(y), image.width(), out.mutableRow(y + top) + left);
+  return out;
+}
+
+/// Turned about its centre on a canvas grown to hold all of it, the corners
+/// white, as image editors turn a picture.
+Bitmap turnedOnGrownCanvas(const Bitmap& image, double degrees) {
+  const double t = degrees * M_PI / 180.0;
+  const int width = static_cast<int>(std::ceil(image.width() * std::cos(t) + image.height() * std::abs(std::sin(t))));
+  const int height = static_cast<int>(std::ceil(image.width() * std::abs(std::sin(t)) + image.height() * std::cos(t)));
+  const int left = (width - image.width()) / 2, top = (height - image.height()) / 2;
+  return rotated(framed(image, left, top, width - image.width() - left, height - image.height() - top, 255), degrees);
+}
+
 /// What a messenger does to a picture: longest side down to 1600 pixels, then JPEG at quality 70.
 Bitmap messenger(const Bitmap& image) {
   const double factor = 1600.0 / std::max(image.width(), image.height());
@@ -154,6 +178,22 @@ TEST(MarkSearch, FindsTurnedMarks) {
   expectFound(attacks, markedPage(), markedPhoto());
 }
 
+// Content moved right or down: a border, a screenshot of a viewer's window,
+// a turn on a canvas grown to hold it.
+TEST(MarkSearch, FindsMarksInsideALargerPicture) {
+  const std::vector<Attack> attacks = {
+      {"white border of 6 pixels", [](const Bitmap& b) { return framed(b, 6, 6, 6, 6, 255); }},
+      {"grey border left and top", [](const Bitmap& b) { return framed(b, 41, 23, 0, 0, 208); }},
+      {"columns added on the right", [](const Bitmap& b) { return framed(b, 0, 0, 8, 0, 255); }},
+      {"a viewer's window, then JPEG q80",
+       [](const Bitmap& b) { return testing::jpegRoundTrip(framed(b, 181, 83, 37, 23, 232, true), 80); }},
+      {"turned 1 degree on a grown canvas", [](const Bitmap& b) { return turnedOnGrownCanvas(b, 1.0); }},
+      {"turned -2 degrees on a grown canvas, then JPEG q80",
+       [](const Bitmap& b) { return testing::jpegRoundTrip(turnedOnGrownCanvas(b, -2.0), 80); }},
+  };
+  expectFound(attacks, markedPage(), markedPhoto());
+}
+
 TEST(MarkSearch, FindsViewerRendersOfAnOutputPdf) {
   for (const double dpi : {72.0, 100.0, 200.0}) {
     SCOPED_TRACE(dpi);
@@ -191,6 +231,9 @@ TEST(MarkSearch, UnmarkedImagesNeverRead) {
       {"photo scaled 50 %", scaledBy(photo, 0.5)},
       {"photo messenger", messenger(scaledBy(photo, 3.0))},
       {"page turned 1 degree", rotated(page, 1.0)},
+      {"page in a grey frame", framed(page, 40, 60, 20, 10, 208, true)},
+      {"page turned on a grown canvas", turnedOnGrownCanvas(page, 1.5)},
+      {"photo in a white frame", framed(photo, 12, 8, 12, 8, 255)},
       {"photo turned -2 degrees", rotated(photo, -2.0)},
       {"noise", testing::noiseBitmap(500, 400, 13)},
       {"noise JPEG q50", testing::jpegRoundTrip(testing::noiseBitmap(300, 500, 14), 50)},
