@@ -12,6 +12,9 @@
 #include <QDateTime>
 #include <QKeySequence>
 #include <QMimeDatabase>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace quorvenda {
 
@@ -73,6 +76,43 @@ QString L10n::modeHelp(int mode) const { return quorvenda::modeHelp(modeOf(mode)
 int L10n::characterCount(const QString& text) const {
   // The service's count, so the counter agrees with the cut whatever Qt's own tables say.
   return static_cast<int>(Issuing::characterCount(text.toStdString()));
+}
+
+QVariantMap L10n::baseTextOverflow(const QString& previous, const QString& edited, int cursor) const {
+  // The inserted part lies between what both texts share at the start and at the end; of two
+  // equally good readings (one more "x" typed among x's), the one that ends at the caret.
+  const qsizetype size = edited.size();
+  const qsizetype shared = std::min(size, previous.size());
+  const qsizetype caret = std::clamp<qsizetype>(cursor, 0, size);
+  qsizetype suffix = 0;
+  while (suffix < shared && suffix < size - caret &&
+         edited[size - 1 - suffix] == previous[previous.size() - 1 - suffix])
+    ++suffix;
+  qsizetype prefix = 0;
+  while (prefix < shared - suffix && edited[prefix] == previous[prefix])
+    ++prefix;
+  const qsizetype end = size - suffix;
+  const auto kept = [&](qsizetype length) {
+    const std::string text = (edited.left(prefix + length) + edited.mid(end)).toStdString();
+    return Issuing::cutText(text) == text;
+  };
+  const auto overflow = [](qsizetype start, qsizetype stop) {
+    return QVariantMap{{QStringLiteral("start"), static_cast<int>(start)},
+                       {QStringLiteral("end"), static_cast<int>(stop)}};
+  };
+  if (kept(end - prefix))
+    return overflow(end, end);
+  // Whole characters of the insertion, as many as the cut keeps: the longest fitting prefix.
+  QList<qsizetype> bounds{0};
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, edited.mid(prefix, end - prefix));
+  for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+    bounds << at;
+  qsizetype low = 0, high = bounds.size() - 1; // bounds[low] fits, bounds[high] does not
+  while (high - low > 1) {
+    const qsizetype middle = (low + high) / 2;
+    (kept(bounds[middle]) ? low : high) = middle;
+  }
+  return overflow(prefix + bounds[low], end);
 }
 
 QColor L10n::colorOfHex(const QString& hex) const {

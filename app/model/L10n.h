@@ -48,6 +48,10 @@ public:
   Q_INVOKABLE QString modeHelp(int mode) const;
   /// User-perceived characters.
   Q_INVOKABLE int characterCount(const QString& text) const;
+  /// What an edit of the base text (previous to edited, caret after what it put in) brings in
+  /// beyond what the cut keeps: {start, end} in edited, the end of the inserted part that the
+  /// text has no room for; start equals end when all of it stays.
+  Q_INVOKABLE QVariantMap baseTextOverflow(const QString& previous, const QString& edited, int cursor) const;
   /// The colour of a hex text; black when it cannot be read.
   Q_INVOKABLE QColor colorOfHex(const QString& hex) const;
   /// "#rrggbb" of a colour converted to sRGB.

@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
+import Quorvenda.Model
 import Quorvenda.UI
 
 // A multi-line text field in a rounded border, from minLines to maxLines tall.
 // Its texts are watermark texts, where a tab character has no place: Tab and
 // Shift+Tab (also with Ctrl) move the focus on, and tabs that arrive by paste or
-// drop become spaces. edited(text) reports the text once it is clean.
+// drop become spaces. With cutAsBaseText, an edit keeps only as much of what it
+// brings in as the base text has room for, and the caret stays after that: the
+// model never has to cut the text and hand it back, which would put the caret at
+// the start. edited(text) reports the text once it is clean.
 TextArea {
     id: area
     property int minLines: 1
     property int maxLines: 4
+    property bool cutAsBaseText: false
     property bool cleaning: false
+    property string previousText
     signal edited(string text)
 
     implicitHeight: Math.min(Math.max(contentHeight, minLines * metrics.lineSpacing),
@@ -43,19 +49,28 @@ TextArea {
             next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
         event.accepted = true
     }
+    Component.onCompleted: previousText = text
     onTextChanged: {
         if (cleaning)
             return
+        // Edited in place, so that a binding of text stays in force.
+        cleaning = true
         if (text.indexOf("\t") >= 0) {
-            // Edited in place, so that a binding of text stays in force.
-            cleaning = true
             const position = cursorPosition
             const clean = text.replace(/\t/g, " ")
             remove(0, length)
             insert(0, clean)
             cursorPosition = Math.min(position, length)
-            cleaning = false
         }
+        if (cutAsBaseText) {
+            const overflow = L10n.baseTextOverflow(previousText, text, cursorPosition)
+            if (overflow.end > overflow.start) {
+                remove(overflow.start, overflow.end)
+                cursorPosition = overflow.start
+            }
+        }
+        cleaning = false
+        previousText = text
         edited(text)
     }
 }

@@ -39,6 +39,7 @@ ColumnLayout {
             Layout.fillWidth: true
             minLines: 2
             maxLines: 4
+            cutAsBaseText: true
             text: step.settings.baseText
             placeholderText: L10n.localized("text.placeholder")
             Accessible.name: L10n.localized("step2.title")

@@ -7,6 +7,7 @@
 #include "shell/QuorvendaApp.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 
 using namespace quorvenda;
@@ -18,6 +19,12 @@ QQuickItem* focused(const WindowFixture& w) { return w.window->activeFocusItem()
 bool hasFocus(const WindowFixture& w, const QString& name) {
   const QQuickItem* it = w.item(name);
   return it && it->hasActiveFocus();
+}
+/// Types the text character by character, as keys that bring that text.
+void type(QWindow* window, const QString& text) {
+  for (QChar c : text)
+    QTest::sendKeyEvent(QTest::Click, window, c.isLetter() ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
+                        QString(c), Qt::NoModifier);
 }
 bool ringShown(QQuickItem* control) {
   for (QQuickItem* ring : control->findChildren<QQuickItem*>(QStringLiteral("focusRing")))
@@ -77,6 +84,48 @@ private slots:
     // The field still follows the model.
     w.model->settings()->setBaseText(QStringLiteral("For the landlord"));
     QTRY_COMPARE(field->property("text").toString(), QStringLiteral("For the landlord"));
+  }
+
+  void atTheLimitTheTextAndTheCaretStay() {
+    WindowFixture w;
+    QVERIFY(w.active());
+    QQuickItem* field = w.item("textField");
+    const QString x120(120, u'x');
+    const QString long200(200, u'y');
+    struct Case {
+      const char* name;
+      QString start;
+      int caret;
+      bool selectAll;
+      QString typed;  ///< typed key by key
+      QString pasted; ///< or pasted at once
+      QString text;
+      int caretAfter;
+    } const cases[] = {
+        {"typing at the end", x120, 120, false, "HELLO", {}, x120, 120},
+        {"typing in the middle", x120, 10, false, "ab", {}, x120, 10},
+        {"a combining mark joins the last character", QString(119, u'x') + u'e', 120, false,
+         QStringLiteral("\u0301"), {}, QString(119, u'x') + QStringLiteral("e\u0301"), 121},
+        {"a paste keeps what fits", "abc", 1, false, {}, long200, u'a' + QString(117, u'y') + "bc", 118},
+        {"a paste over everything keeps its start", "abc", 3, true, {}, long200, QString(120, u'y'), 120},
+    };
+    for (const Case& c : cases) {
+      w.model->settings()->setBaseText(c.start);
+      QTRY_COMPARE(field->property("text").toString(), c.start);
+      field->forceActiveFocus(Qt::MouseFocusReason);
+      field->setProperty("cursorPosition", c.caret);
+      if (c.selectAll)
+        QTest::keyClick(w.window, Qt::Key_A, Qt::ControlModifier);
+      if (!c.pasted.isEmpty()) {
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(w.window, Qt::Key_V, Qt::ControlModifier);
+      }
+      type(w.window, c.typed);
+      QCOMPARE(field->property("text").toString(), c.text);
+      QVERIFY2(field->property("cursorPosition").toInt() == c.caretAfter, c.name);
+      QCOMPARE(w.model->settings()->baseText(), c.text);
+      QCOMPARE(w.text("textCounter"), QStringLiteral("120/120"));
+    }
   }
 
   void documentRowsAreReachedAndChosenWithKeys() {
