@@ -20,6 +20,11 @@ bool hasFocus(const WindowFixture& w, const QString& name) {
   const QQuickItem* it = w.item(name);
   return it && it->hasActiveFocus();
 }
+/// The text area inside a framed text field.
+QQuickItem* areaOf(const WindowFixture& w, const QString& name) {
+  const QQuickItem* field = w.item(name);
+  return field ? field->property("area").value<QQuickItem*>() : nullptr;
+}
 /// Types the text character by character, as keys that bring that text.
 void type(QWindow* window, const QString& text) {
   for (QChar c : text)
@@ -78,7 +83,8 @@ private slots:
     WindowFixture w;
     QVERIFY(w.shown());
     QQuickItem* field = w.item("textField");
-    QVERIFY(QMetaObject::invokeMethod(field, "insert", Q_ARG(int, 3), Q_ARG(QString, QStringLiteral("\tpaid\t"))));
+    QVERIFY(QMetaObject::invokeMethod(areaOf(w, "textField"), "insert", Q_ARG(int, 3),
+                                      Q_ARG(QString, QStringLiteral("\tpaid\t"))));
     QTRY_COMPARE(w.model->settings()->baseText(), QStringLiteral("For paid  my bank only"));
     QCOMPARE(field->property("text").toString(), QStringLiteral("For paid  my bank only"));
     // The field still follows the model.
@@ -113,7 +119,7 @@ private slots:
       w.model->settings()->setBaseText(c.start);
       QTRY_COMPARE(field->property("text").toString(), c.start);
       field->forceActiveFocus(Qt::MouseFocusReason);
-      field->setProperty("cursorPosition", c.caret);
+      areaOf(w, "textField")->setProperty("cursorPosition", c.caret);
       if (c.selectAll)
         QTest::keyClick(w.window, Qt::Key_A, Qt::ControlModifier);
       if (!c.pasted.isEmpty()) {
@@ -122,10 +128,58 @@ private slots:
       }
       type(w.window, c.typed);
       QCOMPARE(field->property("text").toString(), c.text);
-      QVERIFY2(field->property("cursorPosition").toInt() == c.caretAfter, c.name);
+      QVERIFY2(areaOf(w, "textField")->property("cursorPosition").toInt() == c.caretAfter, c.name);
       QCOMPARE(w.model->settings()->baseText(), c.text);
       QCOMPARE(w.text("textCounter"), QStringLiteral("120/120"));
     }
+  }
+
+  void theCaretStaysInViewAsTheTextGrows() {
+    WindowFixture w;
+    QVERIFY(w.active());
+    QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf"), w.file("b.png")})); // the field below the fold
+    QVERIFY(w.settled());
+    w.model->settings()->setBaseText(QString());
+    QQuickItem* field = w.item("textField");
+    QQuickItem* area = areaOf(w, "textField");
+    QQuickItem* pane = w.item("leftPane");
+    field->forceActiveFocus(Qt::TabFocusReason);
+    QQuickItem* paneView = pane->property("contentItem").value<QQuickItem*>();
+    const auto caretShown = [&] {
+      const QRectF caret = area->mapRectToScene(area->property("cursorRectangle").toRectF());
+      const QRectF inField = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+      const QRectF inPane = pane->mapRectToScene(QRectF(0, 0, pane->width(), pane->height()));
+      return inField.contains(caret) && inPane.contains(caret);
+    };
+    // The field at the very bottom of the pane.
+    const qreal below = field->mapToItem(pane, QPointF(0, field->height())).y() - pane->height();
+    paneView->setProperty("contentY", paneView->property("contentY").toReal() + below);
+    QVERIFY(qAbs(field->mapToItem(pane, QPointF(0, field->height())).y() - pane->height()) < 1);
+    const char* const lines[] = {"one", "two", "three", "four", "five", "six"};
+    for (const char* line : lines) {
+      if (line != lines[0])
+        QTest::keyClick(w.window, Qt::Key_Return);
+      type(w.window, QString::fromLatin1(line));
+      w.settleLayout();
+      QTRY_VERIFY2(caretShown(), line);
+    }
+    QCOMPARE(w.model->settings()->baseText(), QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix"));
+    QVERIFY(field->height() < area->height()); // four lines tall, six lines of text
+
+    // Back at the start, the wheel over the field scrolls the field, not the pane.
+    QTest::keyClick(w.window, Qt::Key_Home, Qt::ControlModifier);
+    QTRY_VERIFY(caretShown());
+    QQuickItem* fieldView = field->property("contentItem").value<QQuickItem*>();
+    const auto fieldScroll = [&] { return fieldView->property("contentY").toReal(); };
+    const auto paneScroll = [&] { return paneView->property("contentY").toReal(); };
+    QCOMPARE(fieldScroll(), 0.0);
+    const qreal paneBefore = paneScroll();
+    const QPointF over = field->mapToScene(QPointF(field->width() / 2, field->height() / 2));
+    QWheelEvent wheel(over, w.window->mapToGlobal(over), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(w.window, &wheel);
+    QTRY_VERIFY(fieldScroll() > 0);
+    QCOMPARE(paneScroll(), paneBefore);
   }
 
   void documentRowsAreReachedAndChosenWithKeys() {
