@@ -15,6 +15,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <span>
 
 namespace quorvenda {
 
@@ -164,22 +165,38 @@ QVariantList L10n::suggestions() {
   return list;
 }
 
-QStringList L10n::acceptedNameFilters() {
-  // The globs the system knows for the accepted types, and the extensions the engine recognises;
-  // both cases, since the dialogs match names case-sensitively.
+namespace {
+using Names = std::span<const std::string_view>;
+
+// The globs the system knows for the types, and the extensions the engine recognises; both
+// cases, since the dialogs match names case-sensitively. One filter, named by the key.
+QString nameFilter(const char* key, std::initializer_list<Names> typeLists,
+                   std::initializer_list<Names> extensionLists) {
   QStringList globs;
   const QMimeDatabase mimes;
-  for (std::string_view type : FileRules::acceptedTypes)
-    for (const QString& glob : mimes.mimeTypeForName(raw(type)).globPatterns())
-      if (!globs.contains(glob.toLower()))
-        globs << glob.toLower();
-  for (std::string_view extension : FileRules::acceptedExtensions)
-    if (const QString glob = QStringLiteral("*.") + raw(extension); !globs.contains(glob))
-      globs << glob;
+  for (Names types : typeLists)
+    for (std::string_view type : types)
+      for (const QString& glob : mimes.mimeTypeForName(raw(type)).globPatterns())
+        if (!globs.contains(glob.toLower()))
+          globs << glob.toLower();
+  for (Names extensions : extensionLists)
+    for (std::string_view extension : extensions)
+      if (const QString glob = QStringLiteral("*.") + raw(extension); !globs.contains(glob))
+        globs << glob;
   QStringList patterns;
   for (const QString& glob : std::as_const(globs))
     patterns << glob << glob.toUpper();
-  return {QStringLiteral("%1 (%2)").arg(quorvenda::localized("formats"), patterns.join(u' '))};
+  return QStringLiteral("%1 (%2)").arg(quorvenda::localized(key), patterns.join(u' '));
+}
+} // namespace
+
+QStringList L10n::acceptedNameFilters() {
+  return {nameFilter(trKey("formats"), {FileRules::acceptedTypes}, {FileRules::acceptedExtensions})};
+}
+
+QStringList L10n::verifyNameFilters() {
+  return {nameFilter(trKey("verify.formats"), {FileRules::acceptedTypes, FileRules::verifyOnlyTypes},
+                     {FileRules::acceptedExtensions, FileRules::verifyOnlyExtensions})};
 }
 
 QString L10n::shortcutText(const QVariant& shortcut) const {

@@ -66,6 +66,8 @@ public:
   static QVariantList presetColors();
   static QVariantList suggestions();
   static QStringList acceptedNameFilters();
+  /// The same of what verify reads: the accepted types, WebP and AVIF.
+  static QStringList verifyNameFilters();
   static int maxFiles();
   static int maxTextLength();
   static QString maxFileSizeText();

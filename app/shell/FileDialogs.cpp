@@ -23,6 +23,9 @@ struct KindFilter {
 // The names users know the formats by (the badges say "JPG"; dialogs name the format).
 constexpr KindFilter kindFilters[] = {
     {DocumentKind::pdf, "PDF"}, {DocumentKind::jpeg, "JPEG"}, {DocumentKind::png, "PNG"}, {DocumentKind::heic, "HEIC"}};
+// The images only verify reads, in the order of FileRules::verifyOnlyExtensions.
+constexpr const char* verifyOnlyLabels[] = {"WebP", "AVIF"};
+static_assert(std::size(verifyOnlyLabels) == FileRules::verifyOnlyExtensions.size());
 
 QString patternsOf(DocumentKind kind) {
   QStringList patterns;
@@ -59,6 +62,18 @@ QStringList FileDialogs::openFilters() {
   QStringList filters = L10n::acceptedNameFilters();
   for (const KindFilter& filter : kindFilters)
     filters << QStringLiteral("%1 (%2)").arg(QLatin1String(filter.label), patternsOf(filter.kind));
+  return filters;
+}
+
+QStringList FileDialogs::verifyFilters() {
+  QStringList filters = L10n::verifyNameFilters();
+  for (const KindFilter& filter : kindFilters)
+    filters << QStringLiteral("%1 (%2)").arg(QLatin1String(filter.label), patternsOf(filter.kind));
+  for (std::size_t i = 0; i < std::size(verifyOnlyLabels); ++i) {
+    const std::string_view extension = FileRules::verifyOnlyExtensions[i];
+    const QString glob = QStringLiteral("*.") + QString::fromLatin1(extension.data(), qsizetype(extension.size()));
+    filters << QStringLiteral("%1 (%2 %3)").arg(QLatin1String(verifyOnlyLabels[i]), glob, glob.toUpper());
+  }
   return filters;
 }
 
@@ -145,7 +160,7 @@ void FileDialogs::openForVerify() {
     return;
   QFileDialog* dialog = makeDialog(localized("verify.drop.choose"));
   dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setNameFilters(openFilters());
+  dialog->setNameFilters(verifyFilters());
   connect(dialog, &QDialog::accepted, this, [this, dialog] {
     const QUrl url = dialog->selectedUrls().value(0);
     remember(url, false);

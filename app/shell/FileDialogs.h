@@ -41,6 +41,8 @@ public:
   static QString saveFilter(const QString& mimeType);
   /// The accepted kinds all together, then one by one.
   static QStringList openFilters();
+  /// What verify reads all together, then one by one: the accepted kinds, WebP, AVIF.
+  static QStringList verifyFilters();
 
 private:
   QFileDialog* makeDialog(const QString& title);

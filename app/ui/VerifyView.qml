@@ -55,7 +55,7 @@ ScrollView {
                 Layout.fillWidth: true
                 iconName: "doc.viewfinder"
                 text: L10n.localized("verify.drop.text")
-                hint: L10n.localized("verify.drop.hint", { formats: L10n.localized("formats") })
+                hint: L10n.localized("verify.drop.hint", { formats: L10n.localized("verify.formats") })
                 buttonText: L10n.localized("verify.drop.choose")
                 accessibleName: L10n.localized("verify.dropA11y")
                 acceptDrop: urls => view.verification.handleDrop(urls)

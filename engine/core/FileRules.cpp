@@ -101,7 +101,10 @@ std::optional<DocumentKind> detectVerifyKind(std::string_view fileName, std::opt
   std::string type = contentType ? lower(Unicode::trimSpacesAndTabs(*contentType)) : std::string();
   if (const auto semicolon = type.find(';'); semicolon != std::string::npos)
     type = Unicode::trimSpacesAndTabs(type.substr(0, semicolon));
-  if (ext == "webp" || ext == "avif" || type == "image/webp" || type == "image/avif") return DocumentKind::png;
+  const auto listed = [](const auto& list, std::string_view value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+  };
+  if (listed(verifyOnlyExtensions, ext) || listed(verifyOnlyTypes, type)) return DocumentKind::png;
   return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -207,6 +208,27 @@ private slots:
     QFileDialog* dialog = dialogOf(w);
     QVERIFY(dialog);
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+
+    // It lists what verify reads, WebP and AVIF too, under its first filter; not what it refuses.
+    QCOMPARE(dialog->nameFilters(), FileDialogs::verifyFilters());
+    QVERIFY(dialog->nameFilters().contains(QStringLiteral("WebP (*.webp *.WEBP)")));
+    QVERIFY(dialog->nameFilters().contains(QStringLiteral("AVIF (*.avif *.AVIF)")));
+    w.file("chat.webp");
+    w.file("Screenshot.AVIF");
+    w.file("notes.txt");
+    dialog->setDirectory(w.dir.path());
+    auto* listing = dialog->findChild<QFileSystemModel*>();
+    QVERIFY(listing);
+    const auto listed = [&] {
+      QStringList names;
+      const QModelIndex folder = listing->index(w.dir.path());
+      for (int row = 0; row < listing->rowCount(folder); ++row)
+        names << listing->index(row, 0, folder).data().toString();
+      names.sort();
+      return names;
+    };
+    QTRY_COMPARE(listed(), (QStringList{"Screenshot.AVIF", "chat.webp", "plain.png"}));
+    QVERIFY(w.item("verifyDropZone")->property("hint").toString().contains(QStringLiteral("WebP, AVIF")));
     typeAndEnter(dialog, file.toLocalFile());
     QTRY_VERIFY(w.isShown("notFoundCard"));
     QVERIFY(!w.model->verification()->isImporterPresented());

@@ -23,6 +23,11 @@ inline constexpr std::array<std::string_view, 5> acceptedTypes = {
 inline constexpr std::array<std::string_view, 9> acceptedExtensions = {
     "pdf", "jpg", "jpeg", "jpe", "jfif", "png", "heic", "heif", "hif"};
 
+/// The images only verify reads (see detectVerifyKind): WebP, AVIF, in this order.
+inline constexpr std::array<std::string_view, 2> verifyOnlyTypes = {"image/webp", "image/avif"};
+/// Their file-name extensions, lower case.
+inline constexpr std::array<std::string_view, 2> verifyOnlyExtensions = {"webp", "avif"};
+
 enum class SizeUnit { bytes, kilobytes, megabytes };
 
 struct SizeParts {
