@@ -75,6 +75,9 @@ ApplicationWindow {
         }
     }
 
+    // Return and Enter press the focused button, as Space does.
+    ButtonKeys { window: window }
+
     ContentView {
         anchors.fill: parent
         model: window.model

@@ -213,6 +213,73 @@ private slots:
     QTRY_COMPARE(w.documentNames(), (QStringList{"b.png", "c.jpg"}));
   }
 
+  void returnAndEnterPressTheFocusedButton() {
+    WindowFixture w({960, 1400});
+    QVERIFY(w.active());
+    QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf"), w.file("b.png"), w.file("bad.txt", "text")}));
+    QVERIFY(w.settled());
+    const auto press = [&](const char* name, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+      QQuickItem* button = w.item(QString::fromLatin1(name));
+      if (!button)
+        return false;
+      button->forceActiveFocus(Qt::TabFocusReason);
+      if (!button->hasActiveFocus())
+        return false;
+      QTest::keyClick(w.window, key, key == Qt::Key_Enter ? modifiers | Qt::KeypadModifier : modifiers);
+      return true;
+    };
+
+    struct Case {
+      const char* button;
+      Qt::Key key;
+      std::function<bool()> pressed;
+    } const cases[] = {
+        {"suggestion_rental", Qt::Key_Return,
+         [&] { return w.model->settings()->baseText() == localized("suggestions.rental.text"); }},
+        {"segment_legible", Qt::Key_Enter, [&] { return w.model->settings()->mode() == ProtectionMode::legible; }},
+        {"hideRejectedButton", Qt::Key_Return, [&] { return w.model->rejected()->count() == 0; }},
+        {"removeButton", Qt::Key_Enter, [&] { return w.documentNames() == QStringList{"b.png"}; }},
+    };
+    for (const Case& c : cases) {
+      QVERIFY2(!c.pressed(), c.button);
+      QVERIFY2(press(c.button, c.key), c.button);
+      QTRY_VERIFY2(c.pressed(), c.button);
+    }
+
+    QVERIFY(press("processButton", Qt::Key_Enter));
+    QTRY_COMPARE(w.model->run()->phase(), Phase::Done);
+    QTRY_VERIFY(w.isShown("restartButton"));
+    QVERIFY(press("restartButton", Qt::Key_Return));
+    QTRY_COMPARE(w.model->run()->phase(), Phase::Editing);
+    QVERIFY(w.model->documents()->documents().isEmpty());
+
+    // Ctrl+Return still applies, whatever button has the focus, and presses none.
+    QVERIFY(w.drop("documentsDropZone", {w.file("c.pdf")}));
+    QVERIFY(w.settled());
+    QVERIFY(press("suggestion_job", Qt::Key_Return, Qt::ControlModifier));
+    QTRY_COMPARE(w.model->run()->phase(), Phase::Done);
+    QCOMPARE(w.model->settings()->baseText(), localized("suggestions.rental.text"));
+
+    // The verify section: the picker, then the confirmation and its two buttons.
+    w.model->setSection(AppModel::Section::Verify);
+    QTRY_VERIFY(w.isShown("verifyDropZone"));
+    QVERIFY(press("chooseButton", Qt::Key_Return));
+    QTRY_VERIFY(w.dialogs.current());
+    w.dialogs.current()->reject();
+    QTRY_VERIFY(!w.model->verification()->isImporterPresented());
+    QObject* dialog = w.window->findChild<QObject*>(QStringLiteral("confirmClearDialog"));
+    QVERIFY(dialog);
+    QVERIFY(press("clearHistoryButton", Qt::Key_Return));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QVERIFY(press("confirmCancelButton", Qt::Key_Enter));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(!w.model->verification()->history().empty());
+    QVERIFY(press("clearHistoryButton", Qt::Key_Enter));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QVERIFY(press("confirmDestructiveButton", Qt::Key_Return));
+    QTRY_VERIFY(w.model->verification()->history().empty());
+  }
+
   void clickingThePreviewLetsThePageKeysWork() {
     WindowFixture w;
     QVERIFY(w.active());
