@@ -18,12 +18,9 @@ ApplicationWindow {
     visible: true
     color: Theme.background
     palette.window: Theme.chrome
-    palette.windowText: Theme.text
     palette.base: Theme.surface
     palette.alternateBase: Theme.surfaceDisabled
-    palette.text: Theme.text
     palette.button: Theme.button
-    palette.buttonText: Theme.text
     palette.brightText: Theme.textOnAccent
     palette.placeholderText: Theme.placeholder
     palette.highlight: Theme.accent
@@ -36,8 +33,17 @@ ApplicationWindow {
     palette.mid: Theme.bevelMid
     palette.dark: Theme.bevelDark
     palette.shadow: Theme.bevelShadow
-    palette.disabled.text: Theme.disabledText
+    // The colours that change when disabled, group by group: one set on the palette itself
+    // goes to every group, the disabled one too, as it is applied after (bindings run in no
+    // set order), and disabled controls kept the colours of enabled ones.
+    palette.active.windowText: Theme.text
+    palette.inactive.windowText: Theme.text
     palette.disabled.windowText: Theme.disabledText
+    palette.active.text: Theme.text
+    palette.inactive.text: Theme.text
+    palette.disabled.text: Theme.disabledText
+    palette.active.buttonText: Theme.text
+    palette.inactive.buttonText: Theme.text
     palette.disabled.buttonText: Theme.disabledText
 
     menuBar: MenuBar {

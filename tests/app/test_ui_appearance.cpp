@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDBusVariant>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace quorvenda;
@@ -99,6 +100,40 @@ private slots:
 
     Appearance::instance()->setDark(false);
     QTRY_COMPARE(w.window->color(), lightWindow);
+  }
+
+  void whileProcessingStepTwoLooksDisabled() {
+    Appearance::instance()->setDark(false);
+    WindowFixture w({960, 1400});
+    QVERIFY(w.shown());
+    auto gate = w.fake.gate("slow");
+    const auto release = qScopeGuard([&] { gate->open(); }); // also when a check fails
+    QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf", "roadwait=slow")}));
+    QVERIFY(w.settled());
+    // The darkest pixel of each control: its label, on the light window.
+    const char* const controls[] = {"suggestion_rental", "suggestion_admin", "addDateCheckBox",
+                                    "invisibleMarkCheckBox"};
+    const auto darkest = [&](const QImage& shot, const char* name) {
+      const QQuickItem* item = w.item(QString::fromLatin1(name));
+      const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect() & shot.rect();
+      int least = 255;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+          least = std::min(least, shot.pixelColor(x, y).lightness());
+      return least;
+    };
+    w.settleLayout();
+    const QImage editing = w.window->grabWindow();
+    w.model->process();
+    QCOMPARE(w.model->run()->phase(), Phase::Processing);
+    w.settleLayout();
+    const QImage processing = w.window->grabWindow();
+    for (const char* name : controls) {
+      const int before = darkest(editing, name), during = darkest(processing, name);
+      QVERIFY2(during > before + 60, qPrintable(QStringLiteral("%1: %2 then %3").arg(name).arg(before).arg(during)));
+    }
+    gate->open();
+    QTRY_COMPARE(w.model->run()->phase(), Phase::Done);
   }
 };
 
