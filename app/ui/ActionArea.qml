@@ -47,7 +47,7 @@ ColumnLayout {
             value: area.run.progressFraction
             Accessible.name: L10n.localized("process.inProgress")
         }
-        Button {
+        BorderedButton {
             objectName: "cancelButton"
             text: L10n.localized("common.cancel")
             font.pixelSize: Theme.body

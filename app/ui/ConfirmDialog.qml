@@ -51,14 +51,14 @@ Dialog {
         RowLayout {
             anchors.right: parent.right
             spacing: Theme.space8
-            Button {
+            BorderedButton {
                 id: cancel
                 objectName: "confirmCancelButton"
                 text: dialog.cancelText
                 focus: true
                 onClicked: dialog.reject()
             }
-            Button {
+            BorderedButton {
                 objectName: "confirmDestructiveButton"
                 text: dialog.destructiveText
                 palette.buttonText: Theme.red

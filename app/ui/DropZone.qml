@@ -70,7 +70,7 @@ DropArea {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
         }
-        Button {
+        BorderedButton {
             objectName: "chooseButton"
             Layout.alignment: Qt.AlignHCenter
             text: zone.buttonText

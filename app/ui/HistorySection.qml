@@ -25,7 +25,7 @@ ColumnLayout {
             font.weight: Font.DemiBold
             Accessible.role: Accessible.Heading
         }
-        Button {
+        BorderedButton {
             objectName: "clearHistoryButton"
             visible: section.verification.history.length > 0
             text: L10n.localized("history.clear")

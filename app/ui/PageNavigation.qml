@@ -13,7 +13,7 @@ RowLayout {
 
     spacing: Theme.space6
 
-    Button {
+    BorderedButton {
         id: previous
         objectName: "previousPageButton"
         implicitWidth: 32
@@ -33,7 +33,7 @@ RowLayout {
         color: Theme.text
         font.pixelSize: Theme.callout
     }
-    Button {
+    BorderedButton {
         id: next
         objectName: "nextPageButton"
         implicitWidth: 32

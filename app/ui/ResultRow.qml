@@ -76,7 +76,7 @@ Rectangle {
         RowLayout {
             visible: row.size != null
             spacing: Theme.space6
-            Button {
+            BorderedButton {
                 objectName: "revealButton"
                 visible: row.saved
                 text: L10n.localized("results.reveal")
@@ -85,7 +85,7 @@ Rectangle {
                 bottomPadding: Theme.space3
                 onClicked: row.revealRequested()
             }
-            Button {
+            BorderedButton {
                 objectName: "saveButton"
                 text: L10n.localized("results.save")
                 font.pixelSize: Theme.caption

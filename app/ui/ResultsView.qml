@@ -128,7 +128,7 @@ ColumnLayout {
                 text: results.saver.revealFailedFolder
                 font.pixelSize: Theme.callout
             }
-            Button {
+            BorderedButton {
                 objectName: "copyPathButton"
                 text: L10n.localized("common.copy")
                 font.pixelSize: Theme.body
@@ -152,7 +152,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         spacing: Theme.space10
-        Button {
+        BorderedButton {
             objectName: "saveAllButton"
             text: L10n.localized("results.saveAll")
             icon.source: "qrc:/quorvenda/icons/folder.svg"
@@ -163,7 +163,7 @@ ColumnLayout {
             enabled: results.ready > 0
             onClicked: results.saver.saveAll()
         }
-        Button {
+        BorderedButton {
             objectName: "showAllButton"
             visible: results.list.hasSavedResults
             text: L10n.localized("results.reveal")
@@ -171,7 +171,7 @@ ColumnLayout {
             onClicked: results.saver.revealSavedResults()
         }
         Item { Layout.fillWidth: true }
-        Button {
+        BorderedButton {
             objectName: "restartButton"
             text: L10n.localized("results.restart")
             icon.source: "qrc:/quorvenda/icons/arrow.counterclockwise.svg"

@@ -81,7 +81,7 @@ ColumnLayout {
             spacing: Theme.space6
             Repeater {
                 model: L10n.suggestions
-                Button {
+                BorderedButton {
                     id: suggestion
                     required property var modelData
                     objectName: "suggestion_" + modelData.id
@@ -100,7 +100,7 @@ ColumnLayout {
         }
     }
 
-    CheckBox {
+    LabeledCheckBox {
         objectName: "addDateCheckBox"
         Layout.leftMargin: -6
         text: L10n.localized("text.addDate")
@@ -182,7 +182,7 @@ ColumnLayout {
                 }
             }
         }
-        CheckBox {
+        LabeledCheckBox {
             objectName: "invisibleMarkCheckBox"
             Layout.leftMargin: -6
             visible: !step.invisible

@@ -311,9 +311,10 @@ private slots:
     QTRY_VERIFY(w.isShown("customColorWell"));
     QTRY_VERIFY(w.isShown("previewImage"));
 
-    const char* const controls[] = {"processButton",   "segment_legible", "segment_watermark", "swatch_#1d4ed8",
-                                    "customColorWell", "disclosureToggle", "removeButton",     "hideRejectedButton",
-                                    "previewArea"};
+    const char* const controls[] = {"processButton",     "segment_legible",   "segment_watermark", "swatch_#1d4ed8",
+                                    "customColorWell",   "disclosureToggle",  "removeButton",      "hideRejectedButton",
+                                    "previewArea",       "chooseButton",      "suggestion_rental", "addDateCheckBox",
+                                    "invisibleMarkCheckBox"};
     for (const char* name : controls) {
       QQuickItem* control = w.item(QString::fromLatin1(name));
       QVERIFY2(control, name);
