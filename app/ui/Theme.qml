@@ -31,6 +31,8 @@ QtObject {
     readonly property color surfaceDisabled: dark ? "#242427" : "#f4f4f5"
     /// The one border grey of fields, pickers, wells and dialogs.
     readonly property color border: dark ? "#57575c" : "#c4c4c9"
+    /// The edge of a check box, on its own against the window and its surface: at least 3:1 to both.
+    readonly property color checkBoxBorder: dark ? "#8e8e93" : "#8a8a8e"
     /// Behind a modal dialog.
     readonly property color scrim: Qt.rgba(0, 0, 0, dark ? 0.5 : 0.28)
     /// A label over the preview page.

@@ -11,6 +11,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cmath>
+
 using namespace quorvenda;
 using namespace quorvenda::testing;
 
@@ -25,6 +27,15 @@ QPalette windowOf(const QColor& color) {
   QPalette palette;
   palette.setColor(QPalette::Window, color);
   return palette;
+}
+/// The contrast ratio of two colours, from their relative luminance (WCAG 2).
+double contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 } // namespace
 
@@ -100,6 +111,27 @@ private slots:
 
     Appearance::instance()->setDark(false);
     QTRY_COMPARE(w.window->color(), lightWindow);
+  }
+
+  void anUncheckedBoxStandsOutInBothSchemes() {
+    const auto light = qScopeGuard([] { Appearance::instance()->setDark(false); });
+    for (const bool dark : {false, true}) {
+      Appearance::instance()->setDark(dark);
+      WindowFixture w({960, 1400});
+      QVERIFY(w.shown());
+      QVERIFY(!w.model->settings()->addDate());
+      const QQuickItem* box = w.item("addDateCheckBox")->property("indicator").value<QQuickItem*>();
+      QVERIFY(box);
+      w.settleLayout();
+      const QImage shot = w.window->grabWindow();
+      const QRect area = box->mapRectToScene(QRectF(0, 0, box->width(), box->height())).toRect();
+      const QColor window = shot.pixelColor(area.left() - 4, area.center().y()); // beside the box
+      double most = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+          most = std::max(most, contrast(shot.pixelColor(x, y), window));
+      QVERIFY2(most >= 3, qPrintable(QStringLiteral("%1 scheme: %2:1").arg(dark ? "dark" : "light").arg(most)));
+    }
   }
 
   void whileProcessingStepTwoLooksDisabled() {
