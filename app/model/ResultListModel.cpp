@@ -46,6 +46,12 @@ int ResultListModel::readyCount() const {
       std::count_if(results_.begin(), results_.end(), [](const ResultItem& r) { return r.data.has_value(); }));
 }
 
+int ResultListModel::noticeCount() const {
+  return static_cast<int>(std::count_if(results_.begin(), results_.end(), [](const ResultItem& r) {
+    return !r.data.has_value() || r.warning.has_value();
+  }));
+}
+
 bool ResultListModel::hasSavedResults() const {
   return std::any_of(results_.begin(), results_.end(), [](const ResultItem& r) { return r.savedURL.has_value(); });
 }

@@ -18,6 +18,8 @@ class ResultListModel : public QAbstractListModel {
   Q_PROPERTY(int count READ count NOTIFY countChanged)
   /// Results that have data.
   Q_PROPERTY(int readyCount READ readyCount NOTIFY countChanged)
+  /// Results that failed or carry a warning: rows the user has to read.
+  Q_PROPERTY(int noticeCount READ noticeCount NOTIFY countChanged)
   Q_PROPERTY(bool hasSavedResults READ hasSavedResults NOTIFY savedChanged)
 
 public:
@@ -42,6 +44,7 @@ public:
 
   int count() const { return static_cast<int>(results_.size()); }
   int readyCount() const;
+  int noticeCount() const;
   bool hasSavedResults() const;
   const QList<ResultItem>& results() const { return results_; }
   const ResultItem* find(const QUuid& id) const;

@@ -10,7 +10,8 @@ import Quorvenda.UI
 // The outputs of the run, with the save, reveal and start-again buttons.
 // The save dialogs are the shell's: they answer the model's save requests.
 // In a short pane (compact) the list starts folded under its summary, so that the
-// preview keeps its room; the summary then unfolds it.
+// preview keeps its room; the summary then unfolds it. A row that failed or
+// carries a warning unfolds it at once: the summary does not say what it says.
 ColumnLayout {
     id: results
     required property AppModel model
@@ -23,6 +24,9 @@ ColumnLayout {
     readonly property OutputSaver saver: model.saver
     readonly property int total: list.count
     readonly property int ready: list.readyCount
+    readonly property bool hasNotices: list.noticeCount > 0
+    onHasNoticesChanged: if (hasNotices) unfolded = true
+    Component.onCompleted: if (hasNotices) unfolded = true
 
     spacing: Theme.space10
 

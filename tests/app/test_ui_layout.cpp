@@ -47,6 +47,26 @@ private slots:
     QTRY_VERIFY(!w.isShown("resultsList"));
   }
 
+  // What a row says that the summary does not (a failure, a mark that does not
+  // fit) is shown at once, even where the list would start folded.
+  void rowsToReadUnfoldTheResultsInTheSmallestWindow() {
+    const struct {
+      const char* name;
+      const char* words;
+    } cases[] = {{"a warning", "tiny"}, {"a failure", "broken"}};
+    for (const auto& c : cases) {
+      WindowFixture w({960, 640});
+      QVERIFY(w.shown());
+      QVERIFY(w.drop("documentsDropZone", {w.file("deed.pdf", "pages=2"), w.file("photo.png", c.words)}) &&
+              w.settled());
+      w.model->process();
+      QVERIFY2(QTest::qWaitFor([&] { return w.isShown("resultsView"); }), c.name);
+      QTRY_VERIFY2(w.isShown("resultsList"), c.name);
+      QVERIFY2(w.click("resultsSummaryToggle"), c.name); // and folds again when asked
+      QTRY_VERIFY2(!w.isShown("resultsList"), c.name);
+    }
+  }
+
   void aTallWindowShowsTheResultsAtOnce() {
     WindowFixture w({1180, 780});
     QVERIFY(w.shown());
