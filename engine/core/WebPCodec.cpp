@@ -21,7 +21,9 @@ Bitmap decodeWebP(std::span<const std::uint8_t> data, std::int64_t maxPixels) {
   if (!isWebP(data) || !WebPInitDecoderConfig(&config)) throw unreadable();
   if (WebPGetFeatures(data.data(), data.size(), &config.input) != VP8_STATUS_OK) throw unreadable();
   const int width = config.input.width, height = config.input.height;
-  if (width < 1 || height < 1 || static_cast<std::int64_t>(width) * height > maxPixels) throw unreadable();
+  if (width < 1 || height < 1) throw unreadable();
+  if (static_cast<std::int64_t>(width) * height > maxPixels)
+    throw EngineFailure(EngineError::tooLarge, LimitDetail{width, height, 0, maxPixels});
   const bool alpha = config.input.has_alpha != 0;
   std::optional<Bitmap> bitmap = Bitmap::create(width, height, alpha ? AlphaKind::premultiplied : AlphaKind::opaque);
   if (!bitmap) throw unreadable();

@@ -16,7 +16,8 @@ bool isWebP(std::span<const std::uint8_t> data);
 
 /// The first frame at full size, in the Bitmap layout (premultiplied when the
 /// file has alpha). Throws EngineFailure(unreadable) when damaged or when the
-/// declared size is below 1 or above maxPixels.
+/// declared size is below 1, EngineFailure(tooLarge) with the size and the
+/// limit when it is above maxPixels.
 Bitmap decodeWebP(std::span<const std::uint8_t> data, std::int64_t maxPixels);
 
 } // namespace quorvenda::ImageCodecs

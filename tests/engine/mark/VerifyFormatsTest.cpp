@@ -44,7 +44,8 @@ TEST(VerifyFormats, AvifIsReadWhereLibheifDecodesIt) {
   EXPECT_EQ(verifyImage(*avif), VerificationResult::found(kPayload, {0}, 1));
 }
 
-TEST(VerifyFormats, DamagedWebPFailsAsUnreadable) {
+// Damage is unreadable; a canvas past the limit says its size, as JPEG and PNG do.
+TEST(VerifyFormats, DamagedWebPFailsAsUnreadableAndAHugeOneAsTooLarge) {
   const Bytes good = testing::makeWebP(testing::photoBitmap(64, 48, 23), 75);
   Bytes truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
   Bytes headerOnly(good.begin(), good.begin() + 12);
@@ -55,14 +56,24 @@ TEST(VerifyFormats, DamagedWebPFailsAsUnreadable) {
       hugeCanvas[i + 4] = hugeCanvas[i + 6] = 0x3F;
       break;
     }
-  for (const auto& [name, bytes] : {std::pair{"truncated", &truncated}, std::pair{"header only", &headerOnly},
-                                   std::pair{"canvas of 268 megapixels", &hugeCanvas}}) {
-    SCOPED_TRACE(name);
+  const struct {
+    const char* name;
+    const Bytes* bytes;
+    EngineError error;
+    std::optional<LimitDetail> detail;
+  } cases[] = {
+      {"truncated", &truncated, EngineError::unreadable, std::nullopt},
+      {"header only", &headerOnly, EngineError::unreadable, std::nullopt},
+      {"canvas of 268 megapixels", &hugeCanvas, EngineError::tooLarge, LimitDetail{16383, 16383, 0, 100'000'000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     try {
-      verifyImage(*bytes);
+      verifyImage(*c.bytes);
       ADD_FAILURE() << "no failure";
     } catch (const EngineFailure& failure) {
-      EXPECT_EQ(failure.error(), EngineError::unreadable);
+      EXPECT_EQ(failure.error(), c.error);
+      EXPECT_EQ(failure.detail(), c.detail);
     }
   }
 }
