@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -165,17 +166,15 @@ __attribute__((noinline)) std::optional<PictureSize> jpxSize(fz_context* ctx, fz
 // where a page uses it, as a warning of that page.
 std::optional<PictureSize> largestJpx(std::span<const std::uint8_t> data) {
   std::optional<PictureSize> largest;
-  fz_context* ctx = fz_new_context(nullptr, nullptr, storeBytes);
+  const std::unique_ptr<fz_context, void (*)(fz_context*)> context(fz_new_context(nullptr, nullptr, storeBytes),
+                                                                    fz_drop_context);
+  fz_context* ctx = context.get();
   if (!ctx) return largest;
-  struct Context {
-    fz_context* ctx;
-    ~Context() { fz_drop_context(ctx); }
-  } context{ctx};
-  fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+  fz_set_warning_callback(ctx, ignoreError, nullptr);
   fz_set_error_callback(ctx, ignoreError, nullptr);
   OwnedBuffer bytes(ctx);
   Owned<fz_stream, fz_drop_stream> file(ctx);
-  Owned<pdf_document, pdf_drop_document> pdf(ctx);
+  MuPDF::OwnedPdf pdf(ctx);
   int objects = 0;
   if (!attempt(ctx, [&] {
         bytes.ptr = fz_new_buffer_from_shared_data(ctx, data.data(), data.size());

@@ -57,23 +57,10 @@ private:
   std::vector<std::pair<MarkPayload, std::vector<int>>> found_;
 };
 
-/// What the plain read found in each page image already read, by object:
-/// pages may share one image, which is then decoded once, not once a page.
-using ReadImages = std::map<int, std::optional<MarkPayload>>;
-
-/// The decoded candidate JPEG of a page, or nothing (none, damaged, or read
-/// before, whose reading goes to earlier: the page is rendered instead).
-std::optional<Bitmap> embeddedJPEG(const Pdf::Document& document, int pageIndex, const ReadImages& read,
-                                   int& object, std::optional<std::optional<MarkPayload>>& earlier) {
-  object = 0;
-  const auto jpeg = PDFImageStreams::candidateJPEG(document.context(), document.pdf(), pageIndex, &object);
-  if (!jpeg) return std::nullopt;
-  if (const auto it = read.find(object); object > 0 && it != read.end()) {
-    earlier = it->second;
-    return std::nullopt;
-  }
+/// The decoded JPEG, or nothing when damaged (the page is rendered instead).
+std::optional<Bitmap> decodedJPEG(const std::vector<std::uint8_t>& jpeg) {
   try {
-    return decodeStored(*jpeg);
+    return decodeStored(jpeg);
   } catch (const EngineFailure&) {
     return std::nullopt;
   }
@@ -93,25 +80,26 @@ VerificationResult verifyPDF(std::span<const std::uint8_t> data, std::int64_t to
   const Pdf::Document document = Pdf::open(data);
   const int n = document.pageCount();
   Findings findings;
-  ReadImages read;
+  // What the plain read found in each page image, by object: pages may share
+  // one, which is then decoded and read once, not once a page.
+  std::map<int, std::optional<MarkPayload>> read;
   int searched = 0;
   for (int i = 0; i < n; ++i) {
     if (stopToken.stop_requested()) throw Cancelled();
     if (progress) progress(i, n);
     int object = 0;
-    std::optional<std::optional<MarkPayload>> earlier;
-    const std::optional<Bitmap> embedded = embeddedJPEG(document, i, read, object, earlier);
-    if (earlier && *earlier) {
-      findings.record(**earlier, i);
-      continue;
+    const auto jpeg = PDFImageStreams::candidateJPEG(document.context(), document.pdf(), i, &object);
+    std::optional<Bitmap> embedded;
+    std::optional<MarkPayload> stored;
+    if (const auto it = read.find(object); jpeg && it != read.end()) {
+      stored = it->second;
+    } else if (jpeg && (embedded = decodedJPEG(*jpeg))) {
+      stored = InvisibleMark::read(*embedded, today);
+      if (object > 0) read.emplace(object, stored);
     }
-    if (embedded) {
-      const auto payload = InvisibleMark::read(*embedded, today);
-      if (object > 0) read.emplace(object, payload);
-      if (payload) {
-        findings.record(*payload, i);
-        continue;
-      }
+    if (stored) {
+      findings.record(*stored, i);
+      continue;
     }
     const Pdf::Page page = document.page(i);
     const Bitmap bitmap = Pdf::render(page, Pdf::outputScale(Pdf::pageSize(page)));

@@ -313,11 +313,8 @@ std::vector<RegistryEntry> decodeHistory(std::string_view json) {
   return read(json, true).value_or(std::vector<RegistryEntry>{});
 }
 
-std::optional<std::vector<RegistryEntry>> parseHistory(std::string_view json) { return read(json, true); }
-
-std::optional<std::vector<RegistryEntry>> parseHistory(std::string_view json, std::size_t& unreadable) {
-  unreadable = 0;
-  return read(json, true, &unreadable);
+std::optional<std::vector<RegistryEntry>> parseHistory(std::string_view json, std::size_t* unreadable) {
+  return read(json, true, unreadable);
 }
 
 } // namespace Registry

@@ -168,7 +168,7 @@ HistoryRead readHistory(const fs::path& path) {
       bytes.append(buffer, static_cast<std::size_t>(count));
     }
     std::size_t unreadable = 0;
-    std::optional<std::vector<RegistryEntry>> entries = Registry::parseHistory(bytes, unreadable);
+    std::optional<std::vector<RegistryEntry>> entries = Registry::parseHistory(bytes, &unreadable);
     if (!entries) return {FileState::damaged, {}};
     if (entries->size() > Registry::maxEntries) entries->resize(Registry::maxEntries);
     return {FileState::readable, std::move(*entries), unreadable > 0};

@@ -37,9 +37,9 @@ namespace {
 
 [[noreturn]] void fail(EngineError error) { throw EngineFailure(error); }
 
-// Shortest text that reads back as the same float (MuPDF keeps boxes as floats).
-// PDF numbers have no exponent: 200000, not 2e+05, which readers take for
-// an unknown operator. The shortest digits that give the float back.
+// Shortest text that reads back as the same float (MuPDF keeps boxes as
+// floats), without an exponent, which PDF numbers do not have: 200000, not
+// 2e+05, which readers take for an unknown operator.
 std::string number(double value) {
   char text[64]; // the largest float has 39 digits
   const auto result = std::to_chars(text, text + sizeof text, static_cast<float>(value), std::chars_format::fixed);

@@ -83,9 +83,8 @@ std::string encodeHistory(std::span<const RegistryEntry> entries);
 std::vector<RegistryEntry> decodeHistory(std::string_view json);
 /// As decodeHistory, but nothing when the text is not JSON or not an array, so
 /// that a damaged file can be told apart from an empty history.
-std::optional<std::vector<RegistryEntry>> parseHistory(std::string_view json);
-/// The same, counting in unreadable the elements that are no readable record.
-std::optional<std::vector<RegistryEntry>> parseHistory(std::string_view json, std::size_t& unreadable);
+/// With unreadable, also how many elements of the array are no readable record.
+std::optional<std::vector<RegistryEntry>> parseHistory(std::string_view json, std::size_t* unreadable = nullptr);
 
 } // namespace Registry
 
