@@ -70,22 +70,25 @@ std::string describe(const EngineFailure& failure) {
   }
 }
 
+Refusal folderRefusal() { return {"it is a folder, not a file", std::nullopt, "folder"}; }
+
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::int64_t maxBytes,
                                                   Refusal& refusal) {
   InputFile::Contents contents = InputFile::read(path, maxBytes);
   if (!contents.refusal) return std::move(contents.bytes);
   switch (*contents.refusal) {
-  case InputFile::Refusal::missing: refusal = {"no such file", std::nullopt}; break;
-  case InputFile::Refusal::folder: refusal = {"it is a folder, not a file", std::nullopt}; break;
+  case InputFile::Refusal::missing: refusal = {"no such file", std::nullopt, "notFound"}; break;
+  case InputFile::Refusal::folder: refusal = folderRefusal(); break;
   case InputFile::Refusal::notRegular:
-    refusal = {"it is not a regular file (a pipe, socket or device)", EngineError::unreadable};
+    refusal = {"it is not a regular file (a pipe, socket or device)", EngineError::unreadable, ""};
     break;
-  case InputFile::Refusal::tooLarge: refusal = {describe(EngineError::tooLarge), EngineError::tooLarge}; break;
+  case InputFile::Refusal::tooLarge: refusal = {describe(EngineError::tooLarge), EngineError::tooLarge, ""}; break;
   case InputFile::Refusal::unreadable:
     refusal = {"the file cannot be read: " + std::generic_category().message(contents.errorNumber),
-               EngineError::unreadable};
+               EngineError::unreadable, ""};
     break;
   }
+  if (refusal.error) refusal.code = code(*refusal.error);
   return std::nullopt;
 }
 

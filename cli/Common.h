@@ -50,12 +50,16 @@ private:
 struct Refusal {
   std::string reason;
   std::optional<EngineError> error;
+  std::string code; ///< the same in every command's --json: an engine error's, "notFound" or "folder"
 };
 
 /// The user-facing sentence for an engine error.
 std::string describe(EngineError error);
 /// The same, stating the size and the limit of a refusal that measured one.
 std::string describe(const EngineFailure& failure);
+
+/// A folder given where a file is wanted.
+Refusal folderRefusal();
 
 /// Reads a whole regular file; refuses folders, unreadable and oversized files.
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::int64_t maxBytes,

@@ -66,13 +66,13 @@ Verdict verifyOne(const std::string& file, bool json, std::optional<std::vector<
 
   const auto kind = FileRules::detectVerifyKind(name);
   std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) return fail("it is a folder, not a file", "folder");
+  if (std::filesystem::is_directory(file, ec)) return fail(folderRefusal().reason, folderRefusal().code);
   if (!kind) return fail("unsupported file type (accepted: PDF, JPEG, PNG, HEIC, WebP, AVIF)", "unsupported");
   Refusal refusal;
   const auto data = readFile(file, DocumentVerifier::maxFileSize, refusal);
   if (!data) {
     if (refusal.error == EngineError::tooLarge) return fail("the file is larger than 200 MB", "tooLarge");
-    return fail(refusal.reason, refusal.error ? std::string(code(*refusal.error)) : "unreadable");
+    return fail(refusal.reason, refusal.code);
   }
   if (data->empty()) return fail(describe(EngineError::empty), "empty");
 

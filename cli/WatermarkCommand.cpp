@@ -31,6 +31,8 @@ namespace quorvenda::cli {
 
 namespace {
 
+std::string codeOf(EngineError error) { return std::string(code(error)); }
+
 namespace fs = std::filesystem;
 
 struct Settings {
@@ -226,8 +228,8 @@ int runWatermark(std::vector<std::string> arguments) {
       continue;
     }
     const std::string name = fs::path(file).filename().string();
-    const auto fail = [&](std::optional<EngineError> error, const std::string& reason) {
-      outcome.errorCode = error ? std::optional<std::string>(std::string(code(*error))) : std::nullopt;
+    const auto fail = [&](std::optional<std::string> errorCode, const std::string& reason) {
+      outcome.errorCode = std::move(errorCode);
       outcome.message = reason;
       progress.clear();
       std::cerr << forTerminal(errTerminal, file) << ": " << forTerminal(errTerminal, reason) << "\n";
@@ -238,16 +240,16 @@ int runWatermark(std::vector<std::string> arguments) {
     std::optional<std::vector<std::uint8_t>> data;
     std::error_code dirError;
     if (fs::is_directory(file, dirError)) {
-      fail(std::nullopt, "refused: it is a folder, not a file");
+      fail(folderRefusal().code, "refused: " + folderRefusal().reason);
     } else if (!kind) {
-      fail(EngineError::unsupported, "refused: " + describe(EngineError::unsupported));
+      fail(codeOf(EngineError::unsupported), "refused: " + describe(EngineError::unsupported));
     } else if (!(data = readFile(file, FileRules::maxFileSize, refusal))) {
-      fail(refusal.error, "refused: " + refusal.reason);
+      fail(refusal.code, "refused: " + refusal.reason);
     } else if (auto error = FileRules::validate(name, static_cast<std::int64_t>(data->size()))) {
-      fail(error, "refused: " + describe(*error));
+      fail(codeOf(*error), "refused: " + describe(*error));
       data.reset();
     } else if (accepted == FileRules::maxFiles) {
-      fail(std::nullopt, "refused: at most " + std::to_string(FileRules::maxFiles) + " documents per run");
+      fail("refused", "refused: at most " + std::to_string(FileRules::maxFiles) + " documents per run");
       data.reset();
     }
     if (!data) {
@@ -287,14 +289,14 @@ int runWatermark(std::vector<std::string> arguments) {
           std::cerr << forTerminal(errTerminal, file) << ": warning: " << outcome.message << "\n";
         }
       } else {
-        fail(issued.failure().error(), describe(issued.failure()));
+        fail(codeOf(issued.failure().error()), describe(issued.failure()));
       }
     } catch (const Cancelled&) {
       outcome.errorCode = "cancelled";
     } catch (const std::system_error& e) {
-      fail(EngineError::outputFailed, std::string("cannot write the output: ") + e.what());
+      fail(codeOf(EngineError::outputFailed), std::string("cannot write the output: ") + e.what());
     } catch (const std::exception&) {
-      fail(EngineError::unreadable, describe(EngineError::unreadable));
+      fail(codeOf(EngineError::unreadable), describe(EngineError::unreadable));
     }
     outcomes.push_back(std::move(outcome));
   }

@@ -233,21 +233,33 @@ TEST_F(CliTest, RefusalsNameTheFileAndTheReason) {
   write("empty.pdf", {});
   write("notes.txt", {'h', 'i'});
   fs::create_directory(dir.path / "folder.pdf");
-  std::vector<std::string> args = {"watermark", "--text", "Admin", "--json", "empty.pdf", "notes.txt", "folder.pdf"};
+  const std::vector<std::string> refused = {"empty.pdf", "notes.txt", "folder.pdf", "missing.pdf"};
+  std::vector<std::string> args = {"watermark", "--text", "Admin", "--json"};
+  args.insert(args.end(), refused.begin(), refused.end());
   for (int k = 0; k < 11; ++k) args.push_back(photo("p" + std::to_string(k) + ".jpg").filename().string());
   const CliRun w = run(args);
   EXPECT_EQ(w.status, 1);
   EXPECT_NE(w.err.find("empty.pdf: refused: the file is empty"), std::string::npos) << w.err;
   EXPECT_NE(w.err.find("notes.txt: refused: unsupported file type"), std::string::npos) << w.err;
   EXPECT_NE(w.err.find("folder.pdf: refused: it is a folder"), std::string::npos) << w.err;
+  EXPECT_NE(w.err.find("missing.pdf: refused: no such file"), std::string::npos) << w.err;
   EXPECT_NE(w.err.find("p10.jpg: refused: at most 10 documents"), std::string::npos) << w.err;
   const json docs = w.summary()["documents"];
-  ASSERT_EQ(docs.size(), 14u);
-  EXPECT_EQ(docs[0]["error"], "empty");
-  EXPECT_EQ(docs[1]["error"], "unsupported");
-  EXPECT_EQ(docs[13]["error"], "refused");
+  ASSERT_EQ(docs.size(), 15u);
+  EXPECT_EQ(docs[14]["error"], "refused");
   for (int k = 0; k < 10; ++k) EXPECT_TRUE(fs::exists(dir.path / ("p" + std::to_string(k) + "-filigrane.jpg")));
   EXPECT_FALSE(fs::exists(dir.path / "p10-filigrane.jpg"));
+
+  // Scripts read one code for one refusal, whichever command met it.
+  std::vector<std::string> verifyArgs = {"verify", "--json"};
+  verifyArgs.insert(verifyArgs.end(), refused.begin(), refused.end());
+  const json checked = run(verifyArgs).summary();
+  ASSERT_EQ(checked.size(), refused.size());
+  const std::vector<std::string> codes = {"empty", "unsupported", "folder", "notFound"};
+  for (std::size_t k = 0; k < codes.size(); ++k) {
+    EXPECT_EQ(docs[k]["error"], codes[k]) << refused[k];
+    EXPECT_EQ(checked[k]["error"], codes[k]) << refused[k];
+  }
 }
 
 TEST_F(CliTest, ExistingFilesAreNeverOverwritten) {
