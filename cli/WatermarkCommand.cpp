@@ -84,8 +84,10 @@ Settings parseSettings(std::vector<std::string> words) {
     } else if (word == "--opacity") {
       const std::string v = args.value(word);
       double percent = 0;
-      const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), percent);
-      if (ec != std::errc() || ptr != v.data() + v.size() || !std::isfinite(percent))
+      // "40%" reads as 40, as a percentage is usually written.
+      const std::string_view digits = v.ends_with('%') ? std::string_view(v).substr(0, v.size() - 1) : v;
+      const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), percent);
+      if (ec != std::errc() || ptr != digits.data() + digits.size() || !std::isfinite(percent))
         throw UsageError{"--opacity takes a number of percent, not \"" + v + "\""};
       if (percent < 10 || percent > 80) throw UsageError{"--opacity takes a percentage from 10 to 80, not " + v};
       s.opacityPercent = percent;

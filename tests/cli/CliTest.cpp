@@ -528,14 +528,17 @@ TEST_F(CliTest, OpacityOutsideItsRangeIsAUsageError) {
   const struct {
     const char* opacity;
     int status;
-  } kCases[] = {{"0", 2}, {"-5", 2}, {"81", 2}, {"9.99", 2}, {"80.01", 2}, {"10", 0}, {"80", 0}, {"40.5", 0}};
+    const char* says;
+  } kCases[] = {{"0", 2, "from 10 to 80"},     {"-5", 2, "from 10 to 80"},  {"81", 2, "from 10 to 80"},
+                {"9.99", 2, "from 10 to 80"},  {"80.01", 2, "from 10 to 80"}, {"81%", 2, "from 10 to 80"},
+                {"%", 2, "number of percent"}, {"40%%", 2, "number of percent"}, {"% 40", 2, "number of percent"},
+                {"10", 0, ""},                 {"80", 0, ""},               {"40.5", 0, ""},
+                {"40%", 0, ""}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.opacity);
     const CliRun r = run({"watermark", "--text", "x", "--no-history", "--opacity", c.opacity, "photo.jpg"});
     EXPECT_EQ(r.status, c.status) << r.err;
-    if (c.status == 2) {
-      EXPECT_NE(r.err.find("from 10 to 80"), std::string::npos) << r.err;
-    }
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
 }
 
