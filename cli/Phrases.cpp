@@ -66,6 +66,13 @@ std::string_view historyLockedPhrase(Language language) {
              : "the history is locked by another program; it was not updated";
 }
 
+std::string_view historyBackupFailedPhrase(Language language) {
+  return language == Language::french
+             ? "la copie de secours de l’historique n’a pas pu être écrite (%1) ; elle ne contient pas encore ce "
+               "lancement"
+             : "the backup copy of the history could not be written (%1); it does not hold this run yet";
+}
+
 std::string formatPositional(std::string_view format, const std::vector<std::string>& arguments) {
   std::string out;
   for (std::size_t k = 0; k < format.size(); ++k) {

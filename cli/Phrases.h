@@ -29,6 +29,8 @@ std::string_view historyDamagedPhrase(Language language);
 std::string_view historyFromBackupPhrase(Language language);
 /// When another program held the history lock too long; nothing was recorded.
 std::string_view historyLockedPhrase(Language language);
+/// After a record whose backup copy could not be refreshed; %1 is why.
+std::string_view historyBackupFailedPhrase(Language language);
 
 /// Replaces %1...%9 by the arguments in order; "%%" is a percent sign.
 std::string formatPositional(std::string_view format, const std::vector<std::string>& arguments);

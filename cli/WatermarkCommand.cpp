@@ -202,6 +202,7 @@ int runWatermark(std::vector<std::string> arguments) {
   const Language language = userLanguage();
   std::optional<Issuing::HistoryWrite> lastWrite;
   bool historyBehind = false;
+  bool backupWarned = false;
   std::size_t namesTried = 0;
   const auto recordIssued = [&] {
     const auto entry = Issuing::historyEntry(options, issuedNames);
@@ -214,6 +215,14 @@ int runWatermark(std::vector<std::string> arguments) {
       std::cerr << "quorvenda-cli: "
                 << forTerminal(errTerminal,
                                formatPositional(historyKeptAsidePhrase(language), {lastWrite->notice.keptAs.string()}))
+                << "\n";
+    }
+    if (!lastWrite->notice.backupFailure.empty() && !backupWarned) {
+      backupWarned = true; // once a run, though each output is recorded on its own
+      progress.clear();
+      std::cerr << "quorvenda-cli: "
+                << forTerminal(errTerminal, formatPositional(historyBackupFailedPhrase(language),
+                                                             {lastWrite->notice.backupFailure}))
                 << "\n";
     }
   };

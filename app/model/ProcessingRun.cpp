@@ -25,6 +25,8 @@ std::optional<QString> historyWarning(const Issuing::HistoryWrite& write) {
   }
   if (write.notice.damaged)
     return localized("history.damaged", {{QStringLiteral("path"), QString::fromStdString(write.notice.keptAs.string())}});
+  if (!write.notice.backupFailure.empty())
+    return localized("history.backupFailed", {{QStringLiteral("reason"), QString::fromStdString(write.notice.backupFailure)}});
   return std::nullopt;
 }
 
@@ -253,6 +255,8 @@ void ProcessingRun::recordHistory(const std::shared_ptr<Run>& run) {
       qCWarning(lcHistory) << "recording the history failed:" << write.reason.c_str();
     if (write.notice.damaged)
       qCWarning(lcHistory) << "the history file was damaged; it was kept as" << write.notice.keptAs.c_str();
+    if (!write.notice.backupFailure.empty())
+      qCWarning(lcHistory) << "the history's backup copy could not be written:" << write.notice.backupFailure.c_str();
     HistoryNotice loaded;
     std::vector<RegistryEntry> history = store.load(loaded);
     postToMain(guard, [guard, run, write, loaded, history = std::move(history)]() mutable {

@@ -47,6 +47,10 @@
         <source>The documents are ready. The history file was damaged; it was kept as %1.</source>
         <translation>The documents are ready. The history file was damaged; it was kept as %1.</translation>
     </message>
+    <message id="history.backupFailed">
+        <source>The documents are ready. The backup copy of the history could not be written (%1); it does not hold this run yet.</source>
+        <translation>The documents are ready. The backup copy of the history could not be written (%1); it does not hold this run yet.</translation>
+    </message>
     <message id="history.unreadable">
         <source>The history file %1 is damaged and cannot be read; it will be kept aside when documents are next recorded.</source>
         <translation>The history file %1 is damaged and cannot be read; it will be kept aside when documents are next recorded.</translation>

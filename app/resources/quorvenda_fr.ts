@@ -47,6 +47,10 @@
         <source>The documents are ready. The history file was damaged; it was kept as %1.</source>
         <translation>Les documents sont prêts. Le fichier d’historique était endommagé ; il a été conservé sous %1.</translation>
     </message>
+    <message id="history.backupFailed">
+        <source>The documents are ready. The backup copy of the history could not be written (%1); it does not hold this run yet.</source>
+        <translation>Les documents sont prêts. La copie de secours de l’historique n’a pas pu être écrite (%1) ; elle ne contient pas encore ce lancement.</translation>
+    </message>
     <message id="history.unreadable">
         <source>The history file %1 is damaged and cannot be read; it will be kept aside when documents are next recorded.</source>
         <translation>Le fichier d’historique %1 est endommagé et illisible ; il sera conservé à côté au prochain enregistrement.</translation>

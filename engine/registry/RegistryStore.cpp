@@ -271,16 +271,25 @@ void RegistryStore::record(const RegistryEntry& entry, HistoryNotice* notice) co
   if (notice) *notice = found;
   writeAtomically(url, bytes);
   // The record is stored once the file is in place; a backup that cannot be
-  // refreshed now keeps its older copy and is refreshed by the next record.
+  // refreshed now keeps its older copy, is refreshed by the next record, and
+  // is said: until then it would restore a history without this record.
   try {
     writeAtomically(backup, bytes);
-  } catch (const fs::filesystem_error&) {
+  } catch (const fs::filesystem_error& e) {
+    if (notice) notice->backupFailure = e.code().message();
   }
 }
 
 void RegistryStore::clear() const {
   const fs::path backup = backupURL();
-  bool any = false;
+  // The copies of damaged files kept aside hold records too: a cleared
+  // history keeps none of them.
+  std::vector<fs::path> keptAside;
+  std::error_code ec;
+  const std::string prefix = url.filename().string() + ".damaged-";
+  for (fs::directory_iterator it(folderOf(url), ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().starts_with(prefix)) keptAside.push_back(it->path());
+  bool any = !keptAside.empty();
   for (const fs::path& file : {url, backup}) {
     struct stat info {};
     if (::lstat(file.c_str(), &info) == 0) any = true;
@@ -289,7 +298,10 @@ void RegistryStore::clear() const {
   if (!any) return;
   WriterLock lock(lockPath(url), lockTimeout);
   // The backup first: a clear cut short must not leave a copy that load recovers.
-  for (const fs::path& file : {backup, url})
+  std::vector<fs::path> files{backup};
+  files.insert(files.end(), keptAside.begin(), keptAside.end());
+  files.push_back(url);
+  for (const fs::path& file : files)
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) fail("cannot remove the history", file, errno);
 }
 

@@ -221,6 +221,7 @@ private slots:
     QTest::addColumn<int>("records");
     QTest::newRow("damaged file") << "damaged" << "" << 1;
     QTest::newRow("lock held by another program") << "locked" << "history.locked" << 0;
+    QTest::newRow("backup copy that cannot be replaced") << "backup" << "" << 1;
   }
   void historyWarnings() {
     QFETCH(QString, setup);
@@ -234,6 +235,9 @@ private slots:
     int holder = -1;
     if (setup == "damaged") {
       std::ofstream(f.historyFile()) << "{not json";
+    } else if (setup == "backup") {
+      // A folder with something in it: the new copy cannot take its name.
+      std::filesystem::create_directories(f.historyFile().string() + ".backup/inside");
     } else {
       holder = ::open((f.historyFile().string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       QVERIFY(holder >= 0);
@@ -256,6 +260,9 @@ private slots:
           kept.push_back(entry.path());
       QCOMPARE(kept.size(), std::size_t(1));
       QCOMPARE(*warning, localized("history.damaged", {{"path", QString::fromStdString(kept[0].string())}}));
+    } else if (setup == "backup") {
+      QCOMPARE(*warning, localized("history.backupFailed",
+                                   {{"reason", QString::fromStdString(std::make_error_code(std::errc::is_a_directory).message())}}));
     } else {
       QCOMPARE(*warning, localized(warningKey.toUtf8().constData()));
     }

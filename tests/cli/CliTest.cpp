@@ -841,6 +841,22 @@ TEST_F(CliTest, ADamagedHistoryIsKeptAndItsRecordsRecovered) {
   EXPECT_EQ(run({"history", "list", "--json"}).summary().size(), 2u);
 }
 
+TEST_F(CliTest, ABackupCopyThatCannotBeWrittenIsSaidOnce) {
+  ASSERT_EQ(run({"watermark", "--text", "First", "--mode", "invisible", pdf("one.pdf").string()}).status, 0);
+  fs::path backup = historyFile();
+  backup += ".backup";
+  fs::remove(backup);
+  fs::create_directories(backup / "inside"); // the new copy cannot take its name
+  const CliRun w = run({"watermark", "--text", "Second", "--mode", "invisible", pdf("two.pdf").string(),
+                        pdf("three.pdf").string()});
+  ASSERT_EQ(w.status, 0) << w.err;
+  const std::string said = "the backup copy of the history could not be written";
+  const auto at = w.err.find(said);
+  EXPECT_NE(at, std::string::npos) << w.err;
+  EXPECT_EQ(w.err.find(said, at + 1), std::string::npos) << "said once a run: " << w.err;
+  EXPECT_EQ(run({"history", "list", "--json"}).summary().size(), 2u);
+}
+
 TEST_F(CliTest, AnImageTooSmallForTheMarkIsWarnedAndNotRecorded) {
   write("tiny.png", testing::makePng(testing::photoBitmap(64, 48, 2)));
   const CliRun w = run({"watermark", "--text", "Tiny", "--mode", "invisible", "--json", "tiny.png"});

@@ -220,7 +220,7 @@ TEST(RegistryStore, ADamagedHistoryIsKeptAsideAndRecoveredFromItsBackup) {
 
     HistoryNotice loadNotice;
     EXPECT_EQ(hashes(store.load(loadNotice)), c.loaded);
-    EXPECT_EQ(loadNotice, (HistoryNotice{true, store.url, c.fromBackup}));
+    EXPECT_EQ(loadNotice, (HistoryNotice{true, store.url, c.fromBackup, {}}));
     EXPECT_EQ(readFile(store.url), damaged) << "load changed the file";
 
     HistoryNotice recordNotice;
@@ -252,6 +252,15 @@ TEST(RegistryStore, DamagedCopiesAreNeverOverwritten) {
   std::multiset<std::string> contents;
   for (const auto& [name, bytes] : damagedCopies(tmp.path())) contents.insert(bytes);
   EXPECT_EQ(contents, (std::multiset<std::string>{"[{", "[{\"t", "nope"}));
+
+  // They hold records too: clear removes them with the history, and nothing else.
+  writeFile(tmp / "registry.v1.json.damaged", "not one of them");
+  writeFile(tmp / "notes.txt", "the user's");
+  store.clear();
+  EXPECT_TRUE(damagedCopies(tmp.path()).empty());
+  EXPECT_FALSE(fs::exists(store.url));
+  EXPECT_TRUE(fs::exists(tmp / "registry.v1.json.damaged"));
+  EXPECT_TRUE(fs::exists(tmp / "notes.txt"));
 }
 
 TEST(RegistryStore, AMissingFileIsRecoveredFromTheBackupAndClearRemovesBoth) {
@@ -261,13 +270,34 @@ TEST(RegistryStore, AMissingFileIsRecoveredFromTheBackupAndClearRemovesBoth) {
   fs::remove(store.url);
   HistoryNotice notice;
   EXPECT_EQ(hashes(store.load(notice)), std::vector<std::uint32_t>{1});
-  EXPECT_EQ(notice, (HistoryNotice{false, {}, true}));
+  EXPECT_EQ(notice, (HistoryNotice{false, {}, true, {}}));
 
   store.record(entry(2, "2024-05-01", {"b.pdf"}));
   store.clear();
   EXPECT_FALSE(fs::exists(store.url));
   EXPECT_FALSE(fs::exists(store.backupURL()));
   EXPECT_TRUE(store.load().empty()) << "a cleared history came back";
+}
+
+TEST(RegistryStore, ABackupThatCannotBeRefreshedIsSaid) {
+  TempFolder tmp;
+  const RegistryStore store{tmp / "registry.v1.json"};
+  store.record(entry(1, "2024-05-01", {"a.pdf"}));
+  const std::string before = readFile(store.backupURL());
+  // A folder with something in it where the new copy would go.
+  fs::remove(store.backupURL());
+  fs::create_directories(store.backupURL() / "inside");
+  HistoryNotice notice;
+  store.record(entry(2, "2024-05-01", {"b.pdf"}), &notice);
+  EXPECT_EQ(hashes(store.load()), (std::vector<std::uint32_t>{2, 1})) << "the record is stored all the same";
+  EXPECT_FALSE(notice.backupFailure.empty());
+  EXPECT_TRUE(strayFiles(tmp.path()).empty()) << "no temporary file is left";
+
+  fs::remove_all(store.backupURL());
+  store.record(entry(3, "2024-05-01", {"c.pdf"}), &notice);
+  EXPECT_TRUE(notice.backupFailure.empty());
+  EXPECT_EQ(readFile(store.backupURL()), readFile(store.url));
+  EXPECT_NE(readFile(store.backupURL()), before);
 }
 
 TEST(RegistryStore, AFifoAtThePathIsReadWithoutWaiting) {

@@ -21,6 +21,7 @@
 #include "quorvenda/registry/Registry.h"
 
 #include <chrono>
+#include <string>
 #include <filesystem>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct HistoryNotice {
   bool damaged = false;                ///< the file exists but is no readable history, or not all of it is
   std::filesystem::path keptAs;        ///< where the damaged file now is (record moves it aside)
   bool restoredFromBackup = false;     ///< the records came from the backup copy
+  std::string backupFailure;           ///< why record could not refresh the backup copy; empty when it did
   bool operator==(const HistoryNotice&) const = default;
 };
 
