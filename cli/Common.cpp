@@ -71,13 +71,14 @@ std::string describe(const EngineFailure& failure) {
 }
 
 Refusal folderRefusal() { return {"it is a folder, not a file", std::nullopt, "folder"}; }
+Refusal missingRefusal() { return {"no such file", std::nullopt, "notFound"}; }
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::int64_t maxBytes,
                                                   Refusal& refusal) {
   InputFile::Contents contents = InputFile::read(path, maxBytes);
   if (!contents.refusal) return std::move(contents.bytes);
   switch (*contents.refusal) {
-  case InputFile::Refusal::missing: refusal = {"no such file", std::nullopt, "notFound"}; break;
+  case InputFile::Refusal::missing: refusal = missingRefusal(); break;
   case InputFile::Refusal::folder: refusal = folderRefusal(); break;
   case InputFile::Refusal::notRegular:
     refusal = {"it is not a regular file (a pipe, socket or device)", EngineError::unreadable, ""};

@@ -60,6 +60,8 @@ std::string describe(const EngineFailure& failure);
 
 /// A folder given where a file is wanted.
 Refusal folderRefusal();
+/// A file that is not there.
+Refusal missingRefusal();
 
 /// Reads a whole regular file; refuses folders, unreadable and oversized files.
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::int64_t maxBytes,

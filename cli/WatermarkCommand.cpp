@@ -228,6 +228,13 @@ int runWatermark(std::vector<std::string> arguments) {
   };
   const int total = static_cast<int>(settings.files.size());
   int accepted = 0;
+  // The inputs are the files there when the run starts: an output of this
+  // run, or a link that comes to point at one, is never read as an input.
+  std::vector<bool> presentAtStart;
+  for (const std::string& file : settings.files) {
+    std::error_code ec;
+    presentAtStart.push_back(fs::exists(file, ec) || ec); // one that cannot be looked at says why at its turn
+  }
 
   for (int index = 0; index < total; ++index) {
     const std::string& file = settings.files[static_cast<std::size_t>(index)];
@@ -250,7 +257,9 @@ int runWatermark(std::vector<std::string> arguments) {
     const auto kind = FileRules::detectKind(name);
     std::optional<std::vector<std::uint8_t>> data;
     std::error_code dirError;
-    if (fs::is_directory(file, dirError)) {
+    if (!presentAtStart[static_cast<std::size_t>(index)]) {
+      fail(missingRefusal().code, "refused: " + missingRefusal().reason);
+    } else if (fs::is_directory(file, dirError)) {
       fail(folderRefusal().code, "refused: " + folderRefusal().reason);
     } else if (!kind) {
       fail(codeOf(EngineError::unsupported), "refused: " + describe(EngineError::unsupported));

@@ -262,6 +262,21 @@ TEST_F(CliTest, RefusalsNameTheFileAndTheReason) {
   }
 }
 
+TEST_F(CliTest, AnOutputOfTheRunIsNeverTakenAsOneOfItsInputs) {
+  photo("a.jpg");
+  fs::create_symlink("a-filigrane (2).jpg", dir.path / "link.jpg"); // dangling until the run writes there
+  write("a-filigrane.jpg", {'o', 'l', 'd'});
+  const CliRun w = run({"watermark", "--text", "Self", "--no-date", "--json", "a.jpg", "a-filigrane (2).jpg",
+                        "link.jpg"});
+  EXPECT_EQ(w.status, 1);
+  const json docs = w.summary()["documents"];
+  ASSERT_EQ(docs.size(), 3u);
+  EXPECT_EQ(docs[0]["output"], "./a-filigrane (2).jpg");
+  for (std::size_t k : {1u, 2u}) EXPECT_EQ(docs[k]["error"], "notFound") << docs[k];
+  EXPECT_FALSE(fs::exists(dir.path / "a-filigrane (2)-filigrane.jpg"));
+  EXPECT_EQ(run({"history", "list", "--json"}).summary()[0]["files"], json::array({"a-filigrane (2).jpg"}));
+}
+
 TEST_F(CliTest, ExistingFilesAreNeverOverwritten) {
   pdf();
   write("payslip-filigrane.pdf", {'k', 'e', 'e', 'p'});
