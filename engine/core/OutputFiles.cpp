@@ -144,8 +144,9 @@ fs::path writeNew(const fs::path& folder, const OutputNaming::NameParts& name, s
   std::size_t maxBytes = max > 0 ? static_cast<std::size_t>(max) : 255;
 
   Temporary temp(dir.get(), folder, staging == Staging::unnamedWhenPossible);
-  writeAll(temp.fd.get(), bytes, folder / name.fileName());
-  if (!flushed(temp.fd.get())) fail(errno, folder / name.fileName());
+  // No name is taken yet: a failure here is the folder's (a full disk names no file).
+  writeAll(temp.fd.get(), bytes, folder);
+  if (!flushed(temp.fd.get())) fail(errno, folder);
 
   for (unsigned n = 1; n <= OutputNaming::maxCandidates; ++n) {
     const auto fileName = OutputNaming::candidate(name, n, maxBytes);
