@@ -54,8 +54,12 @@ AppModel::AppModel(EngineServices engine, RegistryStore store, QObject* parent)
 AppModel::~AppModel() { cancelPreview(); }
 
 void AppModel::setSection(Section section) {
-  if (assignIfChanged(section_, section))
-    emit sectionChanged();
+  if (!assignIfChanged(section_, section))
+    return;
+  // The list shown is the file's as it is now, whatever the command line did meanwhile.
+  if (section == Section::Verify)
+    verification_->loadHistory();
+  emit sectionChanged();
 }
 
 void AppModel::setImporterPresented(bool presented) {

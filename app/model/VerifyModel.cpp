@@ -176,7 +176,8 @@ void VerifyModel::verify(const QUrl& url, int droppedCount) {
   task_ = stop;
   const QPointer<VerifyModel> guard(this);
   const EngineServices engine = engine_;
-  (void)QtConcurrent::run(QThreadPool::globalInstance(), [guard, engine, url, id, name, stop] {
+  const RegistryStore store = store_;
+  (void)QtConcurrent::run(QThreadPool::globalInstance(), [guard, engine, store, url, id, name, stop] {
     const Progress progress = [guard, id, name](int done, int total) {
       postToMain(guard, [guard, id, name, done, total] {
         if (guard->requestID_ != id)
@@ -197,13 +198,19 @@ void VerifyModel::verify(const QUrl& url, int droppedCount) {
       });
     };
     CheckOutcome outcome = checkFile(url, engine, progress, stage, stop->get_token());
-    postToMain(guard, [guard, id, name, stop, outcome = std::move(outcome)] {
+    // The verdict is matched against the history as it is now, records the
+    // command line made meanwhile included.
+    HistoryNotice notice;
+    std::vector<RegistryEntry> history = store.load(notice);
+    postToMain(guard, [guard, id, name, stop, outcome = std::move(outcome), history = std::move(history),
+                       notice]() mutable {
       VerifyModel* self = guard.data();
       emit self->requestFinished();
       if (self->requestID_ != id || stop->stop_requested())
         return;
       self->requestID_ = QUuid::createUuid();
       self->task_.reset();
+      self->setHistory(std::move(history), notice);
       if (const auto* result = std::get_if<VerificationResult>(&outcome)) {
         self->setState(Finished{name, *result});
       } else {

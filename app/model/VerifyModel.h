@@ -110,6 +110,9 @@ public:
   std::optional<QString> historyNotice() const { return historyNotice_; }
   std::optional<QString> historyError() const { return historyError_; }
   const RegistryStore& store() const { return store_; }
+  /// Reads the history file again: the command line shares it, and may have
+  /// recorded or cleared since the app last looked.
+  void loadHistory();
 
   /// Verifies the first file location of a drop, with a note when several were dropped.
   Q_INVOKABLE bool handleDrop(const QList<QUrl>& urls);
@@ -167,7 +170,6 @@ private:
   void setState(State state);
   void setNote(std::optional<QString> note);
   void setHistoryError(std::optional<QString> error);
-  void loadHistory();
   const MarkPayload* foundPayload() const;
 
   EngineServices engine_;

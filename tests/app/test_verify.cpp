@@ -45,6 +45,26 @@ private slots:
     QCOMPARE(v.currentMatch().value("text").toString(), QStringLiteral("For my bank only"));
   }
 
+  void recordsMadeByTheCommandLineMeanwhileCount() {
+    ModelFixture f;
+    VerifyModel& v = *f.model->verification();
+    QVERIFY(v.history().empty());
+    // Another program (the command line) records while the app is open.
+    const RegistryEntry issued(InvisibleMark::textHash28("Issued elsewhere"), "Issued elsewhere",
+                               InvisibleMark::isoDate(500), ProtectionMode::reinforced, {"lease-filigrane.pdf"});
+    RegistryStore{f.historyFile()}.record(issued);
+    f.model->setSection(AppModel::Section::Verify);
+    QCOMPARE(v.history().size(), std::size_t(1)); // the list shown on the way in
+    RegistryStore{f.historyFile()}.clear();
+    RegistryStore{f.historyFile()}.record(issued);
+    v.setHistory({}); // as if the app had looked before that record
+    v.verify(f.file("lease-filigrane.pdf", "mark=Issued_elsewhere@500"));
+    QTRY_VERIFY(finished(v));
+    QVERIFY(finished(v)->isFound());
+    QCOMPARE(v.currentMatch().value("text").toString(), QStringLiteral("Issued elsewhere"));
+    QCOMPARE(v.history().size(), std::size_t(1));
+  }
+
   void aNewerVerificationCancelsTheOlder() {
     ModelFixture f;
     VerifyModel& v = *f.model->verification();
