@@ -97,6 +97,152 @@ private:
   std::thread thread_; // last, so that it starts after the state it uses
 };
 
+// MuPDF looks at the abort flag only between operators, and some single
+// operators can draw for minutes: one path of a million edges across the
+// page, a pattern of tiles a thousandth of a point apart, a mesh of a million
+// patches. Their work is reckoned before the draw device takes them on, and
+// one that alone would outlast the page budget aborts the drawing at once, as
+// the watchdog would have afterwards. The reckonings follow the rasteriser's
+// costs: the rows a path's edges cross, a pattern's tiles, a mesh's triangles
+// and the pixels they cover.
+class DrawingCost {
+public:
+  DrawingCost(fz_device* device, fz_cookie& cookie, int width, int height)
+      : cookie_(cookie), height_(std::max(height, 1)), area_(double(width) * double(std::max(height, 1))) {
+    fillPath_ = std::exchange(device->fill_path, fillPath);
+    strokePath_ = std::exchange(device->stroke_path, strokePath);
+    clipPath_ = std::exchange(device->clip_path, clipPath);
+    clipStrokePath_ = std::exchange(device->clip_stroke_path, clipStrokePath);
+    fillShade_ = std::exchange(device->fill_shade, fillShade);
+    beginTile_ = std::exchange(device->begin_tile, beginTile);
+    active = this;
+  }
+  ~DrawingCost() { active = nullptr; }
+  DrawingCost(const DrawingCost&) = delete;
+  DrawingCost& operator=(const DrawingCost&) = delete;
+
+private:
+  // Each of these is far above what real pages need and well below what
+  // the budget's seconds can draw.
+  // A path's rows crossed by its edges, each a few hundred nanoseconds of
+  // the rasteriser's oversampled rows (measured: 1.75e7 take 7.7 s).
+  static constexpr double pathCrossings = 2e7;
+  static constexpr double pathEdges = 1e7;
+  static constexpr double tiles = 1e7;
+  static constexpr double meshTriangles = 4e6;
+  static constexpr double meshPages = 200;     // pixels covered, in pages
+
+  // One drawing at a time per thread: MuPDF draws on the thread that asks.
+  static thread_local DrawingCost* active;
+
+  [[noreturn]] void refuse(fz_context* ctx) {
+    cookie_.abort = 1;
+    fz_throw(ctx, FZ_ERROR_ABORT, "a drawing operation is too complex");
+  }
+
+  struct PathTally {
+    fz_matrix ctm;
+    double height;
+    fz_point last{};
+    double edges = 0, crossings = 0;
+    void to(fz_point p, double pieces) {
+      const fz_point d = fz_transform_point(p, ctm);
+      crossings += std::abs(std::clamp<double>(d.y, 0, height) - std::clamp<double>(last.y, 0, height));
+      edges += pieces;
+      last = d;
+    }
+  };
+  static void moveTo(fz_context*, void* arg, float x, float y) {
+    auto* t = static_cast<PathTally*>(arg);
+    t->last = fz_transform_point(fz_make_point(x, y), t->ctm);
+  }
+  static void lineTo(fz_context*, void* arg, float x, float y) { static_cast<PathTally*>(arg)->to({x, y}, 1); }
+  static void curveTo(fz_context*, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
+    // Flattened into pieces that grow with the curve's size.
+    auto* t = static_cast<PathTally*>(arg);
+    const fz_point a = t->last, b = fz_transform_point({x1, y1}, t->ctm), c = fz_transform_point({x2, y2}, t->ctm);
+    const fz_point d = fz_transform_point({x3, y3}, t->ctm);
+    const double length = std::hypot(b.x - a.x, b.y - a.y) + std::hypot(c.x - b.x, c.y - b.y) +
+                          std::hypot(d.x - c.x, d.y - c.y);
+    t->crossings += std::abs(std::clamp<double>(b.y, 0, t->height) - std::clamp<double>(a.y, 0, t->height)) +
+                    std::abs(std::clamp<double>(c.y, 0, t->height) - std::clamp<double>(b.y, 0, t->height)) +
+                    std::abs(std::clamp<double>(d.y, 0, t->height) - std::clamp<double>(c.y, 0, t->height));
+    t->edges += 1 + std::sqrt(length);
+    t->last = d;
+  }
+  static void closePath(fz_context*, void*) {}
+
+  void chargePath(fz_context* ctx, const fz_path* path, fz_matrix ctm, double sides) {
+    static const fz_path_walker walker = {moveTo, lineTo, curveTo, closePath, nullptr, nullptr, nullptr, nullptr};
+    PathTally tally{ctm, double(height_)};
+    fz_walk_path(ctx, path, &walker, &tally);
+    // A stroke's outline has both sides of every edge.
+    if (sides * tally.crossings > pathCrossings || sides * tally.edges > pathEdges) refuse(ctx);
+  }
+
+  static void fillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm,
+                       fz_colorspace* space, const float* colour, float alpha, fz_color_params params) {
+    active->chargePath(ctx, path, ctm, 1);
+    active->fillPath_(ctx, dev, path, evenOdd, ctm, space, colour, alpha, params);
+  }
+  static void strokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
+                         fz_matrix ctm, fz_colorspace* space, const float* colour, float alpha, fz_color_params params) {
+    active->chargePath(ctx, path, ctm, 2);
+    active->strokePath_(ctx, dev, path, stroke, ctm, space, colour, alpha, params);
+  }
+  static void clipPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm,
+                       fz_rect scissor) {
+    active->chargePath(ctx, path, ctm, 1);
+    active->clipPath_(ctx, dev, path, evenOdd, ctm, scissor);
+  }
+  static void clipStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
+                             fz_matrix ctm, fz_rect scissor) {
+    active->chargePath(ctx, path, ctm, 2);
+    active->clipStrokePath_(ctx, dev, path, stroke, ctm, scissor);
+  }
+
+  struct MeshTally {
+    DrawingCost* cost;
+    double triangles = 0, pixels = 0;
+  };
+  static void prepareVertex(fz_context*, void*, fz_vertex*, const float*) {}
+  static void countTriangle(fz_context* ctx, void* arg, fz_vertex* a, fz_vertex* b, fz_vertex* c) {
+    auto* t = static_cast<MeshTally*>(arg);
+    t->triangles += 1;
+    const double area = std::abs((b->p.x - a->p.x) * (c->p.y - a->p.y) - (c->p.x - a->p.x) * (b->p.y - a->p.y)) / 2;
+    t->pixels += std::min(area, t->cost->area_);
+    if (t->triangles > meshTriangles || t->pixels > meshPages * t->cost->area_) t->cost->refuse(ctx);
+  }
+  static void fillShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float alpha,
+                        fz_color_params params) {
+    if (shade->type >= FZ_MESH_TYPE4) {
+      MeshTally tally{active};
+      fz_process_shade(ctx, shade, ctm, fz_make_rect(0, 0, float(active->area_ / active->height_), float(active->height_)),
+                       prepareVertex, countTriangle, &tally);
+    }
+    active->fillShade_(ctx, dev, shade, ctm, alpha, params);
+  }
+  static int beginTile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect view, float xstep, float ystep,
+                       fz_matrix ctm, int id) {
+    const double across = std::abs(xstep) > 0 ? (double(area.x1) - area.x0) / std::abs(xstep) : 1;
+    const double down = std::abs(ystep) > 0 ? (double(area.y1) - area.y0) / std::abs(ystep) : 1;
+    if (!(std::max(across, 1.0) * std::max(down, 1.0) <= tiles)) active->refuse(ctx);
+    return active->beginTile_(ctx, dev, area, view, xstep, ystep, ctm, id);
+  }
+
+  fz_cookie& cookie_;
+  int height_;
+  double area_;
+  decltype(fz_device::fill_path) fillPath_;
+  decltype(fz_device::stroke_path) strokePath_;
+  decltype(fz_device::clip_path) clipPath_;
+  decltype(fz_device::clip_stroke_path) clipStrokePath_;
+  decltype(fz_device::fill_shade) fillShade_;
+  decltype(fz_device::begin_tile) beginTile_;
+};
+
+thread_local DrawingCost* DrawingCost::active = nullptr;
+
 // MuPDF replaces a media box without area by US Letter and a crop box outside
 // the media box by the media box, inventing a page the file does not describe.
 // Such a page is unreadable; a missing media box stays Letter, as viewers show it.
@@ -321,6 +467,7 @@ Bitmap render(const Page& page, double scale, BitmapPool* pool) {
                                                   nullptr, 1, samples);
     fz_clear_pixmap_with_value(ctx, pixmap.ptr, 255);
     device.ptr = fz_new_draw_device(ctx, fz_identity, pixmap.ptr);
+    const DrawingCost cost(device.ptr, cookie, width, height);
     fz_run_page(ctx, impl.page, device.ptr, ctm, &cookie);
     fz_close_device(ctx, device.ptr);
   });

@@ -124,6 +124,89 @@ TEST(HostilePdfPages, APageThatDrawsForeverIsAbandonedAsTooComplex) {
   EXPECT_NO_THROW(PDFPipeline::watermark(testing::makePdf({testing::textPage()}), "plain.pdf", testing::sampleOptions()));
 }
 
+/// A Letter page whose one operator would keep the rasteriser busy for
+/// minutes: what draws comes from make(pdf, page).
+Bytes onePageOf(const std::function<void(RawPdf&, RawPdf::Page&)>& make) {
+  RawPdf pdf;
+  RawPdf::Page page;
+  page.width = 612;
+  page.height = 792;
+  make(pdf, page);
+  return pdf.withPages({page});
+}
+
+TEST(HostilePdfPages, OneOperatorThatWouldDrawForMinutesIsRefusedAtOnce) {
+  // Only the reckoning before each operator can stop these: MuPDF looks at
+  // the budget between operators, and each is one.
+  const DrawingBudget budget(std::chrono::hours(1));
+  const auto zigzag = [](RawPdf&, RawPdf::Page& page) {
+    // Twenty thousand edges from the bottom of the page to its top, as one path.
+    std::string path = "0 0 m";
+    for (int k = 1; k <= 20000; ++k) path += " " + std::to_string(k % 600) + (k % 2 ? " 792 l" : " 0 l");
+    page.content = path + " f";
+  };
+  const auto tinyTiles = [](RawPdf& pdf, RawPdf::Page& page) {
+    const std::string cell = "0 0 0.0005 0.0005 re f";
+    const int pattern = pdf.addStream("<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.001 0.001] "
+                                      "/XStep 0.001 /YStep 0.001 /Resources << >> >>",
+                                      Bytes(cell.begin(), cell.end()));
+    page.resources = "<< /Pattern << /P " + RawPdf::ref(pattern) + " >> >>";
+    page.content = "/Pattern cs /P scn 0 0 612 792 re f";
+  };
+  const auto pileOfTriangles = [](RawPdf& pdf, RawPdf::Page& page) {
+    // Five thousand triangles that each cover the whole page (free-form mesh: flag, x, y, grey).
+    Bytes mesh;
+    for (int t = 0; t < 5000; ++t)
+      for (const auto& [x, y] : {std::pair{0, 0}, std::pair{255, 0}, std::pair{0, 255}}) {
+        mesh.insert(mesh.end(), {0, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                 static_cast<std::uint8_t>(t % 256)});
+      }
+    const int shading = pdf.addStream("<< /ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 "
+                                      "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 1300 0 1600 0 1] >>",
+                                      mesh);
+    page.resources = "<< /Shading << /S " + RawPdf::ref(shading) + " >> >>";
+    page.content = "/S sh";
+  };
+  const struct {
+    const char* name;
+    std::function<void(RawPdf&, RawPdf::Page&)> make;
+    bool atPreviewSize; ///< its reckoning does not shrink with the drawing's size
+  } cases[] = {
+      {"a path whose edges cross the page", zigzag, false},
+      {"tiles a thousandth of a point apart", tinyTiles, true},
+      {"triangles that cover the page thousands of times", pileOfTriangles, true},
+  };
+  for (const auto& c : cases) {
+    const Bytes pdf = onePageOf(c.make);
+    for (const auto& [name, entry] : pdfEntries) {
+      if (std::string_view(name) == "page count" || (std::string_view(name) == "preview" && !c.atPreviewSize)) continue;
+      SCOPED_TRACE(std::string(c.name) + ", " + name);
+      const auto failure = failureOf([&] { entry(pdf); });
+      ASSERT_TRUE(failure);
+      EXPECT_EQ(failure->error(), EngineError::tooComplex);
+    }
+  }
+  // Ordinary paths, patterns and meshes draw as before.
+  const Bytes ordinary = onePageOf([](RawPdf& pdf, RawPdf::Page& page) {
+    const std::string cell = "0 0 5 5 re f";
+    const int pattern = pdf.addStream("<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] "
+                                      "/XStep 10 /YStep 10 /Resources << >> >>",
+                                      Bytes(cell.begin(), cell.end()));
+    Bytes mesh;
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{255, 0}, std::pair{0, 255}})
+      mesh.insert(mesh.end(), {0, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 128});
+    const int shading = pdf.addStream("<< /ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 "
+                                      "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 612 0 792 0 1] >>",
+                                      mesh);
+    page.resources = "<< /Pattern << /P " + RawPdf::ref(pattern) + " >> /Shading << /S " + RawPdf::ref(shading) +
+                     " >> >>";
+    std::string path = "0 0 m";
+    for (int k = 1; k <= 2000; ++k) path += " " + std::to_string(k % 600) + (k % 2 ? " 792 l" : " 0 l");
+    page.content = path + " f /Pattern cs /P scn 0 0 612 792 re f /S sh";
+  });
+  EXPECT_NO_THROW(PDFPipeline::watermark(ordinary, "ordinary.pdf", testing::sampleOptions()));
+}
+
 TEST(HostilePdfPages, BoxesThatDescribeNoPageMakeItUnreadable) {
   const struct {
     const char* name;
