@@ -475,30 +475,37 @@ std::optional<CellResiduals> markedPart(const CellResiduals& res) {
   constexpr std::size_t sampled = 256; // cells of a line looked at, about
   const auto cols = static_cast<std::size_t>(res.cols), rows = static_cast<std::size_t>(res.rows);
   std::vector<float> line;
-  const auto median = [&line] {
-    const auto middle = line.begin() + static_cast<std::ptrdiff_t>(line.size() / 2);
-    std::nth_element(line.begin(), middle, line.end());
-    return *middle;
+  // Whether the share-th of the line's distances from its median (in
+  // sorted order) reaches the spread: at most that many fall below it.
+  const auto spreads = [&line](double share) {
+    const auto centre = line.begin() + static_cast<std::ptrdiff_t>(line.size() / 2);
+    std::nth_element(line.begin(), centre, line.end());
+    const float median = *centre;
+    std::size_t below = 0;
+    for (const float v : line) below += std::abs(v - median) < markedSpread;
+    return std::pair{below <= line.size() / 2,
+                     below <= std::min(line.size() - 1, static_cast<std::size_t>(double(line.size()) * share))};
   };
-  const auto spread = [&] {
-    const float centre = median();
-    for (float& v : line) v = std::abs(v - centre);
-    return median();
+  // Whether each column (or row) looks marked, read over [from, to] of the
+  // other axis: a few hundred of its cells tell its spread well enough. Where
+  // a line holds the pattern over only part of its length (a picture smaller
+  // than half the screenshot it is in), the median of its distances is the
+  // plain part's; a higher share of them (in partly) still tells it.
+  const auto markedLines = [&](bool columns, int from, int to, std::vector<char>* partly) {
+    const std::size_t n = columns ? cols : rows;
+    const std::size_t step = std::max<std::size_t>(1, static_cast<std::size_t>(to - from + 1) / sampled);
+    std::vector<char> marked(n);
+    if (partly) partly->assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      line.clear();
+      for (auto j = static_cast<std::size_t>(from); j <= static_cast<std::size_t>(to); j += step)
+        line.push_back(columns ? res.r[j * cols + i] : res.r[i * cols + j]);
+      const auto [half, higher] = spreads(0.75);
+      marked[i] = half;
+      if (partly) (*partly)[i] = higher;
+    }
+    return marked;
   };
-  // A few hundred cells of each line tell its spread well enough.
-  const std::size_t rowStep = std::max<std::size_t>(1, rows / sampled);
-  const std::size_t colStep = std::max<std::size_t>(1, cols / sampled);
-  std::vector<char> markedCol(cols), markedRow(rows);
-  for (std::size_t c = 0; c < cols; ++c) {
-    line.clear();
-    for (std::size_t r = 0; r < rows; r += rowStep) line.push_back(res.r[r * cols + c]);
-    markedCol[c] = spread() >= markedSpread;
-  }
-  for (std::size_t r = 0; r < rows; ++r) {
-    line.clear();
-    for (std::size_t c = 0; c < cols; c += colStep) line.push_back(res.r[r * cols + c]);
-    markedRow[r] = spread() >= markedSpread;
-  }
   const auto extent = [](const std::vector<char>& marked) -> std::pair<int, int> {
     const int n = static_cast<int>(marked.size());
     const auto runAt = [&](int i, int step) {
@@ -511,8 +518,27 @@ std::optional<CellResiduals> markedPart(const CellResiduals& res) {
     while (last >= 0 && !runAt(last, -1)) --last;
     return {first, last};
   };
-  auto [c0, c1] = extent(markedCol);
-  auto [r0, r1] = extent(markedRow);
+  // Each line read whole; where a part shows only in the higher share of
+  // distances, each axis again, read only across the other's extent, where
+  // the pattern fills the line; twice, so that lines the first look took in
+  // wrongly (a toolbar's labels) drop out.
+  std::vector<char> colsPartly, rowsPartly;
+  auto [c0, c1] = extent(markedLines(true, 0, res.rows - 1, &colsPartly));
+  auto [r0, r1] = extent(markedLines(false, 0, res.cols - 1, &rowsPartly));
+  const auto wholeOf = [&](std::pair<int, int> c, std::pair<int, int> r) {
+    return c.first == 0 && r.first == 0 && c.second >= res.cols - 1 && r.second >= res.rows - 1;
+  };
+  if (const auto roughCols = extent(colsPartly), roughRows = extent(rowsPartly); !wholeOf(roughCols, roughRows)) {
+    std::tie(c0, c1) = roughCols;
+    std::tie(r0, r1) = roughRows;
+    for (int pass = 0; pass < 2; ++pass) {
+      const bool colsFound = c0 <= c1, rowsFound = r0 <= r1;
+      const auto columns = extent(markedLines(true, rowsFound ? r0 : 0, rowsFound ? r1 : res.rows - 1, nullptr));
+      const auto lines = extent(markedLines(false, colsFound ? c0 : 0, colsFound ? c1 : res.cols - 1, nullptr));
+      std::tie(c0, c1) = columns;
+      std::tie(r0, r1) = lines;
+    }
+  }
   // Nothing before the pattern, nor a column after it (which would shift the
   // numbering of every row), nor rows enough after it to matter: the search
   // over crops covers the picture as it is.

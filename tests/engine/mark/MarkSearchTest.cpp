@@ -190,6 +190,12 @@ TEST(MarkSearch, FindsMarksInsideALargerPicture) {
       {"turned 1 degree on a grown canvas", [](const Bitmap& b) { return turnedOnGrownCanvas(b, 1.0); }},
       {"turned -2 degrees on a grown canvas, then JPEG q80",
        [](const Bitmap& b) { return testing::jpegRoundTrip(turnedOnGrownCanvas(b, -2.0), 80); }},
+      // Less than half the screenshot across and down, a third of its area.
+      {"a small picture in a large window, then JPEG q85",
+       [](const Bitmap& b) {
+         const int w = b.width(), h = b.height();
+         return testing::jpegRoundTrip(framed(b, w * 6 / 10, h * 35 / 100, w * 3 / 10, h / 4, 60, true), 85);
+       }},
   };
   expectFound(attacks, markedPage(), markedPhoto());
 }
@@ -234,6 +240,7 @@ TEST(MarkSearch, UnmarkedImagesNeverRead) {
       {"page in a grey frame", framed(page, 40, 60, 20, 10, 208, true)},
       {"page turned on a grown canvas", turnedOnGrownCanvas(page, 1.5)},
       {"photo in a white frame", framed(photo, 12, 8, 12, 8, 255)},
+      {"photo small in a large window", framed(photo, 380, 220, 190, 160, 60, true)},
       {"photo turned -2 degrees", rotated(photo, -2.0)},
       {"noise", testing::noiseBitmap(500, 400, 13)},
       {"noise JPEG q50", testing::jpegRoundTrip(testing::noiseBitmap(300, 500, 14), 50)},
