@@ -19,6 +19,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -513,6 +514,16 @@ Header readHeader(std::span<const std::uint8_t> data, const PixelLimits& limits)
     // Before libjpeg, which refuses sides above 65500 as merely unreadable.
     layout = readJpegLayout(data);
     if (std::int64_t(layout.width) * layout.height > maxPixels) tooLarge(layout.width, layout.height, maxPixels);
+  }
+  if (*format == Format::png && data.size() >= 24 && std::memcmp(data.data() + 12, "IHDR", 4) == 0) {
+    // Before libpng, which refuses sides above a million as merely unreadable.
+    const auto side = [&](std::size_t at) {
+      return std::int64_t{data[at]} << 24 | std::int64_t{data[at + 1]} << 16 | std::int64_t{data[at + 2]} << 8 |
+             std::int64_t{data[at + 3]};
+    };
+    const std::int64_t width = side(16), height = side(20);
+    if (width >= 1 && height >= 1 && width <= INT_MAX && height <= INT_MAX && width * height > maxPixels)
+      tooLarge(width, height, maxPixels);
   }
   Header header;
   switch (*format) {

@@ -232,6 +232,9 @@ TEST(ImagePipelineLimits, DeclaredPixelCountsAboveTheFormatLimitAreRefusedWithTh
       {"png at the limit", makePngHeaderOnly(10000, 10000), std::nullopt},
       {"png one row over", makePngHeaderOnly(10000, 10001), LimitDetail{10000, 10001, 0, 100'000'000}},
       {"png 50000 x 50000", makePngHeaderOnly(50000, 50000), LimitDetail{50000, 50000, 0, 100'000'000}},
+      // Sides past libpng's own limit of a million, up to the format's 2^31 - 1.
+      {"png 1000001 x 1000001", makePngHeaderOnly(1000001, 1000001), LimitDetail{1000001, 1000001, 0, 100'000'000}},
+      {"png 2147483647 x 1", makePngHeaderOnly(2147483647, 1), LimitDetail{2147483647, 1, 0, 100'000'000}},
       {"jpeg of 108 megapixels", withJpegFrameSize(jpeg, 12032, 9024), std::nullopt},
       {"jpeg at the limit", withJpegFrameSize(jpeg, 20000, 12500), std::nullopt},
       {"jpeg one row over", withJpegFrameSize(jpeg, 20000, 12501), LimitDetail{20000, 12501, 0, 250'000'000}},
