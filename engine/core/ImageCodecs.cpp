@@ -381,6 +381,9 @@ Bitmap decodeHeif(std::span<const std::uint8_t> data, int minWidth, int minHeigh
     unreadable();
   const int width = f.image_get_width(heif.image, heif_channel_interleaved);
   const int height = f.image_get_height(heif.image, heif_channel_interleaved);
+  // The declared size (its limits, the output's size) must be the picture's:
+  // one that lies would come out stretched.
+  if (width != f.image_handle_get_width(heif.handle) || height != f.image_handle_get_height(heif.handle)) unreadable();
   int stride = 0;
   const std::uint8_t* plane = f.image_get_plane_readonly(heif.image, heif_channel_interleaved, &stride);
   if (!plane || width < 1 || height < 1) unreadable();

@@ -10,6 +10,7 @@
 
 #include "support/StreamedJpeg.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -163,6 +164,28 @@ TEST(ImagePipelineDecode, HeicDecodesUpright) {
   EXPECT_EQ(describe(cornersOf(decoded)), describe(kOrientations[0].upright));
   const Bitmap small = ImagePipeline::decode(heic, 32);
   EXPECT_EQ((Size{small.width(), small.height()}), (Size{32, 16}));
+}
+
+// The declared size drives the limits and the output's size: a file whose
+// size box lies would come out stretched.
+TEST(ImagePipelineDecode, AHeicWhoseDeclaredSizeLiesIsUnreadable) {
+  if (!canEncodeHeic()) GTEST_SKIP() << "no HEVC encoder in libheif";
+  Bytes heic = *makeHeic(quadrants(128, 64));
+  const std::string_view box = "ispe";
+  const auto at = std::search(heic.begin(), heic.end(), box.begin(), box.end());
+  ASSERT_NE(at, heic.end());
+  // Version and flags, then width and height, big-endian: 640 x 640.
+  const auto size = at + 4 + 4;
+  const std::uint8_t side[] = {0, 0, 0x02, 0x80};
+  std::copy(std::begin(side), std::end(side), size);
+  std::copy(std::begin(side), std::end(side), size + 4);
+  EXPECT_EQ(ImagePipeline::orientedSize(heic), (Size{640, 640}));
+  try {
+    ImagePipeline::decode(heic, 4000);
+    ADD_FAILURE() << "decoded";
+  } catch (const EngineFailure& failure) {
+    EXPECT_EQ(failure.error(), EngineError::unreadable);
+  }
 }
 
 // libheif and the codec libraries behind it cost every process a few
