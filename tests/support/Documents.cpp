@@ -11,6 +11,7 @@ extern "C" {
 #include <png.h>
 #include <turbojpeg.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <climits>
 #include <cstdio>
@@ -366,6 +367,35 @@ Bytes withJpegFrameSize(Bytes jpeg, int width, int height) {
 }
 
 bool canEncodeHeic() { return heif_have_encoder_for_format(heif_compression_HEVC) != 0; }
+
+Bytes makeAnimatedWebP(const std::vector<Bitmap>& frames) {
+  WebPAnimEncoderOptions options;
+  if (frames.empty() || !WebPAnimEncoderOptionsInit(&options)) throw std::runtime_error("WebP animation failed");
+  WebPAnimEncoder* encoder = WebPAnimEncoderNew(frames[0].width(), frames[0].height(), &options);
+  WebPConfig config;
+  bool ok = encoder && WebPConfigInit(&config);
+  config.lossless = 1;
+  int timestamp = 0;
+  for (const Bitmap& frame : frames) {
+    WebPPicture picture;
+    ok = ok && WebPPictureInit(&picture);
+    picture.use_argb = 1;
+    picture.width = frame.width();
+    picture.height = frame.height();
+    ok = ok && WebPPictureImportBGRA(&picture, frame.data(), frame.stride()) &&
+         WebPAnimEncoderAdd(encoder, &picture, timestamp, &config);
+    WebPPictureFree(&picture);
+    timestamp += 100;
+  }
+  WebPData out;
+  WebPDataInit(&out);
+  ok = ok && WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr) && WebPAnimEncoderAssemble(encoder, &out);
+  Bytes bytes(out.bytes, out.bytes + (ok ? out.size : 0));
+  WebPDataClear(&out);
+  WebPAnimEncoderDelete(encoder);
+  if (!ok) throw std::runtime_error("WebP animation failed");
+  return bytes;
+}
 
 namespace {
 Bytes encodeHeif(const Bitmap& image, heif_compression_format format);

@@ -87,6 +87,8 @@ bool canCodeAvif();
 std::optional<Bytes> makeAvif(const Bitmap& image);
 /// Lossy WebP at quality 0...100 (a transparent bitmap is laid on white first).
 Bytes makeWebP(const Bitmap& image, int quality);
+/// An animated WebP of the frames (same size, opaque), lossless, 100 ms each.
+Bytes makeAnimatedWebP(const std::vector<Bitmap>& frames);
 
 // ---------------------------------------------------------------- output inspection
 

@@ -35,6 +35,10 @@ TEST(VerifyFormats, WebPIsRead) {
   const Bitmap shrunk = ImagePipeline::decode(testing::makeJpeg(photo, std::nullopt, 95), 400);
   EXPECT_EQ(verifyImage(testing::makeWebP(shrunk, 80)), VerificationResult::found(kPayload, {0}, 1));
   EXPECT_EQ(verifyImage(testing::makeWebP(testing::photoBitmap(300, 200, 22), 75)), VerificationResult::notFound(1));
+  // An animation is read by its first frame, as players show it.
+  const Bitmap plain = testing::photoBitmap(480, 360, 25);
+  EXPECT_EQ(verifyImage(testing::makeAnimatedWebP({photo, plain})), VerificationResult::found(kPayload, {0}, 1));
+  EXPECT_EQ(verifyImage(testing::makeAnimatedWebP({plain, photo})), VerificationResult::notFound(1));
 }
 
 TEST(VerifyFormats, AvifIsReadWhereLibheifDecodesIt) {
