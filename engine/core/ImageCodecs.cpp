@@ -518,13 +518,22 @@ Header readHeader(std::span<const std::uint8_t> data, const PixelLimits& limits)
     layout = readJpegLayout(data);
     if (std::int64_t(layout.width) * layout.height > maxPixels) tooLarge(layout.width, layout.height, maxPixels);
   }
-  if (*format == Format::png && data.size() >= 24 && std::memcmp(data.data() + 12, "IHDR", 4) == 0) {
+  const auto bigEndian = [&](std::size_t at) {
+    return std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 | std::uint32_t{data[at + 2]} << 8 |
+           std::uint32_t{data[at + 3]};
+  };
+  // The header chunk's CRC-32, over its type and its 13 bytes of data.
+  const auto intactHeader = [&] {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t k = 12; k < 29; ++k) {
+      crc ^= data[k];
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc == bigEndian(29);
+  };
+  if (*format == Format::png && data.size() >= 33 && std::memcmp(data.data() + 12, "IHDR", 4) == 0 && intactHeader()) {
     // Before libpng, which refuses sides above a million as merely unreadable.
-    const auto side = [&](std::size_t at) {
-      return std::int64_t{data[at]} << 24 | std::int64_t{data[at + 1]} << 16 | std::int64_t{data[at + 2]} << 8 |
-             std::int64_t{data[at + 3]};
-    };
-    const std::int64_t width = side(16), height = side(20);
+    const std::int64_t width = bigEndian(16), height = bigEndian(20);
     if (width >= 1 && height >= 1 && width <= INT_MAX && height <= INT_MAX && width * height > maxPixels)
       tooLarge(width, height, maxPixels);
   }
