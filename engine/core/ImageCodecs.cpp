@@ -130,14 +130,11 @@ Header readJpegHeader(std::span<const std::uint8_t> data) {
   return {Format::jpeg, frame.width, frame.height, exifOrientation(data.data(), data.size())};
 }
 
-// The declared frame size and the coefficient memory of a multi-scan JPEG,
-// read from its frame and first scan header (0 for a single-scan picture,
-// which libjpeg decodes row by row). Walks the marker segments only as far as
-// the first scan; anything it cannot follow is left to the decoder to report.
-struct JpegLayout {
-  int width = 0, height = 0;
-  std::int64_t coefficientBytes = 0;
-};
+} // namespace
+
+// Read from the frame and the first scan header (a single-scan picture
+// libjpeg decodes row by row). Walks the marker segments only as far as the
+// first scan; anything it cannot follow is left to the decoder to report.
 
 JpegLayout readJpegLayout(std::span<const std::uint8_t> data) {
   JpegLayout layout;
@@ -200,6 +197,8 @@ JpegLayout readJpegLayout(std::span<const std::uint8_t> data) {
   }
   return layout;
 }
+
+namespace {
 
 Bitmap decodeJpeg(std::span<const std::uint8_t> data, int minWidth, int minHeight) {
   TjHandle tj(tjInitDecompress());

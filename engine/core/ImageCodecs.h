@@ -48,6 +48,15 @@ inline constexpr std::int64_t maxHeifPixels = 64'000'000;
 /// size whatever the DCT scale.
 inline constexpr std::int64_t maxJpegCoefficientBytes = std::int64_t(512) << 20;
 
+/// A JPEG's declared size, and for a multi-scan one the bytes its decoder
+/// holds for the coefficients (0 for a single scan); zeros where the markers
+/// do not tell (the decoder then reports the damage).
+struct JpegLayout {
+  int width = 0, height = 0;
+  std::int64_t coefficientBytes = 0;
+};
+JpegLayout readJpegLayout(std::span<const std::uint8_t> data);
+
 /// Format, stored size and orientation, read without decoding pixels.
 /// Refuses sizes below 1 (unreadable); declared pixel counts above the
 /// format's limit, and multi-scan JPEGs whose coefficients pass

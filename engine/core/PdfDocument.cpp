@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/PdfDocument.h"
+#include "core/ImageCodecs.h"
 #include "core/MuPDF.h"
 
 #include "quorvenda/core/EngineError.h"
@@ -15,6 +16,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 // MuPDF's BGR-with-alpha pixmaps are B, G, R, A in memory, which is the
 // bitmap's native 0xAARRGGBB only on little-endian machines.
@@ -304,18 +306,32 @@ __attribute__((noinline)) std::optional<PictureSize> jpxSize(fz_context* ctx, fz
   return std::nullopt;
 }
 
-// The largest JPEG 2000 picture among the file's streams (streams are never
-// inside object streams, so the plain objects are all there is to look at).
-// A picture whose size cannot be read is left to the decoder, which fails on it.
-// The file is opened a second time for it: loading every object repairs a
-// damaged file on the way, and the document that draws must meet its damage
-// where a page uses it, as a warning of that page.
-std::optional<PictureSize> largestJpx(std::span<const std::uint8_t> data) {
-  std::optional<PictureSize> largest;
+// The pictures among the file's streams that no drawing could afford: a
+// JPEG 2000 one of more than maxJpxPixels (openjpeg decodes it whole, four
+// bytes a sample, whatever size it is drawn at) and a multi-scan JPEG whose
+// coefficients pass maxJpegCoefficientBytes (libjpeg holds them whole at full
+// size, whatever the DCT scale). Streams are never inside object streams, so
+// the plain objects are all there is to look at. A picture whose size cannot
+// be read is left to the decoder, which fails on it. The file is opened a
+// second time for it: loading every object repairs a damaged file on the way,
+// and the document that draws must meet its damage where a page uses it, as a
+// warning of that page.
+struct Pictures {
+  std::optional<PictureSize> largestJpx;
+  std::optional<PictureSize> costliestJpeg;
+  std::int64_t costliestJpegBytes = 0;
+};
+
+// A JPEG stream's first bytes: its frame and first scan header come before
+// the scan data, after at most the metadata a camera or scanner writes.
+constexpr std::size_t jpegHeaderBytes = 256 << 10;
+
+Pictures picturesOf(std::span<const std::uint8_t> data) {
+  Pictures found;
   const std::unique_ptr<fz_context, void (*)(fz_context*)> context(fz_new_context(nullptr, nullptr, storeBytes),
                                                                     fz_drop_context);
   fz_context* ctx = context.get();
-  if (!ctx) return largest;
+  if (!ctx) return found;
   fz_set_warning_callback(ctx, ignoreError, nullptr);
   fz_set_error_callback(ctx, ignoreError, nullptr);
   OwnedBuffer bytes(ctx);
@@ -328,22 +344,42 @@ std::optional<PictureSize> largestJpx(std::span<const std::uint8_t> data) {
         pdf.ptr = pdf_open_document_with_stream(ctx, file.ptr);
         objects = pdf_xref_len(ctx, pdf.ptr);
       }))
-    return largest;
+    return found;
+  std::vector<std::uint8_t> head;
   for (int num = 1; num < objects; ++num) {
     OwnedObject object(ctx);
     Owned<fz_stream, fz_drop_stream> stm(ctx);
     std::optional<PictureSize> size;
+    head.clear();
     attempt(ctx, [&] {
       const pdf_xref_entry* entry = pdf_get_xref_entry(ctx, pdf.ptr, num);
       if (!entry || entry->type != 'n') return;
       object.ptr = pdf_load_object(ctx, pdf.ptr, num);
-      if (!pdf_obj_num_is_stream(ctx, pdf.ptr, num) || !pdf_is_jpx_image(ctx, object.ptr)) return;
-      stm.ptr = pdf_open_stream_number(ctx, pdf.ptr, num);
-      size = jpxSize(ctx, stm.ptr);
+      if (!pdf_obj_num_is_stream(ctx, pdf.ptr, num)) return;
+      if (pdf_is_jpx_image(ctx, object.ptr)) {
+        stm.ptr = pdf_open_stream_number(ctx, pdf.ptr, num);
+        size = jpxSize(ctx, stm.ptr);
+        return;
+      }
+      // A JPEG that is the stream's only filter: its bytes as stored.
+      pdf_obj* filter = pdf_dict_get(ctx, object.ptr, PDF_NAME(Filter));
+      if (pdf_is_array(ctx, filter) && pdf_array_len(ctx, filter) == 1) filter = pdf_array_get(ctx, filter, 0);
+      if (!pdf_name_eq(ctx, filter, PDF_NAME(DCTDecode)) && !pdf_name_eq(ctx, filter, PDF_NAME(DCT))) return;
+      stm.ptr = pdf_open_raw_stream_number(ctx, pdf.ptr, num);
+      head.resize(jpegHeaderBytes);
+      head.resize(fz_read(ctx, stm.ptr, head.data(), head.size()));
     });
-    if (size && (!largest || size->width * size->height > largest->width * largest->height)) largest = size;
+    if (size && (!found.largestJpx || size->width * size->height > found.largestJpx->width * found.largestJpx->height))
+      found.largestJpx = size;
+    if (head.size() >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
+      const ImageCodecs::JpegLayout layout = ImageCodecs::readJpegLayout(head);
+      if (layout.coefficientBytes > found.costliestJpegBytes) {
+        found.costliestJpegBytes = layout.coefficientBytes;
+        found.costliestJpeg = PictureSize{layout.width, layout.height};
+      }
+    }
   }
-  return largest;
+  return found;
 }
 
 } // namespace
@@ -416,8 +452,16 @@ Document open(std::span<const std::uint8_t> data) {
   // leaks objects when a repair interrupts it), so the limit also bounds that
   // walk to a few hundred entries a page.
   if (pages > maxPages) throw EngineFailure(EngineError::tooManyPages, LimitDetail{0, 0, pages, maxPages});
-  if (const std::optional<PictureSize> jpx = largestJpx(data); jpx && jpx->width * jpx->height > maxJpxPixels)
+  const Pictures pictures = picturesOf(data);
+  if (const auto& jpx = pictures.largestJpx; jpx && jpx->width * jpx->height > maxJpxPixels)
     throw EngineFailure(EngineError::tooLarge, LimitDetail{jpx->width, jpx->height, 0, maxJpxPixels});
+  if (const auto& jpeg = pictures.costliestJpeg; jpeg && pictures.costliestJpegBytes > ImageCodecs::maxJpegCoefficientBytes) {
+    // As for a JPEG file: the limit is the pixels whose coefficients would fit.
+    const std::int64_t pixels = jpeg->width * jpeg->height;
+    const auto fitting = static_cast<std::int64_t>(double(pixels) * double(ImageCodecs::maxJpegCoefficientBytes) /
+                                                   double(pictures.costliestJpegBytes));
+    throw EngineFailure(EngineError::tooLarge, LimitDetail{jpeg->width, jpeg->height, 0, fitting});
+  }
   impl->pages = pages;
   return Document(std::move(impl));
 }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
+#include "core/ImageCodecs.h"
 #include "core/PdfDocument.h"
+#include "support/StreamedJpeg.h"
 
 #include "quorvenda/core/EngineError.h"
 #include "support/Documents.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <zlib.h>
 
 using namespace quorvenda;
@@ -128,6 +131,45 @@ TEST(PdfDocumentOpen, AJpeg2000PictureTooLargeToDecodeIsRefused) {
        refused(20000, 20000)},
       {"at the limit", pdfWithJpx(jp2(10000, 10000)), std::nullopt},
       {"a header cut short", pdfWithJpx(Bytes{0, 0, 0, 12, 'j', 'P'}), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const Pdf::Document document = Pdf::open(c.pdf);
+      EXPECT_FALSE(c.refused) << "opened";
+    } catch (const EngineFailure& failure) {
+      ASSERT_TRUE(c.refused) << "refused with error " << static_cast<int>(failure.error());
+      EXPECT_EQ(failure.error(), EngineError::tooLarge);
+      EXPECT_EQ(failure.detail(), c.refused);
+    }
+  }
+}
+
+// A progressive JPEG's coefficients are held whole at full size however
+// small it is drawn: inside a PDF it has the limit it has as a file.
+TEST(PdfDocumentOpen, AMultiScanJpegTooCostlyToDecodeIsRefusedByTheRuleOfAFile) {
+  const Bytes huge = withJpegFrameSize(makeStreamedJpeg(64, 64, true, true), 20000, 20000);
+  std::optional<LimitDetail> asAFile;
+  try {
+    // Only the coefficients' limit: a file of it would also pass the JPEG pixel limit.
+    constexpr std::int64_t any = std::numeric_limits<std::int64_t>::max();
+    ImageCodecs::readHeader(huge, ImageCodecs::PixelLimits{any, any, any});
+  } catch (const EngineFailure& failure) {
+    asAFile = failure.detail();
+  }
+  ASSERT_TRUE(asAFile);
+  const struct {
+    const char* name;
+    Bytes pdf;
+    std::optional<LimitDetail> refused;
+  } cases[] = {
+      {"progressive, 20000 x 20000", pdfWithJpx(huge, "/DCTDecode"), asAFile},
+      {"the same as an array of one filter", pdfWithJpx(huge, "[/DCTDecode]"), asAFile},
+      {"progressive, 64 x 64", pdfWithJpx(makeStreamedJpeg(64, 64, true, true), "/DCTDecode"), std::nullopt},
+      // One scan is decoded row by row, at the DCT scale the drawing needs.
+      {"baseline, 20000 x 20000",
+       pdfWithJpx(withJpegFrameSize(makeJpeg(gradient(64, 64)), 20000, 20000), "/DCTDecode"),
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
