@@ -501,6 +501,7 @@ Bitmap render(const Page& page, double scale, BitmapPool* pool) {
   Owned<fz_device, fz_drop_device> device(ctx);
   fz_cookie cookie{};
   std::optional<Watchdog> watchdog(std::in_place, cookie, pageDrawingBudget());
+  std::optional<DrawingCost> cost; // in this frame: attempt's body may be jumped over
   const bool ok = attempt(ctx, [&] {
     const fz_rect bounds = fz_bound_page(ctx, impl.page);
     // The page's displayed area fills the bitmap exactly, whatever the rounding.
@@ -511,7 +512,7 @@ Bitmap render(const Page& page, double scale, BitmapPool* pool) {
                                                   nullptr, 1, samples);
     fz_clear_pixmap_with_value(ctx, pixmap.ptr, 255);
     device.ptr = fz_new_draw_device(ctx, fz_identity, pixmap.ptr);
-    const DrawingCost cost(device.ptr, cookie, width, height);
+    cost.emplace(device.ptr, cookie, width, height);
     fz_run_page(ctx, impl.page, device.ptr, ctm, &cookie);
     fz_close_device(ctx, device.ptr);
   });
