@@ -97,10 +97,16 @@ void AppModel::setIsPreviewLoading(bool value) {
 }
 
 void AppModel::announcePreviewKey() {
-  PreviewKey key = previewKey();
-  if (announcedPreviewKey_ && *announcedPreviewKey_ == key)
+  PreviewSubject subject{previewKey(), {}, {}};
+  if (!subject.key.documentID) {
+    if (const DocumentItem* selected = documents_->selectedDocument()) {
+      subject.selectedID = selected->id;
+      subject.selectedError = selected->error;
+    }
+  }
+  if (announcedPreviewSubject_ && *announcedPreviewSubject_ == subject)
     return;
-  announcedPreviewKey_ = std::move(key);
+  announcedPreviewSubject_ = std::move(subject);
   emit previewKeyChanged();
 }
 

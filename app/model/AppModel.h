@@ -138,11 +138,20 @@ signals:
   void isPreviewLoadingChanged();
   /// Something that canProcess or the hint read has changed.
   void inputsChanged();
-  /// The preview key differs from the one last announced: the view restarts the preview.
+  /// The preview key, or the selected document behind a key without one (which one, whether it
+  /// failed), differs from what was last announced: the view restarts the preview.
   void previewKeyChanged();
 
 private:
   struct PreviewRun;
+  /// What the preview shows depends on: a key without a document stays the same while a document is
+  /// selected and while its read fails, yet the pane must then show loading, then the failure.
+  struct PreviewSubject {
+    PreviewKey key;
+    std::optional<QUuid> selectedID;
+    std::optional<QString> selectedError;
+    bool operator==(const PreviewSubject&) const = default;
+  };
 
   void setIsImporting(bool value);
   void setPreviewImage(QImage image);
@@ -170,7 +179,7 @@ private:
   bool isPreviewLoading_ = false;
   std::unique_ptr<PreviewRenderer> renderer_;
   std::optional<PreviewKey> lastPreviewKey_;
-  std::optional<PreviewKey> announcedPreviewKey_;
+  std::optional<PreviewSubject> announcedPreviewSubject_;
   std::shared_ptr<PreviewRun> previewRun_;
 };
 

@@ -103,6 +103,45 @@ private slots:
     gate->open();
   }
 
+  // As the pane does it: a refresh when it appears and on every announcement, none otherwise. Selecting
+  // a document that is still being read, and its read failing, leave the key without a document, so the
+  // announcement has to come from the selected document itself.
+  void theAnnouncedPreviewFollowsTheSelectedDocumentsRead() {
+    const struct {
+      const char* name;
+      QList<QPair<QString, QByteArray>> files;
+    } cases[] = {
+        {"alone", {{"locked.pdf", "locked"}}},
+        {"first of a batch", {{"locked.pdf", "locked"}, {"a.pdf", "pages=2"}}},
+    };
+    for (const auto& c : cases) {
+      ModelFixture f;
+      connect(f.model.get(), &AppModel::previewKeyChanged, f.model.get(), [&] { f.model->refreshPreview(); });
+      f.model->refreshPreview();
+      QList<QUrl> urls;
+      for (const auto& [name, words] : c.files)
+        urls << f.file(name, words);
+      QVERIFY2(f.importAndWait(urls), c.name);
+      QCOMPARE(f.model->documents()->selectedID(), f.document("locked.pdf").id);
+      QVERIFY2(f.model->previewError() == errorMessage(EngineError::passwordProtected), c.name);
+      QVERIFY2(!f.model->isPreviewLoading(), c.name);
+      QVERIFY2(!f.model->hasPreviewImage(), c.name);
+    }
+
+    ModelFixture f;
+    connect(f.model.get(), &AppModel::previewKeyChanged, f.model.get(), [&] { f.model->refreshPreview(); });
+    f.model->refreshPreview();
+    auto gate = f.fake.gate("slow");
+    f.model->importFiles({f.file("slow.pdf", "wait=slow")});
+    QTRY_VERIFY(gate->entered());
+    QTRY_VERIFY(f.model->documents()->hasSelection());
+    QVERIFY(f.model->isPreviewLoading()); // selected while still being read
+    QCOMPARE(f.model->previewError(), std::nullopt);
+    gate->open();
+    QTRY_VERIFY(f.model->hasPreviewImage());
+    QVERIFY(!f.model->isPreviewLoading());
+  }
+
   void pageMovesStayInTheDocument() {
     ModelFixture f;
     QVERIFY(f.importAndWait({f.file("a.pdf", "pages=3")}));

@@ -61,6 +61,17 @@ private slots:
     QVERIFY(!w.isShown("pageNavigation"));
   }
 
+  void aDocumentWhoseReadFailsShowsItsReasonInThePreview() {
+    WindowFixture w;
+    QVERIFY(w.shown());
+    QVERIFY(w.drop("documentsDropZone", {w.file("locked.pdf", "locked"), w.file("a.pdf")}));
+    QVERIFY(w.settled());
+    QTRY_VERIFY(w.isShown("previewUnavailable"));
+    QCOMPARE(w.item("previewUnavailable")->property("description").toString(),
+             errorMessage(EngineError::passwordProtected));
+    QVERIFY(!w.isShown("previewLoading"));
+  }
+
   void refusedFilesShowInTheirBoxUntilHidden() {
     WindowFixture w;
     QVERIFY(w.shown());
