@@ -123,6 +123,7 @@ GridLayout {
 
     ColorDialog {
         id: colorDialog
+        objectName: "colorDialog"
         title: L10n.localized("color.custom")
         selectedColor: L10n.colorOfHex(grid.settings.colorHex)
         onAccepted: grid.settings.colorHex = L10n.hexOfColor(selectedColor)

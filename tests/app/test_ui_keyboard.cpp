@@ -31,6 +31,14 @@ void type(QWindow* window, const QString& text) {
     QTest::sendKeyEvent(QTest::Click, window, c.isLetter() ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown,
                         QString(c), Qt::NoModifier);
 }
+QQuickItem* firstOfType(QQuickItem* root, const char* type) {
+  if (root->inherits(type))
+    return root;
+  for (QQuickItem* child : root->childItems())
+    if (QQuickItem* hit = firstOfType(child, type))
+      return hit;
+  return nullptr;
+}
 bool ringShown(QQuickItem* control) {
   for (QQuickItem* ring : control->findChildren<QQuickItem*>(QStringLiteral("focusRing")))
     if (ring->isVisible())
@@ -278,6 +286,74 @@ private slots:
     QTRY_VERIFY(dialog->property("opened").toBool());
     QVERIFY(press("confirmDestructiveButton", Qt::Key_Return));
     QTRY_VERIFY(w.model->verification()->history().empty());
+  }
+
+  // Qt Quick's own dialogs have no default button: Return there is the app's to give.
+  void returnInTheColourDialogPressesItsDefaultButton() {
+    WindowFixture w({960, 1400});
+    QVERIFY(w.active());
+    QVERIFY(w.click("disclosureToggle"));
+    QTRY_VERIFY(w.isShown("customColorWell"));
+    QObject* dialog = w.window->findChild<QObject*>(QStringLiteral("colorDialog"));
+    QVERIFY(dialog);
+    const auto open = [&] {
+      w.item("customColorWell")->forceActiveFocus(Qt::TabFocusReason);
+      QTest::keyClick(w.window, Qt::Key_Space);
+      return QTest::qWaitFor([&] { return dialog->property("visible").toBool() && focused(w); });
+    };
+    const auto inDialog = [&](const QString& name) { return w.item(name); };
+    const auto typeHex = [&](const QString& hex) {
+      QQuickItem* parameters = inDialog(QStringLiteral("colorParameters"));
+      QQuickItem* field = parameters ? firstOfType(parameters, "QQuickTextField") : nullptr;
+      if (!field)
+        return false;
+      field->forceActiveFocus(Qt::TabFocusReason);
+      QTest::keyClick(w.window, Qt::Key_A, Qt::ControlModifier);
+      type(w.window, hex);
+      return field->hasActiveFocus() && field->property("text").toString() == hex;
+    };
+    const auto colour = [&] { return w.model->settings()->colorHex().toLower(); };
+
+    struct Case {
+      const char* name;
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      QString hex;
+    } const cases[] = {
+        {"Return in the hex field", Qt::Key_Return, Qt::NoModifier, "#1a7f37"},
+        {"Enter in the hex field", Qt::Key_Enter, Qt::KeypadModifier, "#b91c1c"},
+    };
+    for (const Case& c : cases) {
+      QVERIFY2(open(), c.name);
+      QVERIFY2(typeHex(c.hex), c.name);
+      QTest::keyClick(w.window, c.key, c.modifiers);
+      QTRY_VERIFY2(!dialog->property("visible").toBool(), c.name);
+      QVERIFY2(colour() == c.hex, qPrintable(colour()));
+      QTest::qWait(100); // the key's release went to no button: the dialog stays closed
+      QVERIFY2(!dialog->property("visible").toBool(), c.name);
+    }
+
+    // On a flat tool button (the eyedropper, where the desktop offers one) Return is the dialog's too.
+    QVERIFY(open());
+    QVERIFY(typeHex("#1d4ed8"));
+    QQuickItem* eyeDropper = inDialog(QStringLiteral("eyeDropperButton"));
+    QVERIFY(eyeDropper);
+    eyeDropper->setVisible(true);
+    eyeDropper->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(eyeDropper->hasActiveFocus());
+    QTest::keyClick(w.window, Qt::Key_Return);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(colour(), QStringLiteral("#1d4ed8"));
+
+    // The dialog's own buttons still take Return as pressed: Cancel keeps the colour.
+    QVERIFY(open());
+    QVERIFY(typeHex("#111111"));
+    QTest::keyClick(w.window, Qt::Key_Tab); // from the last field to the first button, OK
+    QTest::keyClick(w.window, Qt::Key_Tab);
+    QVERIFY(focused(w) && focused(w)->property("text").toString() == QStringLiteral("Cancel"));
+    QTest::keyClick(w.window, Qt::Key_Return);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(colour(), QStringLiteral("#1d4ed8"));
   }
 
   void clickingThePreviewLetsThePageKeysWork() {
