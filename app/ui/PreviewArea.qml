@@ -7,7 +7,9 @@ import Quorvenda.UI
 
 // The selected page with its watermark, or why there is none. A click gives it the
 // keyboard focus (away from the text fields, so the page keys work): Left, Right,
-// Page Up and Page Down turn the pages.
+// Page Up and Page Down turn the pages. Without a page there is nothing for the keys,
+// so neither Tab nor a click stops there; once it has the focus its ring stays while
+// the next page is drawn.
 Item {
     id: area
     required property AppModel model
@@ -18,7 +20,7 @@ Item {
     readonly property string documentName: model.documents.selectedName
 
     objectName: "previewArea"
-    activeFocusOnTab: true
+    activeFocusOnTab: model.hasPreviewImage
     Keys.onLeftPressed: if (area.model.pageIndex > 0) area.model.movePage(-1)
     Keys.onRightPressed: if (area.model.pageIndex < area.pageCount - 1) area.model.movePage(1)
     Keys.onPressed: event => {
@@ -30,10 +32,10 @@ Item {
             return
         event.accepted = true
     }
-    TapHandler { onTapped: area.forceActiveFocus(Qt.MouseFocusReason) }
+    TapHandler { onTapped: if (area.model.hasPreviewImage) area.forceActiveFocus(Qt.MouseFocusReason) }
     FocusRing {
         anchors.margins: Theme.space6
-        shown: area.activeFocus && page.visible
+        shown: area.activeFocus
         radius: Theme.radiusRow
     }
 

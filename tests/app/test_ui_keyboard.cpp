@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace quorvenda;
@@ -375,6 +376,48 @@ private slots:
     QCOMPARE(w.model->pageIndex(), 2);
     QTest::keyClick(w.window, Qt::Key_PageUp);
     QTRY_COMPARE(w.model->pageIndex(), 1);
+  }
+
+  // Without a page the preview has nothing for the keys: no Tab stop and no click focus, where it
+  // took the focus and showed no ring.
+  void thePreviewTakesTheFocusOnlyWithAPage() {
+    WindowFixture w({960, 1400});
+    QVERIFY(w.active());
+    QQuickItem* preview = w.item("previewArea");
+    const auto tabStops = [&] {
+      QList<QQuickItem*> stops;
+      w.item("textField")->forceActiveFocus(Qt::TabFocusReason);
+      QQuickItem* start = focused(w);
+      for (int i = 0; i < 100; ++i) {
+        QTest::keyClick(w.window, Qt::Key_Tab);
+        if (focused(w) == start)
+          break;
+        stops << focused(w);
+      }
+      return stops;
+    };
+    QVERIFY(!tabStops().contains(preview));
+    w.item("textField")->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(w.click("previewArea"));
+    QVERIFY(hasFocus(w, "textField"));
+
+    auto gate = w.fake.gate("second");
+    const auto release = qScopeGuard([&] { gate->open(); }); // a failed check leaves no render waiting
+    QVERIFY(w.drop("documentsDropZone", {w.file("two.pdf", "pages=2 previewwait=second")}));
+    QVERIFY(w.settled());
+    QTRY_VERIFY(w.isShown("previewImage"));
+    QVERIFY(tabStops().contains(preview));
+    preview->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(ringShown(preview));
+    // While the next page is drawn, the focus and its ring stay.
+    QTest::keyClick(w.window, Qt::Key_Right);
+    QTRY_COMPARE(w.model->pageIndex(), 1);
+    QVERIFY(w.model->isPreviewLoading() && !w.model->hasPreviewImage());
+    QVERIFY(preview->hasActiveFocus());
+    QVERIFY(ringShown(preview));
+    gate->open();
+    QTRY_VERIFY(w.model->hasPreviewImage());
+    QVERIFY(ringShown(preview));
   }
 
   void customControlsShowTheirFocus() {

@@ -109,8 +109,10 @@ EngineServices FakeEngine::services() {
       throw EngineFailure(EngineError::passwordProtected);
     return kind == DocumentKind::pdf ? pagesOf(text) : 1;
   };
-  e.renderPreviewBase = [log](Bytes data, DocumentKind, int pageIndex, int) {
+  e.renderPreviewBase = [log, self = *this](Bytes data, DocumentKind, int pageIndex, int) mutable {
     const std::string text = textOf(data);
+    if (const auto name = word(text, "previewwait"); name && pageIndex > 0)
+      self.gate(*name)->wait();
     if (has(text, "locked"))
       throw EngineFailure(EngineError::passwordProtected);
     if (has(text, "broken"))

@@ -5,6 +5,7 @@
 //   locked         page counting, previews, the PDF road and the verifier fail with passwordProtected
 //   sealed         only the PDF road fails with passwordProtected
 //   broken         previews fail with unreadable
+//   previewwait=NAME  previews of the pages after the first block until gate NAME opens
 //   wait=NAME      page counting, the roads and the verifier block until gate NAME opens
 //   roadwait=NAME  only the roads block until gate NAME opens
 //   mark=TEXT@DAY  the verifier finds a mark of TEXT issued on day DAY (a day number)
