@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Window
 import Quorvenda.Model
 import Quorvenda.UI
 
@@ -16,6 +17,31 @@ ColumnLayout {
     readonly property bool processing: run.phase === ProcessingRun.Processing
 
     spacing: Theme.space14
+    /// The run was started, or cancelled, from the keyboard: the focus it moves shows its ring.
+    property bool keyboardRun: false
+    // Once every binding has followed the phase: then the focus that it took away is gone.
+    onProcessingChanged: focusKeeper.restart()
+    Timer {
+        id: focusKeeper
+        interval: 0
+        onTriggered: area.keepFocus()
+    }
+
+    // A run hides the process button and disables the steps, its end hides Cancel: a focus on one
+    // of them would be nowhere, without a ring, and the next Tab would start again at the top. It
+    // goes to Cancel while the run lasts, then to the results or back to the process button.
+    function keepFocus() {
+        const focused = area.Window.activeFocusItem
+        if (focused && focused.visible && focused.enabled && focused.activeFocusOnTab)
+            return
+        const reason = area.keyboardRun ? Qt.TabFocusReason : Qt.OtherFocusReason
+        if (area.processing)
+            cancelButton.forceActiveFocus(reason)
+        else if (area.run.phase === ProcessingRun.Done)
+            resultsView.focusFirstAction(reason)
+        else if (processButton.enabled)
+            processButton.forceActiveFocus(reason)
+    }
 
     ColumnLayout {
         objectName: "progressBlock"
@@ -48,10 +74,14 @@ ColumnLayout {
             Accessible.name: L10n.localized("process.inProgress")
         }
         BorderedButton {
+            id: cancelButton
             objectName: "cancelButton"
             text: L10n.localized("common.cancel")
             font.pixelSize: Theme.body
-            onClicked: area.model.cancelProcessing()
+            onClicked: {
+                area.keyboardRun = visualFocus
+                area.model.cancelProcessing()
+            }
         }
     }
 
@@ -60,11 +90,15 @@ ColumnLayout {
         visible: !area.processing
         spacing: Theme.space12
         ProminentButton {
+            id: processButton
             objectName: "processButton"
             text: L10n.localized("process.go")
             iconName: "wand.and.stars"
             enabled: area.model.canProcess
-            onClicked: area.model.process()
+            onClicked: {
+                area.keyboardRun = visualFocus
+                area.model.process()
+            }
         }
         Label {
             objectName: "processHint"
@@ -80,7 +114,10 @@ ColumnLayout {
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
         enabled: area.model.canProcess
-        onActivated: area.model.process()
+        onActivated: {
+            area.keyboardRun = true
+            area.model.process()
+        }
     }
 
     ResultsView {

@@ -30,6 +30,11 @@ ColumnLayout {
 
     spacing: Theme.space10
 
+    /// The focus on the first thing to do with the results: save them all, else start again.
+    function focusFirstAction(reason: int) {
+        (saveAll.enabled ? saveAll : restart).forceActiveFocus(reason)
+    }
+
     AbstractButton {
         id: summary
         objectName: "resultsSummaryToggle"
@@ -157,6 +162,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: Theme.space10
         BorderedButton {
+            id: saveAll
             objectName: "saveAllButton"
             text: L10n.localized("results.saveAll")
             icon.source: "qrc:/quorvenda/icons/folder.svg"
@@ -176,6 +182,7 @@ ColumnLayout {
         }
         Item { Layout.fillWidth: true }
         BorderedButton {
+            id: restart
             objectName: "restartButton"
             text: L10n.localized("results.restart")
             icon.source: "qrc:/quorvenda/icons/arrow.counterclockwise.svg"

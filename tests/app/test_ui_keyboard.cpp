@@ -420,6 +420,42 @@ private slots:
     QVERIFY(ringShown(preview));
   }
 
+  // A run hides the process button and disables the steps around the focus; the focus goes to
+  // Cancel, then to the done screen, or back to the process button after a cancel, never nowhere.
+  void theFocusFollowsARunFromTheKeyboard() {
+    struct Case {
+      const char* name;
+      const char* from;
+      Qt::KeyboardModifiers modifiers;
+      bool cancel;
+      const char* after;
+    } const cases[] = {
+        {"Return on the process button, run to its end", "processButton", Qt::NoModifier, false, "saveAllButton"},
+        {"Ctrl+Return in the text, cancelled", "textField", Qt::ControlModifier, true, "processButton"},
+    };
+    for (const Case& c : cases) {
+      WindowFixture w({960, 1400});
+      QVERIFY(w.active());
+      auto gate = w.fake.gate("slow");
+      const auto release = qScopeGuard([&] { gate->open(); }); // a failed check leaves no run waiting
+      QVERIFY(w.drop("documentsDropZone", {w.file("a.pdf", "roadwait=slow")}));
+      QVERIFY(w.settled());
+      QTRY_VERIFY(w.isEnabled("processButton"));
+      w.item(QString::fromLatin1(c.from))->forceActiveFocus(Qt::TabFocusReason);
+      QVERIFY2(hasFocus(w, QString::fromLatin1(c.from)), c.name);
+      QTest::keyClick(w.window, Qt::Key_Return, c.modifiers);
+      QTRY_VERIFY2(w.model->run()->phase() == Phase::Processing, c.name);
+      QTRY_VERIFY2(hasFocus(w, "cancelButton"), c.name);
+      QVERIFY2(ringShown(w.item("cancelButton")), c.name);
+      if (c.cancel)
+        QTest::keyClick(w.window, Qt::Key_Return);
+      gate->open();
+      QTRY_VERIFY2(w.model->run()->phase() != Phase::Processing, c.name);
+      QTRY_VERIFY2(hasFocus(w, QString::fromLatin1(c.after)), c.name);
+      QVERIFY2(ringShown(w.item(QString::fromLatin1(c.after))), c.name);
+    }
+  }
+
   void customControlsShowTheirFocus() {
     WindowFixture w({960, 1400});
     QVERIFY(w.active());
