@@ -47,7 +47,7 @@ std::string describe(EngineError error) {
   case EngineError::empty: return "the file is empty";
   case EngineError::tooLarge: return "the file is larger than 20 MB";
   case EngineError::tooManyPages: return "the PDF has too many pages";
-  case EngineError::tooComplex: return "too complex: a page takes too long to draw";
+  case EngineError::tooComplex: return "too complex: a page takes too long, or too much memory, to draw";
   }
   return "the file cannot be read";
 }

@@ -10,6 +10,9 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <memory>
@@ -29,7 +32,81 @@ using MuPDF::Owned;
 using MuPDF::OwnedBuffer;
 using MuPDF::OwnedObject;
 
+// MuPDF's own memory for one document: a few dozen bytes of file can ask it
+// for gigabytes (an inline picture declared 30000 x 30000, transparency
+// groups nested a hundred deep), which it would take and fill. What no real
+// page needs is refused, and the drawing that asked is refused as too complex.
+// (Decoders with allocators of their own, libjpeg and openjpeg, have limits
+// of their own: the pictures' sizes checked at open.)
+class Allotment {
+public:
+  static constexpr std::size_t limit = std::size_t{1} << 30;
+
+  fz_alloc_context hooks() { return {this, allocate, reallocate, release}; }
+  /// Whether an allocation was refused since the last forget().
+  bool refused() const { return refused_.load(); }
+  void forget() { refused_ = false; }
+
+private:
+  // Each block starts with its size, in a header that keeps malloc's alignment.
+  static constexpr std::size_t header = alignof(std::max_align_t);
+
+  bool take(std::size_t bytes) {
+    std::size_t used = used_.load();
+    do {
+      if (bytes > limit - std::min(limit, used)) {
+        refused_ = true;
+        return false;
+      }
+    } while (!used_.compare_exchange_weak(used, used + bytes));
+    return true;
+  }
+  static void* allocate(void* self, std::size_t bytes) {
+    auto* a = static_cast<Allotment*>(self);
+    if (!a->take(bytes)) return nullptr; // which refuses more than the limit, so the header never overflows
+    auto* block = static_cast<unsigned char*>(std::malloc(header + bytes));
+    if (!block) {
+      a->used_ -= bytes;
+      return nullptr;
+    }
+    std::memcpy(block, &bytes, sizeof bytes);
+    return block + header;
+  }
+  static void release(void* self, void* p) {
+    if (!p) return;
+    unsigned char* block = static_cast<unsigned char*>(p) - header;
+    std::size_t bytes = 0;
+    std::memcpy(&bytes, block, sizeof bytes);
+    static_cast<Allotment*>(self)->used_ -= bytes;
+    std::free(block);
+  }
+  static void* reallocate(void* self, void* p, std::size_t bytes) {
+    if (!p) return allocate(self, bytes);
+    if (bytes == 0) {
+      release(self, p);
+      return nullptr;
+    }
+    auto* a = static_cast<Allotment*>(self);
+    unsigned char* block = static_cast<unsigned char*>(p) - header;
+    std::size_t was = 0;
+    std::memcpy(&was, block, sizeof was);
+    if (bytes > was && !a->take(bytes - was)) return nullptr;
+    auto* moved = static_cast<unsigned char*>(std::realloc(block, header + bytes));
+    if (!moved) {
+      if (bytes > was) a->used_ -= bytes - was;
+      return nullptr;
+    }
+    if (bytes < was) a->used_ -= was - bytes;
+    std::memcpy(moved, &bytes, sizeof bytes);
+    return moved + header;
+  }
+
+  std::atomic<std::size_t> used_{0};
+  std::atomic<bool> refused_{false};
+};
+
 struct Document::Impl {
+  Allotment memory; // outlives the context, dropped in the destructor's body
   fz_context* ctx = nullptr;
   pdf_document* pdf = nullptr;
   int pages = 0;
@@ -420,7 +497,8 @@ Page Document::page(int index) const {
 Document open(std::span<const std::uint8_t> data) {
   auto impl = std::make_shared<Document::Impl>();
   // One context per document: the engine shares no MuPDF state between calls.
-  impl->ctx = fz_new_context(nullptr, nullptr, storeBytes);
+  const fz_alloc_context hooks = impl->memory.hooks();
+  impl->ctx = fz_new_context(&hooks, nullptr, storeBytes);
   fz_context* ctx = impl->ctx;
   if (!ctx) fail(EngineError::unreadable);
   fz_set_warning_callback(ctx, countWarning, &impl->warnings);
@@ -502,6 +580,7 @@ Bitmap render(const Page& page, double scale, BitmapPool* pool) {
   fz_cookie cookie{};
   std::optional<Watchdog> watchdog(std::in_place, cookie, pageDrawingBudget());
   std::optional<DrawingCost> cost; // in this frame: attempt's body may be jumped over
+  impl.document->memory.forget();
   const bool ok = attempt(ctx, [&] {
     const fz_rect bounds = fz_bound_page(ctx, impl.page);
     // The page's displayed area fills the bitmap exactly, whatever the rounding.
@@ -517,7 +596,8 @@ Bitmap render(const Page& page, double scale, BitmapPool* pool) {
     fz_close_device(ctx, device.ptr);
   });
   watchdog.reset();
-  if (cookie.abort) fail(EngineError::tooComplex);
+  // MuPDF may leave out what it had no memory for and draw on: the page is not whole.
+  if (cookie.abort || impl.document->memory.refused()) fail(EngineError::tooComplex);
   if (!ok || cookie.incomplete) fail(EngineError::unreadable);
   // MuPDF rebuilds a file whose cross-reference table is broken (always so
   // when it was cut short) and then draws whatever it finds, so a truncated

@@ -207,6 +207,27 @@ TEST(HostilePdfPages, OneOperatorThatWouldDrawForMinutesIsRefusedAtOnce) {
   EXPECT_NO_THROW(PDFPipeline::watermark(ordinary, "ordinary.pdf", testing::sampleOptions()));
 }
 
+// A few dozen bytes can ask MuPDF for gigabytes, which it would take and
+// fill: a picture inline in the page declared 30000 x 30000 CMYK.
+TEST(HostilePdfPages, APageThatAsksForGigabytesIsRefusedAsTooComplex) {
+  const Bytes pdf = onePageOf([](RawPdf&, RawPdf::Page& page) {
+    page.content = "q 612 0 0 792 0 0 cm BI /W 30000 /H 30000 /CS /CMYK /BPC 8 ID " + std::string(1000, 'x') +
+                   " EI Q";
+  });
+  for (const auto& [name, entry] : pdfEntries) {
+    if (std::string_view(name) == "page count") continue;
+    SCOPED_TRACE(name);
+    const auto failure = failureOf([&] { entry(pdf); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->error(), EngineError::tooComplex);
+  }
+  // The same picture at a size a page may hold draws.
+  const Bytes modest = onePageOf([](RawPdf&, RawPdf::Page& page) {
+    page.content = "q 612 0 0 792 0 0 cm BI /W 100 /H 10 /CS /CMYK /BPC 8 ID " + std::string(4000, 'x') + " EI Q";
+  });
+  EXPECT_NO_THROW(PDFPipeline::watermark(modest, "modest.pdf", testing::sampleOptions()));
+}
+
 TEST(HostilePdfPages, BoxesThatDescribeNoPageMakeItUnreadable) {
   const struct {
     const char* name;
