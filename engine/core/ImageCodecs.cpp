@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/ImageCodecs.h"
+
+#include "core/ColourProfile.h"
 #include "core/LibHeif.h"
 
 #include "core/CairoHandles.h"
@@ -367,6 +369,15 @@ Bitmap decodeHeif(std::span<const std::uint8_t> data, int minWidth, int minHeigh
   HeifContext heif;
   openHeif(heif, data);
   const LibHeif::Functions& f = heif.heif;
+  // An ICC profile (prof or rICC); an nclx one only says how the samples are coded, which libheif undoes.
+  std::vector<std::uint8_t> profile;
+  const heif_color_profile_type profileType = f.image_handle_get_color_profile_type(heif.handle);
+  if (profileType == heif_color_profile_type_prof || profileType == heif_color_profile_type_rICC) {
+    const std::size_t size = f.image_handle_get_raw_color_profile_size(heif.handle);
+    if (size > 0 && size <= (4u << 20)) profile.resize(size);
+    if (!profile.empty() && f.image_handle_get_raw_color_profile(heif.handle, profile.data()).code != heif_error_Ok)
+      profile.clear();
+  }
   const bool alpha = f.image_handle_has_alpha_channel(heif.handle) != 0;
   std::unique_ptr<heif_decoding_options, decltype(f.decoding_options_free)> options(f.decoding_options_alloc(),
                                                                                      f.decoding_options_free);
@@ -393,15 +404,15 @@ Bitmap decodeHeif(std::span<const std::uint8_t> data, int minWidth, int minHeigh
   const int k = std::min(width / minWidth, height / minHeight);
   if (k >= 2) {
     std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
-    return boxReduceRows(width, height, kind, k, [&](int y) {
+    return ColourProfile::toSrgb(boxReduceRows(width, height, kind, k, [&](int y) {
       heifRow(source(y), width, alpha, premultiplied, row.data());
       return static_cast<const std::uint32_t*>(row.data());
-    });
+    }), profile);
   }
   std::optional<Bitmap> bitmap = Bitmap::create(width, height, kind);
   if (!bitmap) unreadable();
   for (int y = 0; y < height; ++y) heifRow(source(y), width, alpha, premultiplied, bitmap->mutableRow(y));
-  return std::move(*bitmap);
+  return ColourProfile::toSrgb(std::move(*bitmap), profile);
 }
 
 // ---------------------------------------------------------------- scaling
@@ -559,12 +570,12 @@ Bitmap decodeStored(std::span<const std::uint8_t> data, const Header& header, in
   minHeight = std::max(1, minHeight);
   Bitmap stored;
   switch (header.format) {
-  case Format::jpeg: return decodeJpeg(data, minWidth, minHeight);
+  case Format::jpeg: return ColourProfile::toSrgb(decodeJpeg(data, minWidth, minHeight), ColourProfile::ofJpeg(data));
   case Format::png: stored = decodePng(data); break;
   case Format::heif: return decodeHeif(data, minWidth, minHeight);
   }
   const int k = std::min(stored.width() / minWidth, stored.height() / minHeight);
-  return k >= 2 ? boxReduce(stored, k) : stored;
+  return ColourProfile::toSrgb(k >= 2 ? boxReduce(stored, k) : stored, ColourProfile::ofPng(data));
 }
 
 Bitmap orientAndResize(const Bitmap& stored, int orientation, int width, int height) {

@@ -36,6 +36,9 @@ const Functions* load() {
   bind(f.image_handle_get_height, "heif_image_handle_get_height");
   bind(f.image_handle_has_alpha_channel, "heif_image_handle_has_alpha_channel");
   bind(f.image_handle_is_premultiplied_alpha, "heif_image_handle_is_premultiplied_alpha");
+  bind(f.image_handle_get_color_profile_type, "heif_image_handle_get_color_profile_type");
+  bind(f.image_handle_get_raw_color_profile_size, "heif_image_handle_get_raw_color_profile_size");
+  bind(f.image_handle_get_raw_color_profile, "heif_image_handle_get_raw_color_profile");
   bind(f.decoding_options_alloc, "heif_decoding_options_alloc");
   bind(f.decoding_options_free, "heif_decoding_options_free");
   bind(f.decode_image, "heif_decode_image");

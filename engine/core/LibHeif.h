@@ -22,6 +22,9 @@ struct Functions {
   decltype(&heif_image_handle_get_height) image_handle_get_height = nullptr;
   decltype(&heif_image_handle_has_alpha_channel) image_handle_has_alpha_channel = nullptr;
   decltype(&heif_image_handle_is_premultiplied_alpha) image_handle_is_premultiplied_alpha = nullptr;
+  decltype(&heif_image_handle_get_color_profile_type) image_handle_get_color_profile_type = nullptr;
+  decltype(&heif_image_handle_get_raw_color_profile_size) image_handle_get_raw_color_profile_size = nullptr;
+  decltype(&heif_image_handle_get_raw_color_profile) image_handle_get_raw_color_profile = nullptr;
   decltype(&heif_decoding_options_alloc) decoding_options_alloc = nullptr;
   decltype(&heif_decoding_options_free) decoding_options_free = nullptr;
   decltype(&heif_decode_image) decode_image = nullptr;

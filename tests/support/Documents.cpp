@@ -7,7 +7,9 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 #include <libexif/exif-data.h>
+#include <lcms2.h>
 #include <libheif/heif.h>
+#include <zlib.h>
 #include <png.h>
 #include <turbojpeg.h>
 #include <webp/encode.h>
@@ -367,6 +369,74 @@ Bytes withJpegFrameSize(Bytes jpeg, int width, int height) {
 }
 
 bool canEncodeHeic() { return heif_have_encoder_for_format(heif_compression_HEVC) != 0; }
+
+namespace {
+cmsHPROFILE openWideGamut() {
+  const cmsCIExyY white{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(gamma);
+  if (!profile) throw std::runtime_error("profile failed");
+  return profile;
+}
+} // namespace
+
+Bytes wideGamutProfile() {
+  cmsHPROFILE profile = openWideGamut();
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  Bytes out(size);
+  const bool ok = size > 0 && cmsSaveProfileToMem(profile, out.data(), &size);
+  cmsCloseProfile(profile);
+  if (!ok) throw std::runtime_error("profile failed");
+  return out;
+}
+
+Bitmap inWideGamut(const Bitmap& srgb) {
+  cmsHPROFILE wide = openWideGamut(), standard = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM t = cmsCreateTransform(standard, TYPE_BGRA_8, wide, TYPE_BGRA_8, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
+  Bitmap out = srgb;
+  for (int y = 0; y < out.height(); ++y)
+    cmsDoTransform(t, srgb.row(y), out.mutableRow(y), static_cast<cmsUInt32Number>(out.width()));
+  cmsDeleteTransform(t);
+  cmsCloseProfile(wide);
+  cmsCloseProfile(standard);
+  return out;
+}
+
+Bytes withJpegProfile(const Bytes& jpeg, const Bytes& icc, std::size_t partBytes) {
+  const std::size_t parts = (icc.size() + partBytes - 1) / partBytes;
+  Bytes out(jpeg.begin(), jpeg.begin() + 2); // SOI
+  for (std::size_t k = 0; k < parts; ++k) {
+    const std::size_t from = k * partBytes, size = std::min(partBytes, icc.size() - from);
+    const std::size_t length = 2 + 12 + 2 + size;
+    out.insert(out.end(), {0xFF, 0xE2, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+    const char tag[] = "ICC_PROFILE";
+    out.insert(out.end(), tag, tag + 12); // with its terminator
+    out.insert(out.end(), {static_cast<std::uint8_t>(k + 1), static_cast<std::uint8_t>(parts)});
+    out.insert(out.end(), icc.begin() + static_cast<std::ptrdiff_t>(from),
+               icc.begin() + static_cast<std::ptrdiff_t>(from + size));
+  }
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+Bytes withPngProfile(const Bytes& png, const Bytes& icc) {
+  uLongf packedSize = compressBound(static_cast<uLong>(icc.size()));
+  Bytes packed(packedSize);
+  if (compress(packed.data(), &packedSize, icc.data(), static_cast<uLong>(icc.size())) != Z_OK)
+    throw std::runtime_error("deflate failed");
+  packed.resize(packedSize);
+  Bytes body = {'w', 'i', 'd', 'e', 0, 0};
+  body.insert(body.end(), packed.begin(), packed.end());
+  const Bytes chunk = pngChunk("iCCP", body);
+  Bytes out(png.begin(), png.begin() + 33); // signature and IHDR
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  out.insert(out.end(), png.begin() + 33, png.end());
+  return out;
+}
 
 Bytes makeAnimatedWebP(const std::vector<Bitmap>& frames) {
   WebPAnimEncoderOptions options;

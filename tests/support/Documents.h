@@ -71,6 +71,15 @@ Bytes makePngRgba(int width, int height, const std::vector<std::uint32_t>& strai
 Bytes makePng16(int width, int height, int colourType, const std::vector<std::uint16_t>& samples, bool srgbChunk);
 /// PNG of an opaque bitmap (colour type RGB), with an eXIf chunk when given.
 Bytes makePng(const Bitmap& image, std::optional<int> orientation = std::nullopt);
+
+/// An ICC profile of a wide-gamut RGB space (Adobe RGB's primaries, gamma 2.2).
+Bytes wideGamutProfile();
+/// The opaque image's sRGB colours expressed in that space, as a camera set to it stores them.
+Bitmap inWideGamut(const Bitmap& srgb);
+/// The JPEG with the profile in APP2 "ICC_PROFILE" segments of at most partBytes each.
+Bytes withJpegProfile(const Bytes& jpeg, const Bytes& icc, std::size_t partBytes = 65519);
+/// The PNG with the profile in an iCCP chunk.
+Bytes withPngProfile(const Bytes& png, const Bytes& icc);
 /// A PNG whose header claims width x height (8-bit grey) and whose image data
 /// is only a few rows' worth: enough for header reading, not for decoding.
 Bytes makePngHeaderOnly(int width, int height);

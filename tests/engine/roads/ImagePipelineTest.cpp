@@ -166,6 +166,44 @@ TEST(ImagePipelineDecode, HeicDecodesUpright) {
   EXPECT_EQ((Size{small.width(), small.height()}), (Size{32, 16}));
 }
 
+// A camera or scanner set to a wide-gamut space stores its colours there and
+// says so in a profile: they are read, and so watermarked, as the sRGB
+// colours they stand for.
+TEST(ImagePipelineDecode, ColoursOfAProfiledSpaceComeOutInSrgb) {
+  // Red, green, blue and yellow, one a quadrant, each well inside sRGB.
+  const std::uint32_t colours[] = {0xFFDC1414u, 0xFF14B414u, 0xFF1414DCu, 0xFFF0DC14u};
+  Bitmap srgb = *Bitmap::create(64, 64, AlphaKind::opaque);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) srgb.mutableRow(y)[x] = colours[(y >= 32) * 2 + (x >= 32)];
+  const Bitmap wide = inWideGamut(srgb);
+  const Bytes icc = wideGamutProfile();
+  const auto near = [](std::uint32_t a, std::uint32_t b, int within) {
+    return std::abs(Pixels::red(a) - Pixels::red(b)) <= within && std::abs(Pixels::green(a) - Pixels::green(b)) <= within &&
+           std::abs(Pixels::blue(a) - Pixels::blue(b)) <= within;
+  };
+  ASSERT_FALSE(near(wide.pixel(16, 16), srgb.pixel(16, 16), 10)) << "the fixture's colours must differ from sRGB's";
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const Bitmap* shows;
+  } cases[] = {
+      {"JPEG", withJpegProfile(makeJpeg(wide, std::nullopt, 100), icc), &srgb},
+      {"JPEG, its profile in parts", withJpegProfile(makeJpeg(wide, std::nullopt, 100), icc, 100), &srgb},
+      {"PNG", withPngProfile(makePng(wide), icc), &srgb},
+      // Without a profile, or with one that cannot be read, the values are sRGB as they are.
+      {"PNG without a profile", makePng(wide), &wide},
+      {"PNG with a damaged profile", withPngProfile(makePng(wide), Bytes(200, 7)), &wide},
+      {"JPEG with a part missing", withJpegProfile(makeJpeg(wide, std::nullopt, 100), Bytes(icc.begin(), icc.begin() + 100), 60), &wide},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bitmap decoded = ImagePipeline::decode(c.bytes, 4000);
+    for (const auto& [x, y] : {std::pair{16, 16}, std::pair{48, 16}, std::pair{16, 48}, std::pair{48, 48}})
+      EXPECT_TRUE(near(decoded.pixel(x, y), c.shows->pixel(x, y), 3))
+          << std::hex << decoded.pixel(x, y) << " for " << c.shows->pixel(x, y);
+  }
+}
+
 // The declared size drives the limits and the output's size: a file whose
 // size box lies would come out stretched.
 TEST(ImagePipelineDecode, AHeicWhoseDeclaredSizeLiesIsUnreadable) {
