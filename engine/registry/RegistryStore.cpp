@@ -243,9 +243,25 @@ fs::path homeFolder() {
   return {};
 }
 
+// The file a link at the history's place stands for, followed to its end:
+// the user keeps the history there (an encrypted or a synchronised folder),
+// so records are written there, not into a plain file put in the link's
+// place, and a clear removes what it holds, not the link to it.
+fs::path followLinks(const fs::path& path) {
+  fs::path current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(current, ec))) return current;
+    const fs::path target = fs::read_symlink(current, ec);
+    if (ec) return current;
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return current; // a loop: reading and writing then fail with the system's error
+}
+
 } // namespace
 
-fs::path RegistryStore::backupURL() const { return withSuffix(url, ".backup"); }
+fs::path RegistryStore::backupURL() const { return withSuffix(followLinks(url), ".backup"); }
 
 std::vector<RegistryEntry> RegistryStore::load() const {
   HistoryNotice notice;
@@ -253,23 +269,24 @@ std::vector<RegistryEntry> RegistryStore::load() const {
 }
 
 std::vector<RegistryEntry> RegistryStore::load(HistoryNotice& notice) const {
-  return loadInto(url, backupURL(), notice);
+  return loadInto(followLinks(url), backupURL(), notice);
 }
 
 void RegistryStore::record(const RegistryEntry& entry, HistoryNotice* notice) const {
-  const fs::path folder = folderOf(url);
+  const fs::path history = followLinks(url);
+  const fs::path folder = folderOf(history);
   fs::create_directories(folder);
-  WriterLock lock(lockPath(url), lockTimeout);
+  WriterLock lock(lockPath(history), lockTimeout);
   const fs::path backup = backupURL();
-  removeLeftovers(folder, url);
+  removeLeftovers(folder, history);
   removeLeftovers(folder, backup);
   HistoryNotice found;
-  const std::vector<RegistryEntry> loaded = loadInto(url, backup, found);
+  const std::vector<RegistryEntry> loaded = loadInto(history, backup, found);
   // Replacing a file that does not parse would destroy the only copy of whatever it holds.
-  if (found.damaged) found.keptAs = moveAside(url);
+  if (found.damaged) found.keptAs = moveAside(history);
   const std::string bytes = Registry::encodeHistory(Registry::adding(Registry::sanitized(entry), loaded));
   if (notice) *notice = found;
-  writeAtomically(url, bytes);
+  writeAtomically(history, bytes);
   // The record is stored once the file is in place; a backup that cannot be
   // refreshed now keeps its older copy, is refreshed by the next record, and
   // is said: until then it would restore a history without this record.
@@ -281,26 +298,27 @@ void RegistryStore::record(const RegistryEntry& entry, HistoryNotice* notice) co
 }
 
 void RegistryStore::clear() const {
+  const fs::path history = followLinks(url);
   const fs::path backup = backupURL();
   // The copies of damaged files kept aside hold records too: a cleared
   // history keeps none of them.
   std::vector<fs::path> keptAside;
   std::error_code ec;
-  const std::string prefix = url.filename().string() + ".damaged-";
-  for (fs::directory_iterator it(folderOf(url), ec), end; !ec && it != end; it.increment(ec))
+  const std::string prefix = history.filename().string() + ".damaged-";
+  for (fs::directory_iterator it(folderOf(history), ec), end; !ec && it != end; it.increment(ec))
     if (it->path().filename().string().starts_with(prefix)) keptAside.push_back(it->path());
   bool any = !keptAside.empty();
-  for (const fs::path& file : {url, backup}) {
+  for (const fs::path& file : {history, backup}) {
     struct stat info {};
     if (::lstat(file.c_str(), &info) == 0) any = true;
     else if (errno != ENOENT && errno != ENOTDIR) fail("cannot remove the history", file, errno);
   }
   if (!any) return;
-  WriterLock lock(lockPath(url), lockTimeout);
+  WriterLock lock(lockPath(history), lockTimeout);
   // The backup first: a clear cut short must not leave a copy that load recovers.
   std::vector<fs::path> files{backup};
   files.insert(files.end(), keptAside.begin(), keptAside.end());
-  files.push_back(url);
+  files.push_back(history);
   for (const fs::path& file : files)
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) fail("cannot remove the history", file, errno);
 }

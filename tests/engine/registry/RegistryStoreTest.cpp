@@ -300,6 +300,30 @@ TEST(RegistryStore, ABackupThatCannotBeRefreshedIsSaid) {
   EXPECT_NE(readFile(store.backupURL()), before);
 }
 
+// A user who keeps the history elsewhere (an encrypted or a synchronised
+// folder) links it into place: records go there, and a clear empties it.
+TEST(RegistryStore, ALinkAtThePathIsFollowed) {
+  TempFolder tmp;
+  fs::create_directories(tmp / "vault");
+  fs::create_directories(tmp / "data");
+  fs::create_symlink("../vault/history.json", tmp / "data" / "registry.v1.json"); // relative, and dangling at first
+  const RegistryStore store{tmp / "data" / "registry.v1.json"};
+  store.record(entry(1, "2024-05-01", {"a.pdf"}));
+  store.record(entry(2, "2024-05-01", {"b.pdf"}));
+  EXPECT_TRUE(fs::is_symlink(store.url)) << "the link stays a link";
+  EXPECT_EQ(hashes(RegistryStore{tmp / "vault" / "history.json"}.load()), (std::vector<std::uint32_t>{2, 1}));
+  EXPECT_EQ(store.backupURL(), tmp / "data" / "../vault/history.json.backup");
+  EXPECT_TRUE(fs::exists(tmp / "vault" / "history.json.backup"));
+  EXPECT_TRUE(strayFiles(tmp / "data").empty());
+  EXPECT_EQ(hashes(store.load()), (std::vector<std::uint32_t>{2, 1}));
+
+  store.clear();
+  EXPECT_FALSE(fs::exists(tmp / "vault" / "history.json")) << "the records are gone, not only the link";
+  EXPECT_FALSE(fs::exists(tmp / "vault" / "history.json.backup"));
+  EXPECT_TRUE(fs::is_symlink(store.url));
+  EXPECT_TRUE(store.load().empty());
+}
+
 TEST(RegistryStore, AFifoAtThePathIsReadWithoutWaiting) {
   TempFolder tmp;
   const RegistryStore store{tmp / "registry.v1.json"};

@@ -37,7 +37,7 @@ struct HistoryNotice {
 };
 
 struct RegistryStore {
-  std::filesystem::path url;
+  std::filesystem::path url; ///< a link here is followed: the file it stands for is the history
   /// How long record and clear wait for another writer's lock.
   std::chrono::milliseconds lockTimeout{5000};
 
@@ -57,11 +57,12 @@ struct RegistryStore {
   /// rename: the new file is in place).
   void record(const RegistryEntry& entry, HistoryNotice* notice = nullptr) const;
 
-  /// Removes the file and its backup; nothing happens when there is none. The
-  /// folder and any damaged copies stay. Throws std::filesystem::filesystem_error.
+  /// Removes the file, its backup and the copies of damaged files kept aside;
+  /// nothing happens when there is none. The folder stays, and so does a link
+  /// at url (the file it stands for goes). Throws std::filesystem::filesystem_error.
   void clear() const;
 
-  /// "<url>.backup".
+  /// "<url>.backup", beside the file a link at url stands for.
   std::filesystem::path backupURL() const;
 
   /// $XDG_DATA_HOME/Quorvenda/registry.v1.json, where an unset, empty or relative
