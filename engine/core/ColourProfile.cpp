@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/ColourProfile.h"
 
+#include "core/JpegSegments.h"
+
 #include <lcms2.h>
 #include <zlib.h>
 
@@ -44,32 +46,21 @@ std::vector<std::uint8_t> ofJpeg(std::span<const std::uint8_t> data) {
   std::array<std::span<const std::uint8_t>, 256> parts{};
   int count = 0, seen = 0;
   constexpr std::string_view tag{"ICC_PROFILE\0", 12};
-  std::size_t at = 2; // past SOI
-  while (at + 4 <= data.size() && data[at] == 0xFF) {
-    const std::uint8_t marker = data[at + 1];
-    if (marker == 0xFF) {
-      ++at;
-      continue;
+  bool broken = false;
+  JpegSegments::forEach(data, [&](std::uint8_t marker, std::span<const std::uint8_t> body) {
+    if (marker != 0xE2 || body.size() <= tag.size() + 2 || std::memcmp(body.data(), tag.data(), tag.size()) != 0)
+      return true;
+    const int index = body[tag.size()], total = body[tag.size() + 1];
+    if (index < 1 || index > total || (count != 0 && total != count) || !parts[static_cast<std::size_t>(index)].empty()) {
+      broken = true;
+      return false;
     }
-    if (marker == 0xDA || marker == 0xD9) break; // the scan: no header segment follows
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
-      at += 2;
-      continue;
-    }
-    const std::size_t length = (std::size_t{data[at + 2]} << 8) | data[at + 3];
-    if (length < 2 || at + 2 + length > data.size()) break;
-    const std::span<const std::uint8_t> body = data.subspan(at + 4, length - 2);
-    if (marker == 0xE2 && body.size() > tag.size() + 2 && std::memcmp(body.data(), tag.data(), tag.size()) == 0) {
-      const int index = body[tag.size()], total = body[tag.size() + 1];
-      if (index < 1 || index > total || (count != 0 && total != count) || !parts[static_cast<std::size_t>(index)].empty())
-        return {};
-      count = total;
-      parts[static_cast<std::size_t>(index)] = body.subspan(tag.size() + 2);
-      ++seen;
-    }
-    at += 2 + length;
-  }
-  if (count == 0 || seen != count) return {};
+    count = total;
+    parts[static_cast<std::size_t>(index)] = body.subspan(tag.size() + 2);
+    ++seen;
+    return true;
+  });
+  if (broken || count == 0 || seen != count) return {};
   std::vector<std::uint8_t> profile;
   for (int k = 1; k <= count; ++k) {
     const auto part = parts[static_cast<std::size_t>(k)];

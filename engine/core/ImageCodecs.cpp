@@ -2,6 +2,7 @@
 #include "core/ImageCodecs.h"
 
 #include "core/ColourProfile.h"
+#include "core/JpegSegments.h"
 #include "core/LibHeif.h"
 
 #include "core/CairoHandles.h"
@@ -135,51 +136,31 @@ Header readJpegHeader(std::span<const std::uint8_t> data) {
 } // namespace
 
 // Read from the frame and the first scan header (a single-scan picture
-// libjpeg decodes row by row). Walks the marker segments only as far as the
-// first scan; anything it cannot follow is left to the decoder to report.
-
+// libjpeg decodes row by row).
 JpegLayout readJpegLayout(std::span<const std::uint8_t> data) {
   JpegLayout layout;
   struct Component {
     int h = 1, v = 1;
   };
   std::vector<Component> components;
-  int width = 0, height = 0;
   bool progressive = false;
-  std::size_t at = 2; // past SOI
-  while (at + 4 <= data.size()) {
-    if (data[at] != 0xFF) return layout; // the decoder reports the damage
-    const std::uint8_t marker = data[at + 1];
-    if (marker == 0xFF) {
-      ++at; // fill byte
-      continue;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
-      at += 2;
-      continue;
-    }
-    const std::size_t length = (std::size_t(data[at + 2]) << 8) | data[at + 3];
-    if (length < 2 || at + 2 + length > data.size()) return layout;
-    const std::uint8_t* body = data.data() + at + 4;
-    const std::size_t bodySize = length - 2;
+  JpegSegments::forEach(data, [&](std::uint8_t marker, std::span<const std::uint8_t> body) {
     const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame && bodySize >= 6) {
+    if (frame && body.size() >= 6) {
       progressive = (marker & 0x03) == 0x02;
-      height = (body[1] << 8) | body[2];
-      width = (body[3] << 8) | body[4];
-      layout.width = width;
-      layout.height = height;
+      layout.height = (body[1] << 8) | body[2];
+      layout.width = (body[3] << 8) | body[4];
       const std::size_t count = body[5];
-      if (bodySize < 6 + 3 * count) return layout;
+      if (body.size() < 6 + 3 * count) return false;
       components.clear();
       for (std::size_t c = 0; c < count; ++c) {
         const std::uint8_t factors = body[6 + 3 * c + 1];
         components.push_back({std::max(1, factors >> 4), std::max(1, factors & 0x0F)});
       }
     } else if (marker == 0xDA) {
-      if (components.empty() || bodySize < 1) return layout;
+      if (components.empty() || body.empty()) return false;
       const bool multiScan = progressive || body[0] < components.size();
-      if (!multiScan) return layout;
+      if (!multiScan) return false;
       int hMax = 1, vMax = 1;
       for (const Component& c : components) {
         hMax = std::max(hMax, c.h);
@@ -188,15 +169,14 @@ JpegLayout readJpegLayout(std::span<const std::uint8_t> data) {
       std::int64_t bytes = 0;
       for (const Component& c : components) {
         // Blocks per component, rounded up to whole MCUs as libjpeg allocates them.
-        const std::int64_t columns = (std::int64_t(width) * c.h + hMax * 8 - 1) / (hMax * 8);
-        const std::int64_t rows = (std::int64_t(height) * c.v + vMax * 8 - 1) / (vMax * 8);
+        const std::int64_t columns = (std::int64_t(layout.width) * c.h + hMax * 8 - 1) / (hMax * 8);
+        const std::int64_t rows = (std::int64_t(layout.height) * c.v + vMax * 8 - 1) / (vMax * 8);
         bytes += ((columns + c.h - 1) / c.h * c.h) * ((rows + c.v - 1) / c.v * c.v) * 64 * 2;
       }
       layout.coefficientBytes = bytes;
-      return layout;
     }
-    at += 2 + length;
-  }
+    return true;
+  });
   return layout;
 }
 
