@@ -422,12 +422,12 @@ Pictures picturesOf(std::span<const std::uint8_t> data) {
         objects = pdf_xref_len(ctx, pdf.ptr);
       }))
     return found;
-  std::vector<std::uint8_t> head;
+  std::vector<std::uint8_t> buffer(jpegHeaderBytes); // one for every stream: filled, never cleared
   for (int num = 1; num < objects; ++num) {
     OwnedObject object(ctx);
     Owned<fz_stream, fz_drop_stream> stm(ctx);
     std::optional<PictureSize> size;
-    head.clear();
+    std::size_t read = 0;
     attempt(ctx, [&] {
       const pdf_xref_entry* entry = pdf_get_xref_entry(ctx, pdf.ptr, num);
       if (!entry || entry->type != 'n') return;
@@ -443,13 +443,12 @@ Pictures picturesOf(std::span<const std::uint8_t> data) {
       if (pdf_is_array(ctx, filter) && pdf_array_len(ctx, filter) == 1) filter = pdf_array_get(ctx, filter, 0);
       if (!pdf_name_eq(ctx, filter, PDF_NAME(DCTDecode)) && !pdf_name_eq(ctx, filter, PDF_NAME(DCT))) return;
       stm.ptr = pdf_open_raw_stream_number(ctx, pdf.ptr, num);
-      head.resize(jpegHeaderBytes);
-      head.resize(fz_read(ctx, stm.ptr, head.data(), head.size()));
+      read = fz_read(ctx, stm.ptr, buffer.data(), buffer.size());
     });
     if (size && (!found.largestJpx || size->width * size->height > found.largestJpx->width * found.largestJpx->height))
       found.largestJpx = size;
-    if (head.size() >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
-      const ImageCodecs::JpegLayout layout = ImageCodecs::readJpegLayout(head);
+    if (read >= 2 && buffer[0] == 0xFF && buffer[1] == 0xD8) {
+      const ImageCodecs::JpegLayout layout = ImageCodecs::readJpegLayout({buffer.data(), read});
       if (layout.coefficientBytes > found.costliestJpegBytes) {
         found.costliestJpegBytes = layout.coefficientBytes;
         found.costliestJpeg = PictureSize{layout.width, layout.height};
