@@ -103,6 +103,19 @@ Bytes pdfWithJpx(const Bytes& stream, const std::string& filter = "/JPXDecode") 
   return raw.withPages({page});
 }
 
+/// Opens the PDF, or is refused as too large with that detail.
+void expectOpening(const char* name, const Bytes& pdf, const std::optional<LimitDetail>& refused) {
+  SCOPED_TRACE(name);
+  try {
+    const Pdf::Document document = Pdf::open(pdf);
+    EXPECT_FALSE(refused) << "opened";
+  } catch (const EngineFailure& failure) {
+    ASSERT_TRUE(refused) << "refused with error " << static_cast<int>(failure.error());
+    EXPECT_EQ(failure.error(), EngineError::tooLarge);
+    EXPECT_EQ(failure.detail(), refused);
+  }
+}
+
 } // namespace
 
 // JPEG 2000 pictures are decoded whole, so their declared size is checked
@@ -132,17 +145,7 @@ TEST(PdfDocumentOpen, AJpeg2000PictureTooLargeToDecodeIsRefused) {
       {"at the limit", pdfWithJpx(jp2(10000, 10000)), std::nullopt},
       {"a header cut short", pdfWithJpx(Bytes{0, 0, 0, 12, 'j', 'P'}), std::nullopt},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      const Pdf::Document document = Pdf::open(c.pdf);
-      EXPECT_FALSE(c.refused) << "opened";
-    } catch (const EngineFailure& failure) {
-      ASSERT_TRUE(c.refused) << "refused with error " << static_cast<int>(failure.error());
-      EXPECT_EQ(failure.error(), EngineError::tooLarge);
-      EXPECT_EQ(failure.detail(), c.refused);
-    }
-  }
+  for (const auto& c : cases) expectOpening(c.name, c.pdf, c.refused);
 }
 
 // A progressive JPEG's coefficients are held whole at full size however
@@ -171,17 +174,7 @@ TEST(PdfDocumentOpen, AMultiScanJpegTooCostlyToDecodeIsRefusedByTheRuleOfAFile) 
        pdfWithJpx(withJpegFrameSize(makeJpeg(gradient(64, 64)), 20000, 20000), "/DCTDecode"),
        std::nullopt},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      const Pdf::Document document = Pdf::open(c.pdf);
-      EXPECT_FALSE(c.refused) << "opened";
-    } catch (const EngineFailure& failure) {
-      ASSERT_TRUE(c.refused) << "refused with error " << static_cast<int>(failure.error());
-      EXPECT_EQ(failure.error(), EngineError::tooLarge);
-      EXPECT_EQ(failure.detail(), c.refused);
-    }
-  }
+  for (const auto& c : cases) expectOpening(c.name, c.pdf, c.refused);
 }
 
 TEST(PdfDocumentOpen, PagesAreCountedAndFetchedInRange) {
