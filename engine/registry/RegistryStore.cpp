@@ -259,9 +259,11 @@ fs::path followLinks(const fs::path& path) {
   return current; // a loop: reading and writing then fail with the system's error
 }
 
+fs::path backupOf(const fs::path& history) { return withSuffix(history, ".backup"); }
+
 } // namespace
 
-fs::path RegistryStore::backupURL() const { return withSuffix(followLinks(url), ".backup"); }
+fs::path RegistryStore::backupURL() const { return backupOf(followLinks(url)); }
 
 std::vector<RegistryEntry> RegistryStore::load() const {
   HistoryNotice notice;
@@ -269,7 +271,8 @@ std::vector<RegistryEntry> RegistryStore::load() const {
 }
 
 std::vector<RegistryEntry> RegistryStore::load(HistoryNotice& notice) const {
-  return loadInto(followLinks(url), backupURL(), notice);
+  const fs::path history = followLinks(url);
+  return loadInto(history, backupOf(history), notice);
 }
 
 void RegistryStore::record(const RegistryEntry& entry, HistoryNotice* notice) const {
@@ -277,7 +280,7 @@ void RegistryStore::record(const RegistryEntry& entry, HistoryNotice* notice) co
   const fs::path folder = folderOf(history);
   fs::create_directories(folder);
   WriterLock lock(lockPath(history), lockTimeout);
-  const fs::path backup = backupURL();
+  const fs::path backup = backupOf(history);
   removeLeftovers(folder, history);
   removeLeftovers(folder, backup);
   HistoryNotice found;
@@ -299,7 +302,7 @@ void RegistryStore::record(const RegistryEntry& entry, HistoryNotice* notice) co
 
 void RegistryStore::clear() const {
   const fs::path history = followLinks(url);
-  const fs::path backup = backupURL();
+  const fs::path backup = backupOf(history);
   // The copies of damaged files kept aside hold records too: a cleared
   // history keeps none of them.
   std::vector<fs::path> keptAside;
