@@ -49,7 +49,8 @@ using testing::Bytes;
 
 namespace {
 
-constexpr std::int64_t today = 16383;
+// 2027-01-01: a day of issue no later than tomorrow leaves the day's top bits at zero.
+constexpr std::int64_t today = 1096;
 
 struct Sample {
   std::string name;
@@ -281,6 +282,27 @@ std::vector<Attack> attacks(bool quick) {
       [](const Sample& s) { return jpeg(scaledBy(s.marked, 0.9), 75); });
   add("crop 8 + JPEG q80", "crop 8 left+top then q80",
       [](const Sample& s) { return jpeg(cropped(s.marked, 8, 8, 0, 0), 80); });
+  // Cuts as fractions of the width and height: left, top, right, bottom.
+  const struct {
+    const char* name;
+    double l, t, r, b;
+  } wideCrops[] = {{"crop 10 % each side", 0.1, 0.1, 0.1, 0.1},
+                   {"crop to the centre half", 0.25, 0.25, 0.25, 0.25},
+                   {"crop to the top-left quarter", 0, 0, 0.5, 0.5},
+                   {"crop to the bottom-right quarter", 0.5, 0.5, 0, 0},
+                   {"crop 30 % left, 15 % top", 0.3, 0.15, 0, 0},
+                   {"crop 40 % right, 5 % top", 0, 0.05, 0.4, 0},
+                   {"crop a middle band", 0.03, 0.4, 0.07, 0.3},
+                   {"crop 30 % off the top", 0, 0.3, 0, 0}};
+  for (const auto& c : wideCrops) {
+    const auto cut = [c](const Sample& s) {
+      const int w = s.marked.width(), h = s.marked.height();
+      return cropped(s.marked, static_cast<int>(c.l * w) + 1, static_cast<int>(c.t * h) + 3,
+                     static_cast<int>(c.r * w) + 2, static_cast<int>(c.b * h));
+    };
+    add("crop 10-50 %", c.name, cut);
+    if (!quick) add("crop 10-50 % + JPEG q85", std::string(c.name) + " then q85", [cut](const Sample& s) { return jpeg(cut(s), 85); });
+  }
   for (int q : {90, 70, 50, 30, 20})
     add("JPEG 4:4:4 q90...q20", "JPEG 4:4:4 q" + std::to_string(q),
         [q](const Sample& s) { return jpeg(s.marked, q, testing::ChromaSubsampling::none); });

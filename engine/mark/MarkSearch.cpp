@@ -13,6 +13,9 @@
 #include <bit>
 #include <cmath>
 #include <complex>
+#include <fftw3.h>
+#include <limits>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
@@ -80,6 +83,25 @@ constexpr int decodeLimit = 8;
 // hypotheses far above anything unmarked get them.
 constexpr int flipBits = 10;
 constexpr int flippedHypotheses = 2;
+// Crops past cropReach (a page cut to a paragraph, a photo to the card in
+// it) are searched up to an issued image wideReach times the crop's width
+// and height, on the (at most wideGrids) issued-scale grids whose residual
+// energy stands out of their neighbours' by wideGate. Issued widths share
+// transforms, one for every cellsPerWidth cells of the crop (at least 2, at
+// most 32 widths): a larger crop holds the right offset higher above the
+// others. Each transform keeps its peaksPerTransform best offsets. The transforms'
+// points over the whole search stay within wideBudget, and each transform's
+// length within longestTransform (memory: two such buffers per thread);
+// both hold the widths a large photo's crop is tried at to what they allow.
+constexpr double wideReach = 2.5;
+constexpr int wideGrids = 2;
+constexpr std::size_t longestTransform = std::size_t{1} << 22;
+constexpr double wideGate = 1.01;
+constexpr std::size_t cellsPerWidth = 4096;
+constexpr std::size_t mostWidthsPerTransform = 32;
+constexpr int peaksPerTransform = 8;
+constexpr int wideCandidates = 8;
+constexpr std::int64_t wideBudget = std::int64_t{1} << 27;
 
 // ---------------------------------------------------------------- luma
 
@@ -557,14 +579,26 @@ std::optional<CellResiduals> markedPart(const CellResiduals& res) {
   return part;
 }
 
+// The mean square of the residuals that are not clipped: largest on the
+// grid that lies on the issued cells, whose shifts all show whole in them.
+double residualEnergy(const CellResiduals& res) {
+  double sum = 0.0;
+  std::size_t count = 0;
+  for (const float v : res.r)
+    if (std::abs(v) < residualLimit) sum += static_cast<double>(v) * v, ++count;
+  return count ? sum / static_cast<double>(count) : 0.0;
+}
+
 // Scores every offset the crop reach allows on one grid, over all its cells
 // and over the part that carries the pattern (when that is less); returns
 // its best few, scored on all cells of theirs. Both are ranked together from
 // the quick look on, so that the part costs only its quick look. The code of
 // cell i is table[i], whatever the issued column count.
-std::vector<Candidate> scoreGrid(const Plane& plane, const Grid& grid, const std::vector<std::uint8_t>& table) {
+std::vector<Candidate> scoreGrid(const Plane& plane, const Grid& grid, const std::vector<std::uint8_t>& table,
+                                 double& energy) {
   const CellResiduals whole = residualsOf(plane, grid);
   if (whole.cols < 2) return {};
+  energy = residualEnergy(whole);
   const std::optional<CellResiduals> part = markedPart(whole);
   const CellResiduals* const sources[] = {&whole, part ? &*part : nullptr};
   const int reachX = cropReach, reachY = cropReach;
@@ -779,9 +813,14 @@ Plane unrotated(const Plane& p, double degrees) {
 
 // ---------------------------------------------------------------- one plane
 
-// Every grid hypothesis of the plane scored, best first; empty when memory runs out.
-std::vector<Candidate> scorePlane(const Plane& plane, std::uint32_t markKey, std::stop_token stopToken,
-                                  int& gridCount) {
+struct PlaneScores {
+  std::vector<Candidate> candidates; ///< best first
+  std::vector<Grid> grids;
+  std::vector<double> energy; ///< of each grid's residuals
+};
+
+// Every grid hypothesis of the plane scored.
+PlaneScores scorePlane(const Plane& plane, std::uint32_t markKey, std::stop_token stopToken, int& gridCount) {
   std::vector<double> columns, rows;
   edgeProfiles(plane, columns, rows);
   const std::vector<Grid> grids = gridHypotheses(columns, rows);
@@ -792,13 +831,14 @@ std::vector<Candidate> scorePlane(const Plane& plane, std::uint32_t markKey, std
 
   // Grids are independent: score them on a few threads, each result in its own slot.
   std::vector<std::vector<Candidate>> results(grids.size());
+  std::vector<double> energy(grids.size());
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   const auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < grids.size();) {
       if (stopToken.stop_requested() || failed) return;
       try {
-        results[i] = scoreGrid(plane, grids[i], table);
+        results[i] = scoreGrid(plane, grids[i], table, energy[i]);
       } catch (const std::bad_alloc&) {
         failed = true;
       }
@@ -820,7 +860,277 @@ std::vector<Candidate> scorePlane(const Plane& plane, std::uint32_t markKey, std
   std::vector<Candidate> all;
   for (auto& r : results) all.insert(all.end(), r.begin(), r.end());
   std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
-  return all;
+  return {std::move(all), grids, std::move(energy)};
+}
+
+// ---------------------------------------------------------------- wide crops
+
+// Bits every mark read on `today` carries, by slot: the version, and the top
+// bits of a day that lies no later than tomorrow, which are zero. +1 for a
+// one, -1 for a zero, 0 where the bit is not known.
+std::array<float, wordBits> sharedBits(std::int64_t today) {
+  std::array<float, wordBits> sign{};
+  constexpr int versionBits = 4, dayBits = 14, dayLow = 44;
+  for (int s = 0; s < versionBits; ++s)
+    sign[static_cast<std::size_t>(s)] = (MarkPayload::version >> (versionBits - 1 - s)) & 1 ? 1.0f : -1.0f;
+  const auto latest = static_cast<std::uint64_t>(std::clamp<std::int64_t>(today + 1, 0, MarkPayload::maxDay));
+  for (int k = static_cast<int>(std::bit_width(latest)); k < dayBits; ++k)
+    sign[static_cast<std::size_t>(wordBits - 1 - (dayLow + k))] = -1.0f;
+  return sign;
+}
+
+// The smallest length of at least n whose factors are 2, 3 and 5 only, which
+// the transform takes as fast as a power of two.
+std::size_t transformLength(std::size_t n) {
+  std::size_t best = std::bit_ceil(n);
+  for (std::size_t a = 1; a < best; a *= 2)
+    for (std::size_t b = a; b < best; b *= 3)
+      for (std::size_t c = b; c < best; c *= 5)
+        if (c >= n) best = c;
+  return best;
+}
+
+// FFTW's planner is not reentrant; searches may run on several threads at once.
+std::mutex& plannerMutex() {
+  static std::mutex m;
+  return m;
+}
+
+struct FloatBuffer {
+  float* p = nullptr;
+  explicit FloatBuffer(std::size_t n) : p(fftwf_alloc_real(n)) {
+    if (!p) throw std::bad_alloc();
+  }
+  ~FloatBuffer() { fftwf_free(p); }
+  FloatBuffer(const FloatBuffer&) = delete;
+  FloatBuffer& operator=(const FloatBuffer&) = delete;
+};
+
+struct ComplexBuffer {
+  fftwf_complex* p = nullptr;
+  explicit ComplexBuffer(std::size_t n) : p(fftwf_alloc_complex(n)) {
+    if (!p) throw std::bad_alloc();
+  }
+  ~ComplexBuffer() { fftwf_free(p); }
+  ComplexBuffer(const ComplexBuffer&) = delete;
+  ComplexBuffer& operator=(const ComplexBuffer&) = delete;
+};
+
+// A forward and an inverse real transform of one length, made on buffers of
+// that length and run on others of the same alignment (FFTW's allocator).
+struct Transforms {
+  fftwf_plan forward = nullptr, inverse = nullptr;
+  explicit Transforms(std::size_t length) {
+    FloatBuffer real(length);
+    ComplexBuffer spectrum(length / 2 + 1);
+    const std::lock_guard lock(plannerMutex());
+    // Estimated, not measured: the same plan, so the same rounding, every run.
+    forward = fftwf_plan_dft_r2c_1d(static_cast<int>(length), real.p, spectrum.p, FFTW_ESTIMATE);
+    inverse = fftwf_plan_dft_c2r_1d(static_cast<int>(length), spectrum.p, real.p, FFTW_ESTIMATE);
+    if (!forward || !inverse) {
+      release();
+      throw std::bad_alloc();
+    }
+  }
+  ~Transforms() { release(); }
+  Transforms(const Transforms&) = delete;
+  Transforms& operator=(const Transforms&) = delete;
+
+private:
+  void release() {
+    const std::lock_guard lock(plannerMutex());
+    if (forward) fftwf_destroy_plan(forward);
+    if (inverse) fftwf_destroy_plan(inverse);
+  }
+};
+
+// Hypotheses for a crop of any cut within wideReach on one grid. The cell at
+// (r, c) of the crop is cell (r + cutRows) * W + c + cutCols of the issued
+// image, W its column count; with every cut and W free there are far too
+// many offsets to score. So they are ranked first by the bits every mark
+// shares (sharedBits): for each W, the crop's residuals laid out W apart and
+// correlated with the shared bits' signed code at every offset K = cutRows *
+// W + cutCols at once, through the transform. Those bits are a tenth of the
+// cells, which still leaves the right offset far above the others on a crop
+// of a few hundred cells each way; each width's best offsets are then scored
+// on all 64 bits like any other hypothesis.
+std::vector<Candidate> wideCropCandidates(const Plane& plane, const Grid& grid, std::int64_t today,
+                                          std::uint32_t markKey, std::stop_token stopToken, std::int64_t& budget) {
+  const CellResiduals res = residualsOf(plane, grid);
+  const std::size_t cols = static_cast<std::size_t>(res.cols), rows = static_cast<std::size_t>(res.rows);
+  if (cols < 16 || rows < 16) return {};
+  const std::size_t rowsCut = static_cast<std::size_t>(static_cast<double>(rows) * (wideReach - 1.0));
+  // From the crop's own width: the first pass cut at most cropReach rows off the top.
+  const std::size_t narrowest = cols;
+  std::size_t widest = static_cast<std::size_t>(static_cast<double>(cols) * wideReach);
+  const std::size_t widthsPerTransform = std::clamp<std::size_t>(cols * rows / cellsPerWidth, 2, mostWidthsPerTransform);
+  const auto lengthFor = [&](std::size_t w) { return transformLength((rows + rowsCut + 1) * w); };
+  const auto transformsFor = [&](std::size_t widths) { return (widths + widthsPerTransform - 1) / widthsPerTransform; };
+  const auto points = [&](std::size_t w) {
+    return static_cast<std::int64_t>(transformsFor(w - narrowest + 1) * lengthFor(w));
+  };
+  const auto fits = [&](std::size_t w) { return points(w) <= budget && lengthFor(w) <= longestTransform; };
+  while (widest > narrowest && !fits(widest)) widest = narrowest + (widest - narrowest) * 3 / 4;
+  if (!fits(widest)) return {};
+  budget -= points(widest);
+  const std::size_t length = lengthFor(widest);
+  const std::size_t transforms = transformsFor(widest - narrowest + 1);
+
+  const std::vector<std::uint8_t> table = codeTable(length, markKey);
+  const std::array<float, wordBits> shared = sharedBits(today);
+  Transforms plans(length);
+  ComplexBuffer code(length / 2 + 1);
+  {
+    FloatBuffer signs(length);
+    for (std::size_t i = 0; i < length; ++i)
+      signs.p[i] = (table[i] & 0x40 ? -1.0f : 1.0f) * shared[table[i] & 0x3F];
+    fftwf_execute_dft_r2c(plans.forward, signs.p, code.p);
+  }
+
+  const int quickStep = static_cast<int>(std::max<std::size_t>(1, cols * rows / quickCells));
+  std::vector<std::vector<Candidate>> results(transforms);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto work = [&] {
+    try {
+      FloatBuffer laid(length);
+      ComplexBuffer spectrum(length / 2 + 1);
+      for (std::size_t t; (t = next.fetch_add(1)) < transforms;) {
+        if (stopToken.stop_requested() || failed) return;
+        const std::size_t first = narrowest + t * widthsPerTransform;
+        const std::size_t last = std::min(widest, first + widthsPerTransform - 1);
+        std::fill_n(laid.p, length, 0.0f);
+        for (std::size_t w = first; w <= last; ++w)
+          for (std::size_t r = 0; r < rows; ++r) {
+            float* to = laid.p + r * w;
+            const float* from = res.r.data() + r * cols;
+            for (std::size_t c = 0; c < cols; ++c) to[c] += from[c];
+          }
+        fftwf_execute_dft_r2c(plans.forward, laid.p, spectrum.p);
+        for (std::size_t k = 0; k <= length / 2; ++k) { // conj(laid) x code: correlation
+          const float a = spectrum.p[k][0], b = spectrum.p[k][1], c = code.p[k][0], d = code.p[k][1];
+          spectrum.p[k][0] = a * c + b * d;
+          spectrum.p[k][1] = a * d - b * c;
+        }
+        fftwf_execute_dft_c2r(plans.inverse, spectrum.p, laid.p);
+        // The best offsets of the transform, whichever of its widths they
+        // suit; an offset no width can have is one more competitor only.
+        std::array<std::pair<float, std::size_t>, peaksPerTransform> top{};
+        top.fill({-std::numeric_limits<float>::infinity(), 0});
+        const std::size_t offsets = length - rows * first + 1;
+        for (std::size_t k = 0; k < offsets; ++k) {
+          if (laid.p[k] <= top.back().first) continue;
+          top.back() = {laid.p[k], k};
+          std::sort(top.begin(), top.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        }
+        std::vector<Candidate>& out = results[t];
+        for (const auto& [value, k] : top)
+          for (std::size_t w = first; w <= last && value > -std::numeric_limits<float>::infinity(); ++w) {
+            const Offset o{static_cast<int>(k % w), static_cast<int>(k / w), static_cast<int>(w)};
+            if (k % w + cols > w || k / w > rowsCut || (k / w + rows) * w > length) continue;
+            out.push_back({grid, o, correlate(res, table, o, quickStep).score(), 0, {}, 0});
+          }
+      }
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+  };
+  const unsigned threads = static_cast<unsigned>(std::clamp(Cpu::cores(), 1, 4));
+  {
+    std::vector<std::jthread> pool;
+    try {
+      for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      // fewer threads: the calling thread does the rest
+    }
+    work();
+  }
+  if (stopToken.stop_requested()) throw Cancelled();
+  if (failed) throw std::bad_alloc();
+
+  std::vector<Candidate> list;
+  for (auto& r : results) list.insert(list.end(), r.begin(), r.end());
+  std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  if (list.size() > wideCandidates) list.resize(wideCandidates);
+  for (Candidate& c : list) {
+    const Correlation full = correlate(res, table, c.offset, 1);
+    c.score = full.score();
+    c.word = full.word();
+    c.confidence = full.confidence();
+  }
+  std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  return list;
+}
+
+// The issued-scale grids a wide crop is searched on, most energy first: those
+// whose residual energy stands above each neighbouring origin's (a pixel
+// over or down, around the cell) by wideGate. On the issued cells the mark's
+// shifts show whole, and a pixel off a quarter of each is lost; content's
+// edges show alike on every grid, and a JPEG's blocks, laid down after the
+// crop, lift the grid of the picture's own corner.
+std::vector<Grid> wideCropGrids(const PlaneScores& scores) {
+  constexpr int origins = 4;
+  std::array<std::array<double, origins>, origins> energy{};
+  std::array<std::array<const Grid*, origins>, origins> grid{};
+  for (std::size_t i = 0; i < scores.grids.size(); ++i) {
+    const Grid& g = scores.grids[i];
+    if (g.periodX != 4.0 || g.periodY != 4.0) continue;
+    const auto x = static_cast<std::size_t>(g.originX), y = static_cast<std::size_t>(g.originY);
+    energy[y][x] = scores.energy[i];
+    grid[y][x] = &g;
+  }
+  std::vector<std::pair<double, const Grid*>> peaks;
+  for (std::size_t y = 0; y < origins; ++y)
+    for (std::size_t x = 0; x < origins; ++x) {
+      if (!grid[y][x]) continue;
+      const double around = std::max({energy[y][(x + 1) % origins], energy[y][(x + origins - 1) % origins],
+                                      energy[(y + 1) % origins][x], energy[(y + origins - 1) % origins][x]});
+      if (energy[y][x] > around * wideGate) peaks.push_back({energy[y][x], grid[y][x]});
+    }
+  std::stable_sort(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Grid> out;
+  for (const auto& peak : peaks)
+    if (static_cast<int>(out.size()) < wideGrids) out.push_back(*peak.second);
+  return out;
+}
+
+// Of the rescaled grids, the one whose residual energy stands highest above
+// that of the grids a quarter of a cell over or down, by wideGate at least:
+// a crop of a rescaled copy (a viewer's window on part of a page, zoomed).
+// Read on a central window of the plane, which tells the energies apart as
+// well as the whole of a large photo does, in a fraction of the time.
+std::optional<Grid> rescaledWideCropGrid(const Plane& plane, const PlaneScores& scores) {
+  constexpr int windowSide = 1024;
+  Plane window;
+  window.width = std::min(plane.width, windowSide);
+  window.height = std::min(plane.height, windowSide);
+  const int x0 = (plane.width - window.width) / 2, y0 = (plane.height - window.height) / 2;
+  window.v.resize(static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height));
+  for (int y = 0; y < window.height; ++y)
+    std::copy_n(plane.row(y0 + y) + x0, window.width,
+                window.v.begin() + static_cast<std::ptrdiff_t>(y) * window.width);
+  const auto energyAt = [&](const Grid& g, double dx, double dy) {
+    Grid moved = g;
+    const double ox = g.originX - x0 + dx * g.periodX, oy = g.originY - y0 + dy * g.periodY;
+    moved.originX = ox - std::floor(ox / g.periodX) * g.periodX;
+    moved.originY = oy - std::floor(oy / g.periodY) * g.periodY;
+    const CellResiduals res = residualsOf(window, moved);
+    return res.cols < 2 ? 0.0 : residualEnergy(res);
+  };
+  std::optional<Grid> best;
+  double bestRatio = wideGate;
+  for (const Grid& g : scores.grids) {
+    if (g.periodX == 4.0 && g.periodY == 4.0) continue;
+    const double centre = energyAt(g, 0.0, 0.0);
+    double ratio = 1e300;
+    for (const auto& [dx, dy] : {std::pair{0.25, 0.0}, {-0.25, 0.0}, {0.0, 0.25}, {0.0, -0.25}}) {
+      const double around = energyAt(g, dx, dy);
+      ratio = std::min(ratio, around > 0.0 ? centre / around : 0.0);
+      if (ratio <= bestRatio) break;
+    }
+    if (ratio > bestRatio) best = g, bestRatio = ratio;
+  }
+  return best;
 }
 
 // Decodes the best hypotheses that clear the threshold; records the best score.
@@ -853,12 +1163,26 @@ Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToke
   if (stopToken.stop_requested()) throw Cancelled();
   try {
     const Plane plane = lumaPlane(image);
-    if (decodeBest(scorePlane(plane, markKey, stopToken, outcome.grids), today, outcome)) return outcome;
+    const PlaneScores upright = scorePlane(plane, markKey, stopToken, outcome.grids);
+    if (decodeBest(upright.candidates, today, outcome)) return outcome;
     // A picture turned by a degree or two (a scan, a photo straightened by hand) about its centre.
     for (const double degrees : estimateRotation(plane)) {
       if (stopToken.stop_requested()) throw Cancelled();
       outcome.rotation = degrees;
-      if (decodeBest(scorePlane(unrotated(plane, degrees), markKey, stopToken, outcome.grids), today, outcome)) break;
+      if (decodeBest(scorePlane(unrotated(plane, degrees), markKey, stopToken, outcome.grids).candidates, today,
+                     outcome))
+        return outcome;
+    }
+    // A wide crop, at the issued scale or rescaled.
+    std::int64_t budget = wideBudget;
+    std::vector<Grid> wide = wideCropGrids(upright);
+    if (const std::optional<Grid> rescaled = rescaledWideCropGrid(plane, upright)) wide.push_back(*rescaled);
+    for (const Grid& grid : wide) {
+      ++outcome.grids;
+      const double turned = outcome.rotation;
+      outcome.rotation = 0.0;
+      if (decodeBest(wideCropCandidates(plane, grid, today, markKey, stopToken, budget), today, outcome)) break;
+      outcome.rotation = turned;
     }
   } catch (const std::bad_alloc&) {
     // what was found so far stands

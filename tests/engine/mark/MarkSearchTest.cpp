@@ -168,6 +168,37 @@ TEST(MarkSearch, FindsCroppedMarks) {
   expectFound(attacks, smallPage(), smallPhoto());
 }
 
+/// Cut by fractions of the width and height, plus a few pixels so that the
+/// cells no longer start at the crop's corner.
+Bitmap cutBy(const Bitmap& image, double left, double top, double right, double bottom) {
+  const int w = image.width(), h = image.height();
+  return cropped(image, static_cast<int>(left * w) + 1, static_cast<int>(top * h) + 3, static_cast<int>(right * w) + 2,
+                 static_cast<int>(bottom * h));
+}
+
+// A4 at 150 dpi, as the PDF road renders it: a quarter of it holds cells
+// enough for the whole word, where a quarter of the smaller page does not.
+const Bitmap& markedA4() {
+  static const Bitmap page =
+      testing::jpegRoundTrip(InvisibleMark::embed(testing::documentPage(1240, 1754, 3), kPayload), 85);
+  return page;
+}
+
+TEST(MarkSearch, FindsWidelyCroppedMarks) {
+  const std::vector<Attack> attacks = {
+      {"10 % off every side", [](const Bitmap& b) { return cutBy(b, 0.1, 0.1, 0.1, 0.1); }},
+      {"the centre half, then JPEG q85",
+       [](const Bitmap& b) { return testing::jpegRoundTrip(cutBy(b, 0.25, 0.25, 0.25, 0.25), 85); }},
+      {"the top-left quarter", [](const Bitmap& b) { return cutBy(b, 0.0, 0.0, 0.5, 0.5); }},
+      {"the bottom-right quarter, then JPEG q85",
+       [](const Bitmap& b) { return testing::jpegRoundTrip(cutBy(b, 0.5, 0.5, 0.0, 0.0), 85); }},
+      {"a band across the middle", [](const Bitmap& b) { return cutBy(b, 0.03, 0.4, 0.07, 0.3); }},
+      {"30 % off the top", [](const Bitmap& b) { return cropped(b, 0, b.height() * 3 / 10 + 1, 0, 0); }},
+      {"30 % off the left and 15 % off the top", [](const Bitmap& b) { return cutBy(b, 0.3, 0.15, 0.0, 0.0); }},
+  };
+  expectFound(attacks, markedA4(), markedPhoto());
+}
+
 TEST(MarkSearch, FindsTurnedMarks) {
   const std::vector<Attack> attacks = {
       {"turned 0.5 degree", [](const Bitmap& b) { return rotated(b, 0.5); }},
@@ -233,6 +264,8 @@ TEST(MarkSearch, UnmarkedImagesNeverRead) {
       {"page scaled 75 %", scaledBy(page, 0.75)},
       {"page scaled 200 %", scaledBy(page, 2.0)},
       {"page cropped", cropped(page, 3, 5, 0, 2)},
+      {"page cropped to its centre half", cutBy(page, 0.25, 0.25, 0.25, 0.25)},
+      {"photo's corner, JPEG q30", testing::jpegRoundTrip(cutBy(photo, 0.5, 0.0, 0.0, 0.4), 30)},
       {"photo", photo},
       {"photo scaled 50 %", scaledBy(photo, 0.5)},
       {"photo messenger", messenger(scaledBy(photo, 3.0))},
@@ -260,15 +293,21 @@ TEST(MarkSearch, UnmarkedImagesNeverRead) {
 }
 
 TEST(MarkSearch, AnotherKeyFindsNothing) {
-  const Bitmap attacked = cropped(scaledBy(markedPage(), 0.9), 2, 3, 0, 0);
-  EXPECT_EQ(MarkSearch::search(attacked, kToday).payload, kPayload);
-  EXPECT_FALSE(MarkSearch::search(attacked, kToday, {}, InvisibleMark::key ^ 0x00010000u).payload);
+  // A wide crop of a mark searches every offset of it, with a key that never matches.
+  for (const Bitmap& attacked :
+       {cropped(scaledBy(markedPage(), 0.9), 2, 3, 0, 0), cutBy(markedPage(), 0.25, 0.25, 0.25, 0.25)}) {
+    EXPECT_EQ(MarkSearch::search(attacked, kToday).payload, kPayload);
+    EXPECT_FALSE(MarkSearch::search(attacked, kToday, {}, InvisibleMark::key ^ 0x00010000u).payload);
+  }
 }
 
 TEST(MarkSearch, TheDayWindowStillHolds) {
-  const Bitmap attacked = scaledBy(markedPage(), 0.75);
-  EXPECT_EQ(MarkSearch::search(attacked, kPayload.day - 1).payload, kPayload);
-  EXPECT_FALSE(MarkSearch::search(attacked, kPayload.day - 2).payload);
+  for (const Bitmap& attacked : {scaledBy(markedPage(), 0.75), cutBy(markedPage(), 0.2, 0.3, 0.2, 0.1)}) {
+    EXPECT_EQ(MarkSearch::search(attacked, kPayload.day - 1).payload, kPayload);
+    EXPECT_FALSE(MarkSearch::search(attacked, kPayload.day - 2).payload);
+    // A day of issue long before today leaves fewer bits known in advance.
+    EXPECT_EQ(MarkSearch::search(attacked, MarkPayload::maxDay).payload, kPayload);
+  }
 }
 
 TEST(MarkSearch, StopsWhenAsked) {
