@@ -286,14 +286,11 @@ std::vector<Attack> attacks(bool quick) {
   const struct {
     const char* name;
     double l, t, r, b;
-  } wideCrops[] = {{"crop 10 % each side", 0.1, 0.1, 0.1, 0.1},
-                   {"crop to the centre half", 0.25, 0.25, 0.25, 0.25},
-                   {"crop to the top-left quarter", 0, 0, 0.5, 0.5},
-                   {"crop to the bottom-right quarter", 0.5, 0.5, 0, 0},
-                   {"crop 30 % left, 15 % top", 0.3, 0.15, 0, 0},
-                   {"crop 40 % right, 5 % top", 0, 0.05, 0.4, 0},
-                   {"crop a middle band", 0.03, 0.4, 0.07, 0.3},
-                   {"crop 30 % off the top", 0, 0.3, 0, 0}};
+  } wideCrops[] = {
+      {"crop 10 % each side", 0.1, 0.1, 0.1, 0.1},      {"crop to the centre half", 0.25, 0.25, 0.25, 0.25},
+      {"crop to the top-left quarter", 0, 0, 0.5, 0.5}, {"crop to the bottom-right quarter", 0.5, 0.5, 0, 0},
+      {"crop 30 % left, 15 % top", 0.3, 0.15, 0, 0},    {"crop 40 % right, 5 % top", 0, 0.05, 0.4, 0},
+      {"crop a middle band", 0.03, 0.4, 0.07, 0.3},     {"crop 30 % off the top", 0, 0.3, 0, 0}};
   for (const auto& c : wideCrops) {
     const auto cut = [c](const Sample& s) {
       const int w = s.marked.width(), h = s.marked.height();
@@ -301,8 +298,18 @@ std::vector<Attack> attacks(bool quick) {
                      static_cast<int>(c.r * w) + 2, static_cast<int>(c.b * h));
     };
     add("crop 10-50 %", c.name, cut);
-    if (!quick) add("crop 10-50 % + JPEG q85", std::string(c.name) + " then q85", [cut](const Sample& s) { return jpeg(cut(s), 85); });
+    if (!quick)
+      add("crop 10-50 % + JPEG q85", std::string(c.name) + " then q85",
+          [cut](const Sample& s) { return jpeg(cut(s), 85); });
   }
+  // A viewer's window on part of the picture, zoomed, saved as a screenshot.
+  for (const double f : {0.64, 0.8, 1.28})
+    add("crop 60 % of a rescaled view", "60 % of a view at " + std::to_string(static_cast<int>(f * 100)) + " %",
+        [f](const Sample& s) {
+          const Bitmap view = scaledBy(s.marked, f);
+          const int w = view.width(), h = view.height();
+          return jpeg(cropped(view, w / 5 + 1, h * 13 / 100 + 3, w / 5 + 2, h * 27 / 100), 90);
+        });
   for (int q : {90, 70, 50, 30, 20})
     add("JPEG 4:4:4 q90...q20", "JPEG 4:4:4 q" + std::to_string(q),
         [q](const Sample& s) { return jpeg(s.marked, q, testing::ChromaSubsampling::none); });

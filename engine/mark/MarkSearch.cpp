@@ -97,7 +97,7 @@ constexpr double wideReach = 2.5;
 constexpr int wideGrids = 2;
 constexpr std::size_t longestTransform = std::size_t{1} << 22;
 constexpr double wideGate = 1.01;
-constexpr std::size_t cellsPerWidth = 4096;
+constexpr std::size_t cellsPerWidth = 8192;
 constexpr std::size_t mostWidthsPerTransform = 32;
 constexpr int peaksPerTransform = 8;
 constexpr int wideCandidates = 8;
@@ -952,10 +952,11 @@ private:
 // correlated with the shared bits' signed code at every offset K = cutRows *
 // W + cutCols at once, through the transform. Those bits are a tenth of the
 // cells, which still leaves the right offset far above the others on a crop
-// of a few hundred cells each way; each width's best offsets are then scored
+// of a few hundred cells each way; each transform's best offsets are then scored
 // on all 64 bits like any other hypothesis.
 std::vector<Candidate> wideCropCandidates(const Plane& plane, const Grid& grid, std::int64_t today,
-                                          std::uint32_t markKey, std::stop_token stopToken, std::int64_t& budget) {
+                                          std::uint32_t markKey, std::stop_token stopToken,
+                                          std::int64_t& budget) {
   const CellResiduals res = residualsOf(plane, grid);
   const std::size_t cols = static_cast<std::size_t>(res.cols), rows = static_cast<std::size_t>(res.rows);
   if (cols < 16 || rows < 16) return {};
@@ -963,9 +964,12 @@ std::vector<Candidate> wideCropCandidates(const Plane& plane, const Grid& grid, 
   // From the crop's own width: the first pass cut at most cropReach rows off the top.
   const std::size_t narrowest = cols;
   std::size_t widest = static_cast<std::size_t>(static_cast<double>(cols) * wideReach);
-  const std::size_t widthsPerTransform = std::clamp<std::size_t>(cols * rows / cellsPerWidth, 2, mostWidthsPerTransform);
+  const std::size_t widthsPerTransform =
+      std::clamp<std::size_t>(cols * rows / cellsPerWidth, 2, mostWidthsPerTransform);
   const auto lengthFor = [&](std::size_t w) { return transformLength((rows + rowsCut + 1) * w); };
-  const auto transformsFor = [&](std::size_t widths) { return (widths + widthsPerTransform - 1) / widthsPerTransform; };
+  const auto transformsFor = [&](std::size_t widths) {
+    return (widths + widthsPerTransform - 1) / widthsPerTransform;
+  };
   const auto points = [&](std::size_t w) {
     return static_cast<std::int64_t>(transformsFor(w - narrowest + 1) * lengthFor(w));
   };
@@ -1050,7 +1054,8 @@ std::vector<Candidate> wideCropCandidates(const Plane& plane, const Grid& grid, 
 
   std::vector<Candidate> list;
   for (auto& r : results) list.insert(list.end(), r.begin(), r.end());
-  std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  std::stable_sort(list.begin(), list.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
   if (list.size() > wideCandidates) list.resize(wideCandidates);
   for (Candidate& c : list) {
     const Correlation full = correlate(res, table, c.offset, 1);
@@ -1058,7 +1063,8 @@ std::vector<Candidate> wideCropCandidates(const Plane& plane, const Grid& grid, 
     c.word = full.word();
     c.confidence = full.confidence();
   }
-  std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  std::stable_sort(list.begin(), list.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
   return list;
 }
 

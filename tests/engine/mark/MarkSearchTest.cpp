@@ -172,8 +172,8 @@ TEST(MarkSearch, FindsCroppedMarks) {
 /// cells no longer start at the crop's corner.
 Bitmap cutBy(const Bitmap& image, double left, double top, double right, double bottom) {
   const int w = image.width(), h = image.height();
-  return cropped(image, static_cast<int>(left * w) + 1, static_cast<int>(top * h) + 3, static_cast<int>(right * w) + 2,
-                 static_cast<int>(bottom * h));
+  return cropped(image, static_cast<int>(left * w) + 1, static_cast<int>(top * h) + 3,
+                 static_cast<int>(right * w) + 2, static_cast<int>(bottom * h));
 }
 
 // A4 at 150 dpi, as the PDF road renders it: a quarter of it holds cells
@@ -197,6 +197,15 @@ TEST(MarkSearch, FindsWidelyCroppedMarks) {
       {"30 % off the left and 15 % off the top", [](const Bitmap& b) { return cutBy(b, 0.3, 0.15, 0.0, 0.0); }},
   };
   expectFound(attacks, markedA4(), markedPhoto());
+}
+
+TEST(MarkSearch, FindsCropsOfARescaledCopy) {
+  // A viewer's window on part of a page at 96, 120 and 192 dpi, then saved as JPEG.
+  for (const double scale : {0.64, 0.8, 1.28}) {
+    SCOPED_TRACE(scale);
+    const Bitmap view = testing::jpegRoundTrip(cutBy(scaledBy(markedA4(), scale), 0.2, 0.13, 0.2, 0.27), 90);
+    EXPECT_EQ(MarkSearch::search(view, kToday).payload, kPayload);
+  }
 }
 
 TEST(MarkSearch, FindsTurnedMarks) {
