@@ -9,12 +9,13 @@
 // whose tool is missing is left out of the counts). Every read is checked against
 // the issued payload: a wrong payload counts as a failure and is reported.
 //
-//   build/<dir>/bench/robustness_bench [--quick | --times]
+//   build/<dir>/bench/robustness_bench [--quick | --times | --unmarked]
 //
 // QV_ONLY=TEXT keeps the attacks whose name holds TEXT and skips the
 // unmarked images; QV_VERBOSE=1 lists every miss.
-// --times prints only the search times (a whole search, nothing to find, and
-// the search of a messenger copy); run it under `taskset -c 0` for one core.
+// --unmarked searches only the unmarked images. --times prints only the
+// search times (a whole search, nothing to find, and the search of a
+// messenger copy); run it under `taskset -c 0` for one core.
 #include "SamplePage.h"
 #include "core/ImageCodecs.h"
 #include "core/PdfDocument.h"
@@ -498,6 +499,25 @@ std::vector<std::pair<std::string, Bitmap>> unmarkedImages(bool quick) {
 
 } // namespace
 
+// Searches every unmarked image; prints each false positive and the highest keyed score.
+int checkUnmarked(bool quick) {
+  const auto unmarked = unmarkedImages(quick);
+  int falsePositives = 0;
+  double worst = 0;
+  std::string worstName;
+  for (const auto& [name, image] : unmarked) {
+    const Read r = readBoth(image);
+    if (r.searched) {
+      ++falsePositives;
+      std::printf("  FALSE POSITIVE: %s\n", name.c_str());
+    }
+    if (r.bestScore > worst) worst = r.bestScore, worstName = name;
+  }
+  std::printf("\nunmarked images: %zu, false positives: %d, highest keyed score %.1f (%s), threshold %.0f\n",
+              unmarked.size(), falsePositives, worst, worstName.c_str(), MarkSearch::decodeThreshold);
+  return falsePositives;
+}
+
 void printSearchTimes() {
   const auto time = [](const Bitmap& b) {
     std::vector<double> ms;
@@ -523,6 +543,7 @@ int main(int argc, char** argv) {
     printSearchTimes();
     return 0;
   }
+  if (argc > 1 && std::string(argv[1]) == "--unmarked") return checkUnmarked(false) == 0 ? 0 : 1;
   const std::vector<Sample> all = samples(quick);
   const std::vector<Attack> list = attacks(quick);
 
@@ -605,20 +626,7 @@ int main(int argc, char** argv) {
                 time(testing::documentPage(1240, 1754, 9)), time(testing::photoBitmap(4000, 3000, 9)));
   }
 
-  const auto unmarked = unmarkedImages(quick);
-  int falsePositives = 0;
-  double worst = 0;
-  std::string worstName;
-  for (const auto& [name, image] : unmarked) {
-    const Read r = readBoth(image);
-    if (r.searched) {
-      ++falsePositives;
-      std::printf("  FALSE POSITIVE: %s\n", name.c_str());
-    }
-    if (r.bestScore > worst) worst = r.bestScore, worstName = name;
-  }
-  std::printf("\nunmarked images: %zu, false positives: %d, highest keyed score %.1f (%s), threshold %.0f\n",
-              unmarked.size(), falsePositives, worst, worstName.c_str(), MarkSearch::decodeThreshold);
+  const int falsePositives = checkUnmarked(quick);
   std::printf("wrong payloads on marked images: %d\n", wrongTotal);
   std::filesystem::remove_all(tempDir());
   return falsePositives == 0 && wrongTotal == 0 ? 0 : 1;
