@@ -813,6 +813,24 @@ Plane unrotated(const Plane& p, double degrees) {
 
 // ---------------------------------------------------------------- one plane
 
+// Runs `work` on the calling thread and up to three more, which take
+// independent parts from a shared counter; then passes on a stop or a
+// failure to allocate that `work` recorded.
+template <typename Work> void runShared(const Work& work, std::stop_token stopToken, const std::atomic<bool>& failed) {
+  const unsigned threads = static_cast<unsigned>(std::clamp(Cpu::cores(), 1, 4));
+  {
+    std::vector<std::jthread> pool;
+    try {
+      for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      // fewer threads: the calling thread does the rest
+    }
+    work();
+  }
+  if (stopToken.stop_requested()) throw Cancelled();
+  if (failed) throw std::bad_alloc();
+}
+
 struct PlaneScores {
   std::vector<Candidate> candidates; ///< best first
   std::vector<Grid> grids;
@@ -844,18 +862,7 @@ PlaneScores scorePlane(const Plane& plane, std::uint32_t markKey, std::stop_toke
       }
     }
   };
-  const unsigned threads = static_cast<unsigned>(std::clamp(Cpu::cores(), 1, 4));
-  {
-    std::vector<std::jthread> pool;
-    try {
-      for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      // fewer threads: the calling thread does the rest
-    }
-    work();
-  }
-  if (stopToken.stop_requested()) throw Cancelled();
-  if (failed) throw std::bad_alloc();
+  runShared(work, stopToken, failed);
 
   std::vector<Candidate> all;
   for (auto& r : results) all.insert(all.end(), r.begin(), r.end());
@@ -896,25 +903,18 @@ std::mutex& plannerMutex() {
   return m;
 }
 
-struct FloatBuffer {
-  float* p = nullptr;
-  explicit FloatBuffer(std::size_t n) : p(fftwf_alloc_real(n)) {
+// Memory from FFTW's allocator, aligned as its transforms want it.
+template <typename T> struct FftwBuffer {
+  T* p = nullptr;
+  explicit FftwBuffer(std::size_t n) : p(static_cast<T*>(fftwf_malloc(n * sizeof(T)))) {
     if (!p) throw std::bad_alloc();
   }
-  ~FloatBuffer() { fftwf_free(p); }
-  FloatBuffer(const FloatBuffer&) = delete;
-  FloatBuffer& operator=(const FloatBuffer&) = delete;
+  ~FftwBuffer() { fftwf_free(p); }
+  FftwBuffer(const FftwBuffer&) = delete;
+  FftwBuffer& operator=(const FftwBuffer&) = delete;
 };
-
-struct ComplexBuffer {
-  fftwf_complex* p = nullptr;
-  explicit ComplexBuffer(std::size_t n) : p(fftwf_alloc_complex(n)) {
-    if (!p) throw std::bad_alloc();
-  }
-  ~ComplexBuffer() { fftwf_free(p); }
-  ComplexBuffer(const ComplexBuffer&) = delete;
-  ComplexBuffer& operator=(const ComplexBuffer&) = delete;
-};
+using FloatBuffer = FftwBuffer<float>;
+using ComplexBuffer = FftwBuffer<fftwf_complex>;
 
 // A forward and an inverse real transform of one length, made on buffers of
 // that length and run on others of the same alignment (FFTW's allocator).
@@ -1039,18 +1039,7 @@ std::vector<Candidate> wideCropCandidates(const Plane& plane, const Grid& grid, 
       failed = true;
     }
   };
-  const unsigned threads = static_cast<unsigned>(std::clamp(Cpu::cores(), 1, 4));
-  {
-    std::vector<std::jthread> pool;
-    try {
-      for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      // fewer threads: the calling thread does the rest
-    }
-    work();
-  }
-  if (stopToken.stop_requested()) throw Cancelled();
-  if (failed) throw std::bad_alloc();
+  runShared(work, stopToken, failed);
 
   std::vector<Candidate> list;
   for (auto& r : results) list.insert(list.end(), r.begin(), r.end());
