@@ -923,10 +923,12 @@ struct Transforms {
   explicit Transforms(std::size_t length) {
     FloatBuffer real(length);
     ComplexBuffer spectrum(length / 2 + 1);
-    const std::lock_guard lock(plannerMutex());
-    // Estimated, not measured: the same plan, so the same rounding, every run.
-    forward = fftwf_plan_dft_r2c_1d(static_cast<int>(length), real.p, spectrum.p, FFTW_ESTIMATE);
-    inverse = fftwf_plan_dft_c2r_1d(static_cast<int>(length), spectrum.p, real.p, FFTW_ESTIMATE);
+    {
+      const std::lock_guard lock(plannerMutex());
+      // Estimated, not measured: the same plan, so the same rounding, every run.
+      forward = fftwf_plan_dft_r2c_1d(static_cast<int>(length), real.p, spectrum.p, FFTW_ESTIMATE);
+      inverse = fftwf_plan_dft_c2r_1d(static_cast<int>(length), spectrum.p, real.p, FFTW_ESTIMATE);
+    }
     if (!forward || !inverse) {
       release();
       throw std::bad_alloc();
@@ -952,8 +954,8 @@ private:
 // correlated with the shared bits' signed code at every offset K = cutRows *
 // W + cutCols at once, through the transform. Those bits are a tenth of the
 // cells, which still leaves the right offset far above the others on a crop
-// of a few hundred cells each way; each transform's best offsets are then scored
-// on all 64 bits like any other hypothesis.
+// of a few hundred cells each way; each transform's best offsets are then
+// scored on all 64 bits like any other hypothesis.
 std::vector<Candidate> wideCropCandidates(const Plane& plane, const Grid& grid, std::int64_t today,
                                           std::uint32_t markKey, std::stop_token stopToken,
                                           std::int64_t& budget) {
