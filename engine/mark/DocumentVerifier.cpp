@@ -68,9 +68,10 @@ std::optional<Bitmap> decodedJPEG(const std::vector<std::uint8_t>& jpeg) {
 
 /// The slow road for a bitmap the plain read found unmarked, told to the caller.
 std::optional<MarkPayload> searchMark(const Bitmap& bitmap, std::int64_t today, std::stop_token stopToken,
-                                      const StageReport& stage) {
+                                      const StageReport& stage, bool wideCrops = true) {
   if (stage) stage(Stage::searching);
-  std::optional<MarkPayload> payload = MarkSearch::search(bitmap, today, stopToken).payload;
+  std::optional<MarkPayload> payload =
+      MarkSearch::search(bitmap, today, stopToken, InvisibleMark::key, wideCrops).payload;
   if (stage) stage(Stage::reading);
   return payload;
 }
@@ -111,7 +112,8 @@ VerificationResult verifyPDF(std::span<const std::uint8_t> data, std::int64_t to
     ++searched;
     // The page image itself when there is one: its pixels are what was marked,
     // without the render's resampling.
-    if (const auto payload = searchMark(embedded ? *embedded : bitmap, today, stopToken, stage))
+    if (const auto payload = searchMark(embedded ? *embedded : bitmap, today, stopToken, stage,
+                                        searched <= maxWidelySearchedPages))
       findings.record(*payload, i);
   }
   if (progress) progress(n, n);

@@ -1158,7 +1158,8 @@ bool decodeBest(const std::vector<Candidate>& all, std::int64_t today, Outcome& 
 
 } // namespace
 
-Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToken, std::uint32_t markKey) {
+Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToken, std::uint32_t markKey,
+               bool wideCrops) {
   Outcome outcome;
   if (image.isEmpty() || image.width() < 8 || image.height() < 8 || image.width() > searchedPixels / 8) return outcome;
   if (stopToken.stop_requested()) throw Cancelled();
@@ -1174,6 +1175,7 @@ Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToke
                      outcome))
         return outcome;
     }
+    if (!wideCrops) return outcome;
     // A wide crop, at the issued scale or rescaled.
     std::int64_t budget = wideBudget;
     std::vector<Grid> wide = wideCropGrids(upright);

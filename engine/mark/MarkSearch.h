@@ -52,9 +52,10 @@ struct Outcome {
   double rotation = 0.0;  ///< degrees the image was turned back by before the second pass, if any
 };
 
-/// Searches the image for the mark. Throws Cancelled when the token asks
-/// to stop (checked between hypotheses); never fails otherwise.
+/// Searches the image for the mark; for crops of more than a few pixels a
+/// side only when wideCrops holds. Throws Cancelled when the token asks to
+/// stop (checked between hypotheses); never fails otherwise.
 Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToken = {},
-               std::uint32_t markKey = InvisibleMark::key);
+               std::uint32_t markKey = InvisibleMark::key, bool wideCrops = true);
 
 } // namespace quorvenda::MarkSearch

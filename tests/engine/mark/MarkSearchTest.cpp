@@ -373,6 +373,17 @@ TEST(MarkSearchInVerifier, APdfOfARescaledPageIsFoundOnThatPage) {
   EXPECT_EQ(DocumentVerifier::verify(bytes, DocumentKind::pdf, kToday), VerificationResult::found(kPayload, {1}, 2));
 }
 
+TEST(MarkSearchInVerifier, APdfOfAWideCropIsFoundOnThatPage) {
+  // The centre half of a marked page, saved as JPEG and put into a PDF as its second page.
+  RawPdf pdf;
+  const Bitmap crop = cutBy(markedA4(), 0.25, 0.25, 0.25, 0.25);
+  const int jpeg = pdf.addStream(RawPdf::jpegImage(crop.width(), crop.height()), testing::encodeJPEG(crop, 90));
+  const std::string resources = "<< /XObject << /Scan " + RawPdf::ref(jpeg) + " >> >>";
+  const std::string draw = "q 298 0 0 421 0 0 cm /Scan Do Q";
+  const Bytes bytes = pdf.withPages({{298, 421, "<< >>", ""}, {298, 421, resources, draw}});
+  EXPECT_EQ(DocumentVerifier::verify(bytes, DocumentKind::pdf, kToday), VerificationResult::found(kPayload, {1}, 2));
+}
+
 TEST(MarkSearchInVerifier, UnmarkedPdfPagesAreSearchedOnceEach) {
   const Bytes pdf = testing::makePdf({testing::textPage(), testing::textPage()});
   StageLog log;

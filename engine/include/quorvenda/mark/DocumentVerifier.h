@@ -62,6 +62,10 @@ inline constexpr NotFoundReason notFoundReason = NotFoundReason::noMark;
 /// unmarked pages must not take minutes. A copy that was rescaled or cropped
 /// as a whole shows its mark on the first page searched.
 inline constexpr int maxSearchedPages = 8;
+/// Of those, the first pages searched for a wide crop too: that part costs a
+/// tenth of a second or more on pages whose JPEG blocks look like the mark's
+/// cells, and a PDF of cropped copies shows one on its first pages.
+inline constexpr int maxWidelySearchedPages = 2;
 
 /// What verify is doing, for a caller that shows it: reading marks where
 /// the road put them, or searching a page or image whose mark has been
