@@ -85,20 +85,21 @@ constexpr int flipBits = 10;
 constexpr int flippedHypotheses = 2;
 // Crops past cropReach (a page cut to a paragraph, a photo to the card in
 // it) are searched up to an issued image wideReach times the crop's width
-// and height, on the (at most wideGrids) issued-scale grids whose residual
-// energy stands out of their neighbours' by wideGate: a clean render of an
-// unmarked text page lifts one origin by 1 to 2 %, the marked crops tried
-// lift their own by 8 to 50 %, and JPEG at a low quality lifts the corner's
-// by as much (such pictures pay for the stage). Issued widths share
-// transforms, one for every cellsPerWidth cells of the crop (at least 2, at
-// most 32 widths): a larger crop holds the right offset higher above the
-// others. Each transform keeps its peaksPerTransform best offsets. The
+// and height, on the wideGrids issued-scale grids of most energy among those
+// whose energy stands out of their neighbours' by wideGate (a second grid
+// found nothing more on the robustness bench, at twice the time). A clean
+// render of an unmarked text page lifts one origin by 1 to 2 %, the marked
+// crops tried lift their own by 8 to 50 %, and JPEG at a low quality lifts
+// the corner's by as much (such pictures pay for the stage). Issued widths
+// share transforms, one for every cellsPerWidth cells of the crop (at least
+// 2, at most 32 widths): a larger crop holds the right offset higher above
+// the others. Each transform keeps its peaksPerTransform best offsets. The
 // transforms' points over the whole search stay within wideBudget, and each
 // transform's length within longestTransform (memory: two such buffers per
 // thread); both hold the widths a large photo's crop is tried at to what
 // they allow.
 constexpr double wideReach = 2.5;
-constexpr int wideGrids = 2;
+constexpr int wideGrids = 1;
 constexpr std::size_t longestTransform = std::size_t{1} << 22;
 constexpr double wideGate = 1.03;
 constexpr std::size_t cellsPerWidth = 8192;
