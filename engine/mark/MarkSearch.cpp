@@ -1183,10 +1183,10 @@ Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToke
     if (const std::optional<Grid> rescaled = rescaledWideCropGrid(plane, upright)) wide.push_back(*rescaled);
     for (const Grid& grid : wide) {
       ++outcome.grids;
-      const double turned = outcome.rotation;
-      outcome.rotation = 0.0;
-      if (decodeBest(wideCropCandidates(plane, grid, today, markKey, stopToken, budget), today, outcome)) break;
-      outcome.rotation = turned;
+      if (decodeBest(wideCropCandidates(plane, grid, today, markKey, stopToken, budget), today, outcome)) {
+        outcome.rotation = 0.0; // found upright
+        break;
+      }
     }
   } catch (const std::bad_alloc&) {
     // what was found so far stands
