@@ -373,15 +373,25 @@ TEST(MarkSearchInVerifier, APdfOfARescaledPageIsFoundOnThatPage) {
   EXPECT_EQ(DocumentVerifier::verify(bytes, DocumentKind::pdf, kToday), VerificationResult::found(kPayload, {1}, 2));
 }
 
-TEST(MarkSearchInVerifier, APdfOfAWideCropIsFoundOnThatPage) {
-  // The centre half of a marked page, saved as JPEG and put into a PDF as its second page.
-  RawPdf pdf;
+TEST(MarkSearchInVerifier, APdfOfAWideCropIsFoundOnItsFirstSearchedPages) {
+  // The centre half of a marked page, saved as JPEG and put into a PDF after
+  // blank pages; past the pages searched for a wide crop it is not looked for.
   const Bitmap crop = cutBy(markedA4(), 0.25, 0.25, 0.25, 0.25);
-  const int jpeg = pdf.addStream(RawPdf::jpegImage(crop.width(), crop.height()), testing::encodeJPEG(crop, 90));
-  const std::string resources = "<< /XObject << /Scan " + RawPdf::ref(jpeg) + " >> >>";
-  const std::string draw = "q 298 0 0 421 0 0 cm /Scan Do Q";
-  const Bytes bytes = pdf.withPages({{298, 421, "<< >>", ""}, {298, 421, resources, draw}});
-  EXPECT_EQ(DocumentVerifier::verify(bytes, DocumentKind::pdf, kToday), VerificationResult::found(kPayload, {1}, 2));
+  const Bytes cropJpeg = testing::encodeJPEG(crop, 90);
+  for (int blank : {1, DocumentVerifier::maxWidelySearchedPages}) {
+    SCOPED_TRACE(blank);
+    RawPdf pdf;
+    const int jpeg = pdf.addStream(RawPdf::jpegImage(crop.width(), crop.height()), cropJpeg);
+    const std::string resources = "<< /XObject << /Scan " + RawPdf::ref(jpeg) + " >> >>";
+    const std::string draw = "q 298 0 0 421 0 0 cm /Scan Do Q";
+    std::vector<RawPdf::Page> pages(static_cast<std::size_t>(blank), {298, 421, "<< >>", ""});
+    pages.push_back({298, 421, resources, draw});
+    const Bytes bytes = pdf.withPages(pages);
+    const int n = blank + 1;
+    EXPECT_EQ(DocumentVerifier::verify(bytes, DocumentKind::pdf, kToday),
+              blank < DocumentVerifier::maxWidelySearchedPages ? VerificationResult::found(kPayload, {blank}, n)
+                                                               : VerificationResult::notFound(n));
+  }
 }
 
 TEST(MarkSearchInVerifier, UnmarkedPdfPagesAreSearchedOnceEach) {
