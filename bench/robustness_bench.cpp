@@ -81,10 +81,10 @@ Bitmap jpeg(const Bitmap& image, int quality, testing::ChromaSubsampling sub = t
   return testing::jpegRoundTrip(image, quality, sub);
 }
 
-Bitmap messenger(const Bitmap& image) {
+Bitmap messenger(const Bitmap& image, int side = 1600, int quality = 70) {
   const int longest = std::max(image.width(), image.height());
-  const Bitmap small = longest > 1600 ? scaledBy(image, 1600.0 / longest) : image;
-  return jpeg(small, 70);
+  const Bitmap small = longest > side ? scaledBy(image, static_cast<double>(side) / longest) : image;
+  return jpeg(small, quality);
 }
 
 using testing::rotated;
@@ -279,6 +279,11 @@ std::vector<Attack> attacks(bool quick) {
   add("WebP q75", "WebP q75",
       [](const Sample& s) { return ImageCodecs::decodeWebP(testing::makeWebP(s.marked, 75), 100'000'000); });
   add("messenger 1600 px + q70", "messenger", [](const Sample& s) { return messenger(s.marked); });
+  // A messenger's smaller size, and a mail program's "medium" one.
+  add("shrunk to 1280 px + q75, 1024 px + q85", "1280 px then q75",
+      [](const Sample& s) { return messenger(s.marked, 1280, 75); });
+  add("shrunk to 1280 px + q75, 1024 px + q85", "1024 px then q85",
+      [](const Sample& s) { return messenger(s.marked, 1024, 85); });
   add("scale 90 % + JPEG q75", "scale 90 % then q75",
       [](const Sample& s) { return jpeg(scaledBy(s.marked, 0.9), 75); });
   add("crop 8 + JPEG q80", "crop 8 left+top then q80",

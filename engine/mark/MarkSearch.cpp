@@ -875,6 +875,169 @@ PlaneScores scorePlane(const Plane& plane, std::uint32_t markKey, std::stop_toke
   return {std::move(all), grids, std::move(energy)};
 }
 
+// ---------------------------------------------------------------- resized whole pictures
+
+// Sums of the plane over [0, x) x [0, y) within its top-left width x height
+// pixels, for fractional x and y (bilinear between whole pixels, which is
+// exact for pixels of constant value).
+struct Integral {
+  int width = 0, height = 0;
+  std::vector<double> sums; // (width + 1) x (height + 1), row-major
+
+  Integral(const Plane& p, int w, int h) : width(w), height(h), sums((std::size_t(w) + 1) * (std::size_t(h) + 1)) {
+    const std::size_t stride = std::size_t(w) + 1;
+    for (int y = 0; y < h; ++y) {
+      const float* row = p.row(y);
+      double across = 0.0;
+      for (int x = 0; x < w; ++x) {
+        across += row[x];
+        sums[(std::size_t(y) + 1) * stride + std::size_t(x) + 1] = sums[std::size_t(y) * stride + std::size_t(x) + 1] + across;
+      }
+    }
+  }
+  struct Edge {
+    int at;
+    double fraction;
+  };
+  Edge edgeX(double x) const { return edge(x, width); }
+  Edge edgeY(double y) const { return edge(y, height); }
+  double at(const Edge& x, const Edge& y) const {
+    const std::size_t stride = std::size_t(width) + 1;
+    const double* a = sums.data() + std::size_t(y.at) * stride + std::size_t(x.at);
+    const double top = a[0] + x.fraction * (a[1] - a[0]);
+    if (y.fraction == 0.0) return top;
+    const double bottom = a[stride] + x.fraction * (a[stride + 1] - a[stride]);
+    return top + y.fraction * (bottom - top);
+  }
+
+private:
+  static Edge edge(double v, int size) {
+    const int i = std::clamp(static_cast<int>(std::floor(v)), 0, size - 1);
+    return {i, std::clamp(v - i, 0.0, 1.0)};
+  }
+};
+
+// The keyed score of cells [r0, r1) x [c0, c1) of a grid that starts at
+// (0, 0), with cells periodX x periodY numbered over `cols` columns; their
+// neighbours lie inside the integral.
+double blockScore(const Integral& in, double periodX, double periodY, std::size_t cols, int r0, int r1, int c0,
+                  int c1, const std::vector<std::uint8_t>& table) {
+  const int mr = r1 - r0 + 2, mc = c1 - c0 + 2;
+  std::vector<Integral::Edge> xs(std::size_t(mc) + 1), ys(std::size_t(mr) + 1);
+  for (int k = 0; k <= mc; ++k) xs[std::size_t(k)] = in.edgeX((c0 - 1 + k) * periodX);
+  for (int k = 0; k <= mr; ++k) ys[std::size_t(k)] = in.edgeY((r0 - 1 + k) * periodY);
+  std::vector<double> corner(std::size_t(mc) + 1), previous(std::size_t(mc) + 1);
+  std::vector<float> means(std::size_t(mr) * std::size_t(mc));
+  for (int k = 0; k <= mc; ++k) previous[std::size_t(k)] = in.at(xs[std::size_t(k)], ys[0]);
+  const float norm = static_cast<float>(1.0 / (periodX * periodY));
+  for (int r = 0; r < mr; ++r) {
+    for (int k = 0; k <= mc; ++k) corner[std::size_t(k)] = in.at(xs[std::size_t(k)], ys[std::size_t(r) + 1]);
+    float* m = means.data() + std::size_t(r) * std::size_t(mc);
+    for (int k = 0; k < mc; ++k)
+      m[k] = static_cast<float>(corner[std::size_t(k) + 1] - corner[std::size_t(k)] - previous[std::size_t(k) + 1] +
+                                previous[std::size_t(k)]) *
+             norm;
+    std::swap(corner, previous);
+  }
+  Correlation c;
+  for (int r = 1; r + 1 < mr; ++r) {
+    const float* m = means.data() + std::size_t(r) * std::size_t(mc);
+    const std::uint8_t* code = table.data() + std::size_t(r0 + r - 1) * cols + std::size_t(c0 - 1);
+    for (int k = 1; k + 1 < mc; ++k) {
+      const float neighbours = (m[k - 1] + m[k + 1] + m[k - mc] + m[k + mc]) * 0.25f;
+      const float v = std::clamp(m[k] - neighbours, static_cast<float>(-residualLimit), static_cast<float>(residualLimit));
+      const std::size_t slot = code[k] & 0x3F;
+      c.sums[slot] += (code[k] & 0x40) ? -v : v;
+      c.energy[slot] += v * v;
+    }
+  }
+  return c.score();
+}
+
+// A messenger or a mail program shrinks the whole picture to a set long
+// side: a 12-megapixel photo sent at 1280 pixels keeps a third of its
+// width, and a cell of 1.3 pixels. Under JPEG, the profiles' peak at the
+// cell frequency then drowns among the blocks' and the content's. Yet the
+// grid is known but for its size: it starts at (0, 0) and spans the picture.
+// Every issued column count from minResize to maxResize (it fixes the cell
+// numbering) is tried on a strip of cells at the top left, where a scale
+// that is only about right still lies on the cells; the best few are fitted
+// to whole issued pixels over the width and then the height, and those that
+// stand out (resizeGate) are searched as grids.
+constexpr double minResize = 0.25, maxResize = 0.75;
+constexpr int stripRows = 32, stripCols = 256, bandCells = 16;
+constexpr int resizesKept = 4;
+constexpr double resizeGate = 150.0;
+// Issued pictures larger than this are not looked for (the photo road takes 89 megapixels at most).
+constexpr double mostIssuedPixels = 100e6;
+
+std::vector<Grid> resizedWholeGrids(const Plane& plane, std::uint32_t markKey, std::stop_token stopToken) {
+  const int w = plane.width, h = plane.height;
+  const double lowest = std::max(minResize, std::sqrt(double(w) * double(h) / mostIssuedPixels));
+  const int fewest = static_cast<int>(std::ceil(w / (4.0 * maxResize))), most = static_cast<int>(std::floor(w / (4.0 * lowest)));
+  const int rowsMost = static_cast<int>(std::floor(h / (4.0 * lowest)));
+  if (fewest < stripRows + 2 || most < fewest || rowsMost < stripRows + 2) return {};
+  // The code of the top rows of cells; of all rows only for a width that stands out.
+  const std::vector<std::uint8_t> table =
+      codeTable(static_cast<std::size_t>(std::max(stripRows, bandCells) + 2) * static_cast<std::size_t>(most + 1), markKey);
+
+  // The strip: its cells and their neighbours at the largest scale tried.
+  const int edge = static_cast<int>(std::ceil((stripCols + 2) * 4.0 * maxResize)) + 2;
+  const Integral corner(plane, std::min(w, edge), std::min(h, static_cast<int>(std::ceil((stripRows + 2) * 4.0 * maxResize)) + 2));
+  struct Fit {
+    int issuedWidth = 0, issuedHeight = 0;
+    double score = 0.0;
+  };
+  std::vector<Fit> strip;
+  for (int cols = fewest; cols <= most; ++cols) {
+    const double period = 4.0 * w / (4.0 * cols + 2.0); // the middle of the widths with this many columns
+    const int c1 = std::min(stripCols + 1, static_cast<int>(std::floor(corner.width / period)) - 1);
+    const int r1 = std::min(stripRows + 1, static_cast<int>(std::floor(corner.height / period)) - 1);
+    if (c1 < 2 || r1 < 2) continue;
+    strip.push_back({4 * cols + 2, 0, blockScore(corner, period, period, std::size_t(cols), 1, r1, 1, c1, table)});
+  }
+  const std::size_t keep = std::min<std::size_t>(resizesKept, strip.size());
+  std::partial_sort(strip.begin(), strip.begin() + static_cast<std::ptrdiff_t>(keep), strip.end(),
+                    [](const Fit& a, const Fit& b) { return a.score > b.score; });
+  strip.resize(keep);
+  if (stopToken.stop_requested()) throw Cancelled();
+
+  // The width in whole pixels over the top cells of every column, then the
+  // height over the left cells of every row.
+  const int bandPixels = static_cast<int>(std::ceil((bandCells + 2) * 4.0 * maxResize)) + 2;
+  const Integral top(plane, w, std::min(h, bandPixels)), left(plane, std::min(w, bandPixels), h);
+  std::vector<Grid> grids;
+  for (const Fit& s : strip) {
+    Fit best;
+    for (int issued = s.issuedWidth - 2; issued <= s.issuedWidth + 1; ++issued) {
+      const double period = 4.0 * w / issued;
+      const int cols = issued / 4;
+      const int r1 = std::min(bandCells + 1, static_cast<int>(std::floor(top.height / period)) - 1);
+      if (cols < 4 || r1 < 2) continue;
+      const double score = blockScore(top, period, period, std::size_t(cols), 1, r1, 1, cols - 1, table);
+      if (score > best.score) best = {issued, 0, score};
+    }
+    if (best.score < resizeGate) continue;
+    const double scale = double(w) / best.issuedWidth;
+    const int shortest = static_cast<int>(std::floor((h - 1) / scale)), tallest = static_cast<int>(std::ceil((h + 1) / scale));
+    const std::size_t cols = std::size_t(best.issuedWidth / 4);
+    const std::vector<std::uint8_t> all = codeTable(std::size_t(tallest / 4) * cols, markKey);
+    double bestHeight = 0.0;
+    for (int issued = shortest; issued <= tallest; ++issued) {
+      const double periodY = 4.0 * h / issued, periodX = 4.0 * scale;
+      const int rows = issued / 4;
+      const int c1 = std::min(bandCells + 1, static_cast<int>(std::floor(left.width / periodX)) - 1);
+      if (rows < 4 || c1 < 2) continue;
+      const double score = blockScore(left, periodX, periodY, cols, 1, rows - 1, 1, c1, all);
+      if (score > bestHeight) bestHeight = score, best.issuedHeight = issued;
+    }
+    if (best.issuedHeight == 0) continue;
+    const Grid g{4.0 * w / best.issuedWidth, 4.0 * h / best.issuedHeight, 0.0, 0.0};
+    if (std::find(grids.begin(), grids.end(), g) == grids.end()) grids.push_back(g);
+  }
+  return grids;
+}
+
 // ---------------------------------------------------------------- wide crops
 
 // Bits every mark read on `today` carries, by slot: the version, and the top
@@ -1168,6 +1331,14 @@ Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToke
     const Plane plane = lumaPlane(image);
     const PlaneScores upright = scorePlane(plane, markKey, stopToken, outcome.grids);
     if (decodeBest(upright.candidates, today, outcome)) return outcome;
+    // The whole picture shrunk to a third or a quarter (a messenger's copy of a photo).
+    if (plane.height == image.height())
+      for (const Grid& grid : resizedWholeGrids(plane, markKey, stopToken)) {
+        ++outcome.grids;
+        double energy = 0.0;
+        if (decodeBest(scoreGrid(plane, grid, codeTable(indexBound(plane, grid), markKey), energy), today, outcome))
+          return outcome;
+      }
     // A picture turned by a degree or two (a scan, a photo straightened by hand) about its centre.
     for (const double degrees : estimateRotation(plane)) {
       if (stopToken.stop_requested()) throw Cancelled();
