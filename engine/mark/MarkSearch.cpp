@@ -988,19 +988,30 @@ std::vector<Grid> resizedWholeGrids(const Plane& plane, std::uint32_t markKey, s
     int issuedWidth = 0, issuedHeight = 0;
     double score = 0.0;
   };
-  std::vector<Fit> strip;
-  for (int cols = fewest; cols <= most; ++cols) {
-    const double period = 4.0 * w / (4.0 * cols + 2.0); // the middle of the widths with this many columns
-    const int c1 = std::min(stripCols + 1, static_cast<int>(std::floor(corner.width / period)) - 1);
-    const int r1 = std::min(stripRows + 1, static_cast<int>(std::floor(corner.height / period)) - 1);
-    if (c1 < 2 || r1 < 2) continue;
-    strip.push_back({4 * cols + 2, 0, blockScore(corner, period, period, std::size_t(cols), 1, r1, 1, c1, table)});
-  }
+  // Column counts are independent: a few threads, each result in its own slot.
+  std::vector<Fit> strip(static_cast<std::size_t>(most - fewest + 1));
+  std::atomic<int> next{fewest};
+  std::atomic<bool> failed{false};
+  const auto work = [&] {
+    for (int cols; (cols = next.fetch_add(1)) <= most;) {
+      if (stopToken.stop_requested() || failed) return;
+      const double period = 4.0 * w / (4.0 * cols + 2.0); // the middle of the widths with this many columns
+      const int c1 = std::min(stripCols + 1, static_cast<int>(std::floor(corner.width / period)) - 1);
+      const int r1 = std::min(stripRows + 1, static_cast<int>(std::floor(corner.height / period)) - 1);
+      if (c1 < 2 || r1 < 2) continue;
+      try {
+        strip[static_cast<std::size_t>(cols - fewest)] = {
+            4 * cols + 2, 0, blockScore(corner, period, period, std::size_t(cols), 1, r1, 1, c1, table)};
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+    }
+  };
+  runShared(work, stopToken, failed);
   const std::size_t keep = std::min<std::size_t>(resizesKept, strip.size());
   std::partial_sort(strip.begin(), strip.begin() + static_cast<std::ptrdiff_t>(keep), strip.end(),
                     [](const Fit& a, const Fit& b) { return a.score > b.score; });
   strip.resize(keep);
-  if (stopToken.stop_requested()) throw Cancelled();
 
   // The width in whole pixels over the top cells of every column, then the
   // height over the left cells of every row.
@@ -1008,6 +1019,7 @@ std::vector<Grid> resizedWholeGrids(const Plane& plane, std::uint32_t markKey, s
   const Integral top(plane, w, std::min(h, bandPixels)), left(plane, std::min(w, bandPixels), h);
   std::vector<Grid> grids;
   for (const Fit& s : strip) {
+    if (s.issuedWidth == 0) continue; // a column count too narrow for the strip
     Fit best;
     for (int issued = s.issuedWidth - 2; issued <= s.issuedWidth + 1; ++issued) {
       const double period = 4.0 * w / issued;
