@@ -884,14 +884,16 @@ struct Integral {
   int width = 0, height = 0;
   std::vector<double> sums; // (width + 1) x (height + 1), row-major
 
-  Integral(const Plane& p, int w, int h) : width(w), height(h), sums((std::size_t(w) + 1) * (std::size_t(h) + 1)) {
+  Integral(const Plane& p, int w, int h)
+      : width(w), height(h), sums((std::size_t(w) + 1) * (std::size_t(h) + 1)) {
     const std::size_t stride = std::size_t(w) + 1;
     for (int y = 0; y < h; ++y) {
       const float* row = p.row(y);
       double across = 0.0;
       for (int x = 0; x < w; ++x) {
         across += row[x];
-        sums[(std::size_t(y) + 1) * stride + std::size_t(x) + 1] = sums[std::size_t(y) * stride + std::size_t(x) + 1] + across;
+        sums[(std::size_t(y) + 1) * stride + std::size_t(x) + 1] =
+            sums[std::size_t(y) * stride + std::size_t(x) + 1] + across;
       }
     }
   }
@@ -934,8 +936,8 @@ double blockScore(const Integral& in, double periodX, double periodY, std::size_
     for (int k = 0; k <= mc; ++k) corner[std::size_t(k)] = in.at(xs[std::size_t(k)], ys[std::size_t(r) + 1]);
     float* m = means.data() + std::size_t(r) * std::size_t(mc);
     for (int k = 0; k < mc; ++k)
-      m[k] = static_cast<float>(corner[std::size_t(k) + 1] - corner[std::size_t(k)] - previous[std::size_t(k) + 1] +
-                                previous[std::size_t(k)]) *
+      m[k] = static_cast<float>(corner[std::size_t(k) + 1] - corner[std::size_t(k)] -
+                                previous[std::size_t(k) + 1] + previous[std::size_t(k)]) *
              norm;
     std::swap(corner, previous);
   }
@@ -945,7 +947,8 @@ double blockScore(const Integral& in, double periodX, double periodY, std::size_
     const std::uint8_t* code = table.data() + std::size_t(r0 + r - 1) * cols + std::size_t(c0 - 1);
     for (int k = 1; k + 1 < mc; ++k) {
       const float neighbours = (m[k - 1] + m[k + 1] + m[k - mc] + m[k + mc]) * 0.25f;
-      const float v = std::clamp(m[k] - neighbours, static_cast<float>(-residualLimit), static_cast<float>(residualLimit));
+      const float v =
+          std::clamp(m[k] - neighbours, static_cast<float>(-residualLimit), static_cast<float>(residualLimit));
       const std::size_t slot = code[k] & 0x3F;
       c.sums[slot] += (code[k] & 0x40) ? -v : v;
       c.energy[slot] += v * v;
@@ -974,16 +977,19 @@ constexpr double mostIssuedPixels = 100e6;
 std::vector<Grid> resizedWholeGrids(const Plane& plane, std::uint32_t markKey, std::stop_token stopToken) {
   const int w = plane.width, h = plane.height;
   const double lowest = std::max(minResize, std::sqrt(double(w) * double(h) / mostIssuedPixels));
-  const int fewest = static_cast<int>(std::ceil(w / (4.0 * maxResize))), most = static_cast<int>(std::floor(w / (4.0 * lowest)));
+  const int fewest = static_cast<int>(std::ceil(w / (4.0 * maxResize))),
+            most = static_cast<int>(std::floor(w / (4.0 * lowest)));
   const int rowsMost = static_cast<int>(std::floor(h / (4.0 * lowest)));
   if (fewest < stripRows + 2 || most < fewest || rowsMost < stripRows + 2) return {};
   // The code of the top rows of cells; of all rows only for a width that stands out.
-  const std::vector<std::uint8_t> table =
-      codeTable(static_cast<std::size_t>(std::max(stripRows, bandCells) + 2) * static_cast<std::size_t>(most + 1), markKey);
+  const std::vector<std::uint8_t> table = codeTable(
+      static_cast<std::size_t>(std::max(stripRows, bandCells) + 2) * static_cast<std::size_t>(most + 1),
+      markKey);
 
   // The strip: its cells and their neighbours at the largest scale tried.
   const int edge = static_cast<int>(std::ceil((stripCols + 2) * 4.0 * maxResize)) + 2;
-  const Integral corner(plane, std::min(w, edge), std::min(h, static_cast<int>(std::ceil((stripRows + 2) * 4.0 * maxResize)) + 2));
+  const Integral corner(plane, std::min(w, edge),
+                        std::min(h, static_cast<int>(std::ceil((stripRows + 2) * 4.0 * maxResize)) + 2));
   struct Fit {
     int issuedWidth = 0, issuedHeight = 0;
     double score = 0.0;
@@ -1031,7 +1037,8 @@ std::vector<Grid> resizedWholeGrids(const Plane& plane, std::uint32_t markKey, s
     }
     if (best.score < resizeGate) continue;
     const double scale = double(w) / best.issuedWidth;
-    const int shortest = static_cast<int>(std::floor((h - 1) / scale)), tallest = static_cast<int>(std::ceil((h + 1) / scale));
+    const int shortest = static_cast<int>(std::floor((h - 1) / scale)),
+              tallest = static_cast<int>(std::ceil((h + 1) / scale));
     const std::size_t cols = std::size_t(best.issuedWidth / 4);
     const std::vector<std::uint8_t> all = codeTable(std::size_t(tallest / 4) * cols, markKey);
     double bestHeight = 0.0;
@@ -1348,7 +1355,8 @@ Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToke
       for (const Grid& grid : resizedWholeGrids(plane, markKey, stopToken)) {
         ++outcome.grids;
         double energy = 0.0;
-        if (decodeBest(scoreGrid(plane, grid, codeTable(indexBound(plane, grid), markKey), energy), today, outcome))
+        if (decodeBest(scoreGrid(plane, grid, codeTable(indexBound(plane, grid), markKey), energy), today,
+                       outcome))
           return outcome;
       }
     // A picture turned by a degree or two (a scan, a photo straightened by hand) about its centre.

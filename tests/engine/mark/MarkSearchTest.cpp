@@ -266,9 +266,7 @@ TEST(MarkSearch, FindsAPhotoShrunkToAThirdOrAQuarter) {
   // cell then one or two pixels, and re-compressed.
   const Bitmap photo =
       testing::jpegRoundTrip(InvisibleMark::embed(testing::photoBitmap(3000, 2250, 9), kPayload), 90);
-  const struct {
-    int longest, quality;
-  } sends[] = {{1100, 60}, {960, 75}, {800, 85}, {2250, 70}};
+  const struct { int longest, quality; } sends[] = {{1100, 60}, {960, 75}, {800, 85}, {2250, 70}};
   for (const auto& [longest, quality] : sends) {
     SCOPED_TRACE(std::to_string(longest) + " pixels, JPEG q" + std::to_string(quality));
     const Bitmap sent = testing::jpegRoundTrip(scaledBy(photo, longest / 3000.0), quality);
