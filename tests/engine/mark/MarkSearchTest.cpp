@@ -261,16 +261,25 @@ TEST(MarkSearch, FindsTheMessengerPipeline) {
   }
 }
 
-TEST(MarkSearch, FindsAPhotoShrunkToAThirdOrAQuarter) {
-  // A phone photo sent whole at a messenger's or a mail program's size, a
-  // cell then one or two pixels, and re-compressed.
-  const Bitmap photo =
+// A phone photo sent whole at a messenger's or a mail program's size, a cell
+// then one or two pixels, and re-compressed.
+const Bitmap& phonePhoto() {
+  static const Bitmap photo =
       testing::jpegRoundTrip(InvisibleMark::embed(testing::photoBitmap(3000, 2250, 9), kPayload), 90);
-  const struct { int longest, quality; } sends[] = {{1100, 60}, {960, 75}, {800, 85}, {2250, 70}};
+  return photo;
+}
+
+Bitmap sentAt(int longest, int quality) {
+  return testing::jpegRoundTrip(scaledBy(phonePhoto(), longest / 3000.0), quality);
+}
+
+TEST(MarkSearch, FindsAPhotoShrunkToAThirdOrAQuarter) {
+  const struct {
+    int longest, quality;
+  } sends[] = {{1100, 60}, {960, 75}, {800, 85}, {2250, 70}};
   for (const auto& [longest, quality] : sends) {
     SCOPED_TRACE(std::to_string(longest) + " pixels, JPEG q" + std::to_string(quality));
-    const Bitmap sent = testing::jpegRoundTrip(scaledBy(photo, longest / 3000.0), quality);
-    EXPECT_EQ(MarkSearch::search(sent, kToday).payload, kPayload);
+    EXPECT_EQ(MarkSearch::search(sentAt(longest, quality), kToday).payload, kPayload);
   }
 }
 
@@ -316,15 +325,16 @@ TEST(MarkSearch, UnmarkedImagesNeverRead) {
 
 TEST(MarkSearch, AnotherKeyFindsNothing) {
   // A wide crop of a mark searches every offset of it, with a key that never matches.
-  for (const Bitmap& attacked :
-       {cropped(scaledBy(markedPage(), 0.9), 2, 3, 0, 0), cutBy(markedPage(), 0.25, 0.25, 0.25, 0.25)}) {
+  for (const Bitmap& attacked : {cropped(scaledBy(markedPage(), 0.9), 2, 3, 0, 0),
+                                 cutBy(markedPage(), 0.25, 0.25, 0.25, 0.25), sentAt(960, 75)}) {
     EXPECT_EQ(MarkSearch::search(attacked, kToday).payload, kPayload);
     EXPECT_FALSE(MarkSearch::search(attacked, kToday, {}, InvisibleMark::key ^ 0x00010000u).payload);
   }
 }
 
 TEST(MarkSearch, TheDayWindowStillHolds) {
-  for (const Bitmap& attacked : {scaledBy(markedPage(), 0.75), cutBy(markedPage(), 0.2, 0.3, 0.2, 0.1)}) {
+  for (const Bitmap& attacked :
+       {scaledBy(markedPage(), 0.75), cutBy(markedPage(), 0.2, 0.3, 0.2, 0.1), sentAt(960, 75)}) {
     EXPECT_EQ(MarkSearch::search(attacked, kPayload.day - 1).payload, kPayload);
     EXPECT_FALSE(MarkSearch::search(attacked, kPayload.day - 2).payload);
     // A day of issue long before today leaves fewer bits known in advance.
