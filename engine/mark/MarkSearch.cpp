@@ -941,7 +941,9 @@ double blockScore(const Integral& in, double periodX, double periodY, std::size_
              norm;
     std::swap(corner, previous);
   }
+  // Float sums per row, folded into the doubles of a correlation.
   Correlation c;
+  std::array<float, wordBits> sums{}, energy{};
   for (int r = 1; r + 1 < mr; ++r) {
     const float* m = means.data() + std::size_t(r) * std::size_t(mc);
     const std::uint8_t* code = table.data() + std::size_t(r0 + r - 1) * cols + std::size_t(c0 - 1);
@@ -950,9 +952,13 @@ double blockScore(const Integral& in, double periodX, double periodY, std::size_
       const float v =
           std::clamp(m[k] - neighbours, static_cast<float>(-residualLimit), static_cast<float>(residualLimit));
       const std::size_t slot = code[k] & 0x3F;
-      c.sums[slot] += (code[k] & 0x40) ? -v : v;
-      c.energy[slot] += v * v;
+      // The chip as a sign flip, as in correlate().
+      sums[slot] += std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) ^ (std::uint32_t{code[k] & 0x40u} << 25));
+      energy[slot] += v * v;
     }
+    for (std::size_t k = 0; k < wordBits; ++k) c.sums[k] += sums[k], c.energy[k] += energy[k];
+    sums.fill(0.0f);
+    energy.fill(0.0f);
   }
   return c.score();
 }
@@ -964,12 +970,14 @@ double blockScore(const Integral& in, double periodX, double periodY, std::size_
 // grid is known but for its size: it starts at (0, 0) and spans the picture.
 // Every issued column count from minResize to maxResize (it fixes the cell
 // numbering) is tried on a strip of cells at the top left, where a scale
-// that is only about right still lies on the cells; the best few are fitted
-// to whole issued pixels over the width and then the height, and those that
-// stand out (resizeGate) are searched as grids.
+// that is only about right still lies on the cells. The best few
+// (resizesKept) are fitted to whole issued pixels over the top cells of
+// every column; the best of those (resizesFitted) must stand out over a
+// taller band (resizeGate: unmarked pictures stay near 64 there), and are
+// fitted over the height and searched as grids.
 constexpr double minResize = 0.25, maxResize = 0.75;
-constexpr int stripRows = 32, stripCols = 256, bandCells = 16;
-constexpr int resizesKept = 4;
+constexpr int stripRows = 64, stripCols = 256, bandCells = 32, tallBandCells = 128;
+constexpr int resizesKept = 16, resizesFitted = 4;
 constexpr double resizeGate = 150.0;
 // Issued pictures larger than this are not looked for (the photo road takes 89 megapixels at most).
 constexpr double mostIssuedPixels = 100e6;
@@ -1019,23 +1027,40 @@ std::vector<Grid> resizedWholeGrids(const Plane& plane, std::uint32_t markKey, s
                     [](const Fit& a, const Fit& b) { return a.score > b.score; });
   strip.resize(keep);
 
-  // The width in whole pixels over the top cells of every column, then the
+  // The width in whole pixels over the top cells of every column; the best
+  // few widths over a taller band, where they must stand out; then the
   // height over the left cells of every row.
+  const int tallPixels = static_cast<int>(std::ceil((tallBandCells + 2) * 4.0 * maxResize)) + 2;
   const int bandPixels = static_cast<int>(std::ceil((bandCells + 2) * 4.0 * maxResize)) + 2;
-  const Integral top(plane, w, std::min(h, bandPixels)), left(plane, std::min(w, bandPixels), h);
-  std::vector<Grid> grids;
-  for (const Fit& s : strip) {
-    if (s.issuedWidth == 0) continue; // a column count too narrow for the strip
-    Fit best;
-    for (int issued = s.issuedWidth - 2; issued <= s.issuedWidth + 1; ++issued) {
-      const double period = 4.0 * w / issued;
-      const int cols = issued / 4;
-      const int r1 = std::min(bandCells + 1, static_cast<int>(std::floor(top.height / period)) - 1);
-      if (cols < 4 || r1 < 2) continue;
-      const double score = blockScore(top, period, period, std::size_t(cols), 1, r1, 1, cols - 1, table);
-      if (score > best.score) best = {issued, 0, score};
+  const Integral top(plane, w, std::min(h, tallPixels)), left(plane, std::min(w, bandPixels), h);
+  const auto topScore = [&](int issued, int rows) {
+    const double period = 4.0 * w / issued;
+    const int cols = issued / 4;
+    const int r1 = std::min(rows + 1, static_cast<int>(std::floor(top.height / period)) - 1);
+    return cols < 4 || r1 < 2 ? 0.0 : blockScore(top, period, period, std::size_t(cols), 1, r1, 1, cols - 1, table);
+  };
+  std::vector<Fit> widths(strip.size());
+  std::atomic<std::size_t> nextFit{0};
+  const auto fitWidths = [&] {
+    for (std::size_t k; (k = nextFit.fetch_add(1)) < strip.size();) {
+      if (stopToken.stop_requested() || failed) return;
+      if (strip[k].issuedWidth == 0) continue; // a column count too narrow for the strip
+      try {
+        for (int issued = strip[k].issuedWidth - 2; issued <= strip[k].issuedWidth + 1; ++issued)
+          if (const double score = topScore(issued, bandCells); score > widths[k].score) widths[k] = {issued, 0, score};
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
     }
-    if (best.score < resizeGate) continue;
+  };
+  runShared(fitWidths, stopToken, failed);
+  const std::size_t fitted = std::min<std::size_t>(resizesFitted, widths.size());
+  std::partial_sort(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(fitted), widths.end(),
+                    [](const Fit& a, const Fit& b) { return a.score > b.score; });
+  widths.resize(fitted);
+  std::vector<Grid> grids;
+  for (Fit& best : widths) {
+    if (best.issuedWidth == 0 || topScore(best.issuedWidth, tallBandCells) < resizeGate) continue;
     const double scale = double(w) / best.issuedWidth;
     const int shortest = static_cast<int>(std::floor((h - 1) / scale)),
               tallest = static_cast<int>(std::ceil((h + 1) / scale));
