@@ -975,7 +975,7 @@ double blockScore(const Integral& in, double periodX, double periodY, std::size_
 // every column; the best of those (resizesFitted) must stand out over a
 // taller band (resizeGate: unmarked pictures stay near 64 there), and are
 // fitted over the height and searched as grids.
-constexpr double minResize = 0.25, maxResize = 0.75;
+constexpr double minResize = 0.2, maxResize = 0.75;
 constexpr int stripRows = 64, stripCols = 256, bandCells = 32, tallBandCells = 128;
 constexpr int resizesKept = 16, resizesFitted = 4;
 constexpr double resizeGate = 150.0;
@@ -1375,7 +1375,7 @@ Outcome search(const Bitmap& image, std::int64_t today, std::stop_token stopToke
     const Plane plane = lumaPlane(image);
     const PlaneScores upright = scorePlane(plane, markKey, stopToken, outcome.grids);
     if (decodeBest(upright.candidates, today, outcome)) return outcome;
-    // The whole picture shrunk to a third or a quarter (a messenger's copy of a photo).
+    // The whole picture shrunk to a third, a quarter, a fifth (a messenger's copy of a photo).
     if (plane.height == image.height())
       for (const Grid& grid : resizedWholeGrids(plane, markKey, stopToken)) {
         ++outcome.grids;

@@ -273,10 +273,10 @@ Bitmap sentAt(int longest, int quality) {
   return testing::jpegRoundTrip(scaledBy(phonePhoto(), longest / 3000.0), quality);
 }
 
-TEST(MarkSearch, FindsAPhotoShrunkToAThirdOrAQuarter) {
+TEST(MarkSearch, FindsAPhotoShrunkToAMessengersSize) {
   const struct {
     int longest, quality;
-  } sends[] = {{1100, 60}, {960, 75}, {800, 85}, {2250, 70}};
+  } sends[] = {{1100, 60}, {960, 75}, {800, 85}, {660, 85}, {2250, 70}};
   for (const auto& [longest, quality] : sends) {
     SCOPED_TRACE(std::to_string(longest) + " pixels, JPEG q" + std::to_string(quality));
     EXPECT_EQ(MarkSearch::search(sentAt(longest, quality), kToday).payload, kPayload);
