@@ -241,7 +241,7 @@ TEST(MarkSearch, FindsMarksInsideALargerPicture) {
 }
 
 TEST(MarkSearch, FindsViewerRendersOfAnOutputPdf) {
-  for (const double dpi : {72.0, 100.0, 200.0}) {
+  for (const double dpi : {50.0, 72.0, 100.0, 200.0}) {
     SCOPED_TRACE(dpi);
     const Bitmap render = rendered(dpi);
     EXPECT_FALSE(InvisibleMark::read(render, kToday)); // what the search is for
