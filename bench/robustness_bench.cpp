@@ -268,13 +268,13 @@ std::vector<Attack> attacks(bool quick) {
     add("crop 1-16 px", "crop " + std::to_string(px) + " all sides",
         [px](const Sample& s) { return cropped(s.marked, px, px, px, px); });
   }
-  for (double dpi : {72.0, 100.0, 200.0, 300.0})
+  for (double dpi : {50.0, 72.0, 100.0, 200.0, 300.0})
     add(
-        "viewer render 72-300 dpi", "MuPDF " + std::to_string(static_cast<int>(dpi)) + " dpi",
+        "viewer render 50-300 dpi", "MuPDF " + std::to_string(static_cast<int>(dpi)) + " dpi",
         [dpi](const Sample& s) { return mupdfRender(s, dpi); }, true);
-  for (int dpi : {72, 100, 200})
+  for (int dpi : {50, 72, 100, 200})
     add(
-        "viewer render 72-300 dpi", "pdftoppm " + std::to_string(dpi) + " dpi",
+        "viewer render 50-300 dpi", "pdftoppm " + std::to_string(dpi) + " dpi",
         [dpi](const Sample& s) { return popplerRender(s, dpi); }, true);
   add("WebP q75", "WebP q75",
       [](const Sample& s) { return ImageCodecs::decodeWebP(testing::makeWebP(s.marked, 75), 100'000'000); });

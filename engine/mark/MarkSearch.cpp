@@ -33,10 +33,19 @@ constexpr std::uint32_t golden = 0x9E3779B1u;
 constexpr double residualLimit = 12.0;
 
 // Scales searched: a 72 dpi render of a 150 dpi page is 0.48, a 12-megapixel
-// photo shrunk to 1600 pixels 0.4; beyond 2.2 cells are wide enough for the
-// profiles to show them, but nobody enlarges a document that much.
-constexpr double minScale = 0.35;
+// photo shrunk to 1600 pixels 0.4, and shown to fit a laptop's screen 0.3;
+// beyond 2.2 cells are wide enough for the profiles to show them, but nobody
+// enlarges a document that much. Below blockScale, a scale is not read off
+// JPEG's block peaks (which every re-compressed picture shows, at 2/7 and 1/3
+// there), and the issued picture it implies holds at most smallScalePixels (a
+// 12-megapixel photo four times over): both keep the grids of many cells,
+// which are slow to score, to pictures that may hold such a mark.
+constexpr double minScale = 0.25;
+constexpr double blockScale = 0.35;
 constexpr double maxScale = 2.2;
+constexpr double smallScalePixels = 48e6;
+// Issued pictures larger than this are not looked for (the photo road takes 89 megapixels at most).
+constexpr double mostIssuedPixels = 100e6;
 // Differences above this are content edges, not cell edges; clipping keeps
 // text strokes from drowning the cell pattern in the profiles.
 constexpr float differenceClip = 10.0f;
@@ -191,6 +200,7 @@ void fft(std::vector<std::complex<double>>& a) {
 struct Peak {
   double frequency = 0.0; // cycles per attacked pixel, 0...0.5
   double strength = 0.0;  // magnitude over the median magnitude of the band
+  bool blocks = false;    // at a multiple of 1/8, where JPEG's blocks make peaks of their own
 };
 
 // The spectrum of a profile less its mean, under a Hann window, zero-padded
@@ -246,6 +256,7 @@ std::vector<Peak> spectralPeaks(const std::vector<double>& profile) {
                     [&](const Peak& k) { return std::abs(k.frequency - p.frequency) < apart; }))
       continue;
     kept.push_back(p);
+    kept.back().blocks = std::abs(p.frequency * 8.0 - std::round(p.frequency * 8.0)) < 8.0 * apart;
     if (static_cast<int>(kept.size()) == peaksPerAxis) break;
   }
   return kept;
@@ -658,13 +669,13 @@ struct ScaleGuess {
 
 // Cell scales suggested by the profiles: each peak as the cell frequency, or
 // (above the sampling limit) as its alias; a scale both axes agree on first.
-std::vector<ScaleGuess> scaleGuesses(const std::vector<Peak>& xs, const std::vector<Peak>& ys) {
-  const auto readings = [](const std::vector<Peak>& peaks) {
+std::vector<ScaleGuess> scaleGuesses(const std::vector<Peak>& xs, const std::vector<Peak>& ys, double lowest) {
+  const auto readings = [lowest](const std::vector<Peak>& peaks) {
     std::vector<std::pair<double, double>> out; // scale, strength
     for (const Peak& p : peaks) {
       for (const double f : {p.frequency, 1.0 - p.frequency}) {
         const double s = 1.0 / (4.0 * f);
-        if (s >= minScale && s <= maxScale) out.push_back({s, p.strength});
+        if (s >= std::max(lowest, p.blocks ? blockScale : 0.0) && s <= maxScale) out.push_back({s, p.strength});
       }
     }
     return out;
@@ -700,7 +711,9 @@ std::vector<Grid> gridHypotheses(const std::vector<double>& columns, const std::
   // is tried.
   for (int oy = 0; oy < 4; ++oy)
     for (int ox = 0; ox < 4; ++ox) add({4.0, 4.0, static_cast<double>(ox), static_cast<double>(oy)});
-  for (const ScaleGuess& s : scaleGuesses(spectralPeaks(columns), spectralPeaks(rows))) {
+  const double pixels = double(columns.size() + 1) * double(rows.size() + 1);
+  const double lowest = std::clamp(std::sqrt(pixels / smallScalePixels), minScale, blockScale);
+  for (const ScaleGuess& s : scaleGuesses(spectralPeaks(columns), spectralPeaks(rows), lowest)) {
     if (std::abs(s.scaleX - 1.0) < 0.002 && std::abs(s.scaleY - 1.0) < 0.002) continue;
     const double px = 4.0 * s.scaleX, py = 4.0 * s.scaleY;
     add({px, py, gridOrigin(columns, px), gridOrigin(rows, py)});
@@ -979,8 +992,6 @@ constexpr double minResize = 0.2, maxResize = 0.75;
 constexpr int stripRows = 64, stripCols = 256, bandCells = 32, tallBandCells = 128;
 constexpr int resizesKept = 16, resizesFitted = 4;
 constexpr double resizeGate = 150.0;
-// Issued pictures larger than this are not looked for (the photo road takes 89 megapixels at most).
-constexpr double mostIssuedPixels = 100e6;
 
 std::vector<Grid> resizedWholeGrids(const Plane& plane, std::uint32_t markKey, std::stop_token stopToken) {
   const int w = plane.width, h = plane.height;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,19 @@ TEST(MarkSearch, FindsAPhotoShrunkToAMessengersSize) {
   for (const auto& [longest, quality] : sends) {
     SCOPED_TRACE(std::to_string(longest) + " pixels, JPEG q" + std::to_string(quality));
     EXPECT_EQ(MarkSearch::search(sentAt(longest, quality), kToday).payload, kPayload);
+  }
+}
+
+TEST(MarkSearch, FindsAScreenshotOfAPhotoShownSmall) {
+  // Shown to fit a laptop's screen, in a viewer's window; saved as PNG, or as JPEG.
+  const struct {
+    double scale;
+    std::optional<int> quality;
+  } shots[] = {{0.3, std::nullopt}, {0.34, std::nullopt}, {0.34, 90}};
+  for (const auto& [scale, quality] : shots) {
+    SCOPED_TRACE(std::to_string(scale) + (quality ? " JPEG" : " PNG"));
+    const Bitmap shot = framed(scaledBy(phonePhoto(), scale), 96, 64, 40, 30, 60, true);
+    EXPECT_EQ(MarkSearch::search(quality ? testing::jpegRoundTrip(shot, *quality) : shot, kToday).payload, kPayload);
   }
 }
 
