@@ -38,12 +38,13 @@ constexpr double residualLimit = 12.0;
 // enlarges a document that much. Below blockScale, a scale is not read off
 // JPEG's block peaks (which every re-compressed picture shows, at 2/7 and 1/3
 // there), and the issued picture it implies holds at most smallScalePixels (a
-// 12-megapixel photo four times over): both keep the grids of many cells,
-// which are slow to score, to pictures that may hold such a mark.
+// 12-megapixel photo and the window around it, for a screenshot of up to two
+// megapixels): both keep the grids of many cells, which are slow to score, off
+// larger pictures such as a page at 150 dpi.
 constexpr double minScale = 0.25;
 constexpr double blockScale = 0.35;
 constexpr double maxScale = 2.2;
-constexpr double smallScalePixels = 48e6;
+constexpr double smallScalePixels = 16e6;
 // Issued pictures larger than this are not looked for (the photo road takes 89 megapixels at most).
 constexpr double mostIssuedPixels = 100e6;
 // Differences above this are content edges, not cell edges; clipping keeps
