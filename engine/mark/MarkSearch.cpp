@@ -938,6 +938,7 @@ private:
 // neighbours lie inside the integral.
 double blockScore(const Integral& in, double periodX, double periodY, std::size_t cols, int r0, int r1, int c0,
                   int c1, const std::vector<std::uint8_t>& table) {
+  if (std::size_t(r1 - 1) * cols + std::size_t(c1 - 1) >= table.size()) return 0.0; // cells past the code
   const int mr = r1 - r0 + 2, mc = c1 - c0 + 2;
   std::vector<Integral::Edge> xs(std::size_t(mc) + 1), ys(std::size_t(mr) + 1);
   for (int k = 0; k <= mc; ++k) xs[std::size_t(k)] = in.edgeX((c0 - 1 + k) * periodX);
@@ -1003,7 +1004,7 @@ std::vector<Grid> resizedWholeGrids(const Plane& plane, std::uint32_t markKey, s
   if (fewest < stripRows + 2 || most < fewest || rowsMost < stripRows + 2) return {};
   // The code of the top rows of cells; of all rows only for a width that stands out.
   const std::vector<std::uint8_t> table = codeTable(
-      static_cast<std::size_t>(std::max(stripRows, bandCells) + 2) * static_cast<std::size_t>(most + 1),
+      static_cast<std::size_t>(std::max(stripRows, tallBandCells) + 2) * static_cast<std::size_t>(most + 1),
       markKey);
 
   // The strip: its cells and their neighbours at the largest scale tried.
