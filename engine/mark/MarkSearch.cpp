@@ -606,6 +606,14 @@ double residualEnergy(const CellResiduals& res) {
   return count ? sum / static_cast<double>(count) : 0.0;
 }
 
+// The list cut to its `count` highest scores, highest first.
+template <typename T> void keepBest(std::vector<T>& list, std::size_t count) {
+  const std::size_t keep = std::min(count, list.size());
+  std::partial_sort(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(keep), list.end(),
+                    [](const T& a, const T& b) { return a.score > b.score; });
+  list.resize(keep);
+}
+
 // Scores every offset the crop reach allows on one grid, over all its cells
 // and over the part that carries the pattern (when that is less); returns
 // its best few, scored on all cells of theirs. Both are ranked together from
@@ -623,12 +631,6 @@ std::vector<Candidate> scoreGrid(const Plane& plane, const Grid& grid, const std
     const std::size_t cells = static_cast<std::size_t>(res.cols) * static_cast<std::size_t>(res.rows);
     return static_cast<int>(std::max<std::size_t>(1, cells / budget));
   };
-  const auto best = [](std::vector<Candidate>& list, int count) {
-    const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(count), list.size());
-    std::partial_sort(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(keep), list.end(),
-                      [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
-    list.resize(keep);
-  };
   std::vector<Candidate> list;
   for (int source = 0; source < 2; ++source) {
     if (!sources[source]) continue;
@@ -641,7 +643,7 @@ std::vector<Candidate> scoreGrid(const Plane& plane, const Grid& grid, const std
           list.push_back({grid, o, correlate(res, table, o, quickStep).score(), 0, {}, source});
         }
   }
-  best(list, offsetsAfterQuick);
+  keepBest(list, offsetsAfterQuick);
   bool sampled = false;
   for (Candidate& c : list) {
     const CellResiduals& res = *sources[c.source];
@@ -650,14 +652,14 @@ std::vector<Candidate> scoreGrid(const Plane& plane, const Grid& grid, const std
     c.score = correlate(res, table, c.offset, middleStep).score();
     sampled = true;
   }
-  if (sampled) best(list, offsetsPerGrid);
+  if (sampled) keepBest(list, offsetsPerGrid);
   for (Candidate& c : list) {
     const Correlation full = correlate(*sources[c.source], table, c.offset, 1);
     c.score = full.score();
     c.word = full.word();
     c.confidence = full.confidence();
   }
-  best(list, offsetsPerGrid);
+  keepBest(list, offsetsPerGrid);
   return list;
 }
 
@@ -850,6 +852,24 @@ template <typename Work> void runShared(const Work& work, std::stop_token stopTo
   if (failed) throw std::bad_alloc();
 }
 
+// Runs body(i) once for every i below count, on runShared's threads; a
+// failure to allocate stops the others and is passed on.
+template <typename Body> void forEachShared(std::size_t count, std::stop_token stopToken, const Body& body) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+      if (stopToken.stop_requested() || failed) return;
+      try {
+        body(i);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+    }
+  };
+  runShared(work, stopToken, failed);
+}
+
 struct PlaneScores {
   std::vector<Candidate> candidates; ///< best first
   std::vector<Grid> grids;
@@ -869,19 +889,8 @@ PlaneScores scorePlane(const Plane& plane, std::uint32_t markKey, std::stop_toke
   // Grids are independent: score them on a few threads, each result in its own slot.
   std::vector<std::vector<Candidate>> results(grids.size());
   std::vector<double> energy(grids.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  const auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < grids.size();) {
-      if (stopToken.stop_requested() || failed) return;
-      try {
-        results[i] = scoreGrid(plane, grids[i], table, energy[i]);
-      } catch (const std::bad_alloc&) {
-        failed = true;
-      }
-    }
-  };
-  runShared(work, stopToken, failed);
+  forEachShared(grids.size(), stopToken,
+                [&](std::size_t i) { results[i] = scoreGrid(plane, grids[i], table, energy[i]); });
 
   std::vector<Candidate> all;
   for (auto& r : results) all.insert(all.end(), r.begin(), r.end());
@@ -1017,28 +1026,15 @@ std::vector<Grid> resizedWholeGrids(const Plane& plane, std::uint32_t markKey, s
   };
   // Column counts are independent: a few threads, each result in its own slot.
   std::vector<Fit> strip(static_cast<std::size_t>(most - fewest + 1));
-  std::atomic<int> next{fewest};
-  std::atomic<bool> failed{false};
-  const auto work = [&] {
-    for (int cols; (cols = next.fetch_add(1)) <= most;) {
-      if (stopToken.stop_requested() || failed) return;
-      const double period = 4.0 * w / (4.0 * cols + 2.0); // the middle of the widths with this many columns
-      const int c1 = std::min(stripCols + 1, static_cast<int>(std::floor(corner.width / period)) - 1);
-      const int r1 = std::min(stripRows + 1, static_cast<int>(std::floor(corner.height / period)) - 1);
-      if (c1 < 2 || r1 < 2) continue;
-      try {
-        strip[static_cast<std::size_t>(cols - fewest)] = {
-            4 * cols + 2, 0, blockScore(corner, period, period, std::size_t(cols), 1, r1, 1, c1, table)};
-      } catch (const std::bad_alloc&) {
-        failed = true;
-      }
-    }
-  };
-  runShared(work, stopToken, failed);
-  const std::size_t keep = std::min<std::size_t>(resizesKept, strip.size());
-  std::partial_sort(strip.begin(), strip.begin() + static_cast<std::ptrdiff_t>(keep), strip.end(),
-                    [](const Fit& a, const Fit& b) { return a.score > b.score; });
-  strip.resize(keep);
+  forEachShared(strip.size(), stopToken, [&](std::size_t i) {
+    const int cols = fewest + static_cast<int>(i);
+    const double period = 4.0 * w / (4.0 * cols + 2.0); // the middle of the widths with this many columns
+    const int c1 = std::min(stripCols + 1, static_cast<int>(std::floor(corner.width / period)) - 1);
+    const int r1 = std::min(stripRows + 1, static_cast<int>(std::floor(corner.height / period)) - 1);
+    if (c1 >= 2 && r1 >= 2)
+      strip[i] = {4 * cols + 2, 0, blockScore(corner, period, period, std::size_t(cols), 1, r1, 1, c1, table)};
+  });
+  keepBest(strip, resizesKept);
 
   // The width in whole pixels over the top cells of every column; the best
   // few widths over a taller band, where they must stand out; then the
@@ -1053,24 +1049,12 @@ std::vector<Grid> resizedWholeGrids(const Plane& plane, std::uint32_t markKey, s
     return cols < 4 || r1 < 2 ? 0.0 : blockScore(top, period, period, std::size_t(cols), 1, r1, 1, cols - 1, table);
   };
   std::vector<Fit> widths(strip.size());
-  std::atomic<std::size_t> nextFit{0};
-  const auto fitWidths = [&] {
-    for (std::size_t k; (k = nextFit.fetch_add(1)) < strip.size();) {
-      if (stopToken.stop_requested() || failed) return;
-      if (strip[k].issuedWidth == 0) continue; // a column count too narrow for the strip
-      try {
-        for (int issued = strip[k].issuedWidth - 2; issued <= strip[k].issuedWidth + 1; ++issued)
-          if (const double score = topScore(issued, bandCells); score > widths[k].score) widths[k] = {issued, 0, score};
-      } catch (const std::bad_alloc&) {
-        failed = true;
-      }
-    }
-  };
-  runShared(fitWidths, stopToken, failed);
-  const std::size_t fitted = std::min<std::size_t>(resizesFitted, widths.size());
-  std::partial_sort(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(fitted), widths.end(),
-                    [](const Fit& a, const Fit& b) { return a.score > b.score; });
-  widths.resize(fitted);
+  forEachShared(strip.size(), stopToken, [&](std::size_t k) {
+    if (strip[k].issuedWidth == 0) return; // a column count too narrow for the strip
+    for (int issued = strip[k].issuedWidth - 2; issued <= strip[k].issuedWidth + 1; ++issued)
+      if (const double score = topScore(issued, bandCells); score > widths[k].score) widths[k] = {issued, 0, score};
+  });
+  keepBest(widths, resizesFitted);
   std::vector<Grid> grids;
   for (Fit& best : widths) {
     if (best.issuedWidth == 0 || topScore(best.issuedWidth, tallBandCells) < resizeGate) continue;
